@@ -1,0 +1,128 @@
+// Exact "%f" for binary32 values, without printf.
+//
+// printf("%f", (double)x) prints the exact value of x rounded to six decimals,
+// ties to even. Below 2^32 in magnitude that is an exact computation in double
+// precision and 64-bit integers, done here; the rare larger values and the
+// infinities and NaNs are left to snprintf itself.
+#ifndef SINE_TABLE_DUMP_FIXED_FORMAT_HPP
+#define SINE_TABLE_DUMP_FIXED_FORMAT_HPP
+
+#include <bit>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace fixed_format {
+
+// The longest text format_fixed writes: a sign, the 39 integer digits of the
+// largest finite binary32 value, the point and six decimals.
+inline constexpr std::size_t max_length = 1 + 39 + 1 + 6;
+
+namespace detail {
+
+// The numbers below 1000 as text, each in four bytes that are copied whole:
+// with leading zeros, for the decimals, and without, with their length, for
+// the integer part (that of every sine and every angle is below 1000). At 4 KB
+// each, both stay in the cache.
+struct Digits {
+    char text[3];
+    unsigned char length;
+};
+
+inline constexpr auto make_digits(bool leading_zeros)
+{
+    std::array<Digits, 1000> numbers{};
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+        const std::size_t length = leading_zeros ? 3 : n < 10 ? 1 : n < 100 ? 2 : 3;
+        for (std::size_t k = 0, rest = n; k < length; ++k, rest /= 10) {
+            numbers[n].text[length - 1 - k] = static_cast<char>('0' + rest % 10);
+        }
+        numbers[n].length = static_cast<unsigned char>(length);
+    }
+    return numbers;
+}
+
+inline constexpr auto padded_numbers = make_digits(true);
+inline constexpr auto small_numbers = make_digits(false);
+
+// ".dddddd" for n < 1,000,000, leading zeros kept. Writes 8 bytes.
+inline char* write_point_and_six_digits(char* out, std::uint32_t n)
+{
+    out[0] = '.';
+    std::memcpy(out + 1, &padded_numbers[n / 1000], sizeof(Digits));
+    std::memcpy(out + 4, &padded_numbers[n % 1000], sizeof(Digits));
+    return out + 7;
+}
+
+inline char* write_large_integer(char* out, std::uint64_t value)
+{
+    char digits[20];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::memcpy(out, &digits[first], sizeof digits - first);
+    return out + (sizeof digits - first);
+}
+
+inline constexpr std::uint64_t micros_per_unit = 1000000;
+
+// The integer part of micros / 10^6. May write 3 bytes past its digits.
+inline char* write_integer_part(char* out, std::uint64_t micros)
+{
+    const std::uint64_t whole = micros / micros_per_unit;
+    if (whole >= small_numbers.size()) {
+        return write_large_integer(out, whole);
+    }
+    std::memcpy(out, &small_numbers[whole], sizeof(Digits));
+    return out + small_numbers[whole].length;
+}
+
+} // namespace detail
+
+// Values of at least 2^32 in magnitude, infinities and NaNs: rare enough
+// in any table to leave to the C library.
+inline char* format_large(char* out, float x)
+{
+    char text[max_length + 1];
+    const int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(x));
+    std::memcpy(out, text, static_cast<std::size_t>(length));
+    return out + length;
+}
+
+// Writes x as printf("%f", (double)x) does in the C locale and returns the end
+// of the text: "-" whenever the sign bit is set (so -0.0 and tiny negative
+// values print "-0.000000"), "inf", "-inf", "nan" and "-nan" for the specials.
+// The caller provides max_length bytes at out, which may all be overwritten;
+// no terminator is written.
+inline char* format_fixed(char* out, float x)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t magnitude_bits = bits & 0x7FFFFFFF;
+    constexpr std::uint32_t two_to_the_32 = 0x4F800000;
+    if (magnitude_bits >= two_to_the_32) {
+        return format_large(out, x);
+    }
+    *out = '-';
+    out += (bits >> 31) != 0 ? 1 : 0;
+
+    // |x| * 10^6 is exact in double precision: a 24-bit mantissa times
+    // 10^6 = 15625 * 2^6 needs 38 bits of the 53. Below 2^52, adding 2^52
+    // rounds it to an integer in the default rounding mode, to nearest with
+    // ties to even as printf rounds, and leaves that integer as the low 52
+    // bits of the sum's encoding.
+    const double scaled = static_cast<double>(std::bit_cast<float>(magnitude_bits)) * 1e6;
+    constexpr double two_to_the_52 = 4503599627370496.0;
+    constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;
+    const std::uint64_t micros = std::bit_cast<std::uint64_t>(scaled + two_to_the_52) & low_52_bits;
+
+    out = detail::write_integer_part(out, micros);
+    return detail::write_point_and_six_digits(out, static_cast<std::uint32_t>(micros % detail::micros_per_unit));
+}
+
+} // namespace fixed_format
+
+#endif
