@@ -2,16 +2,16 @@
 //
 // printf("%f", (double)x) prints the exact value of x rounded to six decimals,
 // ties to even. Below 2^32 in magnitude that is an exact computation in double
-// precision and 64-bit integers, done here; the rare larger values and the
-// infinities and NaNs are left to snprintf itself.
+// precision and 64-bit integers; the rare larger values are integers, whose
+// digits are worked out exactly on a few 64-bit limbs.
 #ifndef SINE_TABLE_DUMP_FIXED_FORMAT_HPP
 #define SINE_TABLE_DUMP_FIXED_FORMAT_HPP
 
-#include <bit>
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace fixed_format {
@@ -68,6 +68,45 @@ inline char* write_large_integer(char* out, std::uint64_t value)
     return out + (sizeof digits - first);
 }
 
+// Writes the 9 digits of n < 10^9, leading zeros kept, and 1 byte of scratch.
+inline char* write_nine_digits(char* out, std::uint64_t n)
+{
+    std::memcpy(out, &padded_numbers[n / 1000000], sizeof(Digits));
+    std::memcpy(out + 3, &padded_numbers[n / 1000 % 1000], sizeof(Digits));
+    std::memcpy(out + 6, &padded_numbers[n % 1000], sizeof(Digits));
+    return out + 9;
+}
+
+// Writes mantissa * 2^exponent for mantissa < 2^24 and 0 <= exponent <= 104:
+// up to 39 digits, computed exactly in base-10^9 limbs (least significant
+// first) by doubling up to 29 times per pass, which keeps every product of a
+// limb below 2^60. May write 1 byte past the digits.
+inline char* write_huge_integer(char* out, std::uint64_t mantissa, int exponent)
+{
+    constexpr std::uint64_t base = 1000000000;
+    constexpr int max_doublings = 29;
+    std::array<std::uint64_t, 5> limbs{mantissa};
+    std::size_t count = 1;
+    while (exponent > 0) {
+        const int doublings = exponent < max_doublings ? exponent : max_doublings;
+        std::uint64_t carry = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint64_t value = (limbs[k] << doublings) + carry;
+            limbs[k] = value % base;
+            carry = value / base;
+        }
+        if (carry != 0) {
+            limbs[count++] = carry;
+        }
+        exponent -= doublings;
+    }
+    out = write_large_integer(out, limbs[count - 1]);
+    for (std::size_t k = count - 1; k-- > 0;) {
+        out = write_nine_digits(out, limbs[k]);
+    }
+    return out;
+}
+
 inline constexpr std::uint64_t micros_per_unit = 1000000;
 
 // The integer part of micros / 10^6. May write 3 bytes past its digits.
@@ -83,14 +122,20 @@ inline char* write_integer_part(char* out, std::uint64_t micros)
 
 } // namespace detail
 
-// Values of at least 2^32 in magnitude, infinities and NaNs: rare enough
-// in any table to leave to the C library.
-inline char* format_large(char* out, float x)
+// Values of at least 2^32 in magnitude, infinities and NaNs, with the sign
+// glibc shows for all of them ("-nan" included).
+inline char* format_large(char* out, std::uint32_t bits)
 {
-    char text[max_length + 1];
-    const int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(x));
-    std::memcpy(out, text, static_cast<std::size_t>(length));
-    return out + length;
+    if ((bits >> 31) != 0) {
+        *out++ = '-';
+    }
+    const std::uint32_t biased_exponent = (bits >> 23) & 0xFF;
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    if (biased_exponent == 0xFF) {
+        return std::copy_n(fraction == 0 ? "inf" : "nan", 3, out);
+    }
+    out = detail::write_huge_integer(out, fraction | 0x800000, static_cast<int>(biased_exponent) - 150);
+    return std::copy_n(".000000", 7, out);
 }
 
 // Writes x as printf("%f", (double)x) does in the C locale and returns the end
@@ -104,7 +149,7 @@ inline char* format_fixed(char* out, float x)
     const std::uint32_t magnitude_bits = bits & 0x7FFFFFFF;
     constexpr std::uint32_t two_to_the_32 = 0x4F800000;
     if (magnitude_bits >= two_to_the_32) {
-        return format_large(out, x);
+        return format_large(out, bits);
     }
     *out = '-';
     out += (bits >> 31) != 0 ? 1 : 0;

@@ -4,6 +4,7 @@
 // directory: for each angle of the dump's sweep, the sine of that angle in
 // degrees, rounded to binary32 and stored little-endian.
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <bit>
 
 int main(int argc, char** argv)
 {
@@ -28,8 +28,7 @@ int main(int argc, char** argv)
         const auto value = static_cast<float>(std::sin(static_cast<double>(i) * std::numbers::pi / 180.0));
         const auto bits = std::bit_cast<std::uint32_t>(value);
         const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                        static_cast<unsigned char>(bits >> 16),
-                                        static_cast<unsigned char>(bits >> 24)};
+                                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
         (void)std::fwrite(bytes, 1, sizeof bytes, table);
     }
 

@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t block_size = 64 * 1024;
+    static constexpr std::size_t block_size = std::size_t{64} * 1024;
 
     // Entries are little-endian whatever the host's byte order.
     static float decode(const unsigned char* bytes)
@@ -156,7 +156,7 @@ private:
         end_ = buffer_.data();
     }
 
-    std::array<char, 256 * 1024> buffer_;
+    std::array<char, std::size_t{256} * 1024> buffer_;
     char* end_ = buffer_.data();
 };
 

@@ -1,0 +1,87 @@
+"""Tests of what gets installed: `cmake --install` into a fresh prefix, and the
+Debian package that cpack builds, extracted with dpkg-deb and run.
+
+Usage: test_package.py BUILD_DIR [unittest arguments]
+"""
+
+import glob
+import gzip
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import test_sine_table_dump as dump
+
+BUILD_DIR = None
+
+
+def files_below(root):
+    return sorted(os.path.relpath(os.path.join(folder, name), root)
+                  for folder, _, names in os.walk(root) for name in names)
+
+
+class InstalledTool(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="sine_table_dump_install_")
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def assert_dumps_a_table(self, exe):
+        table = dump.random_table(11)
+        work = os.path.join(self.dir, "work")
+        os.mkdir(work)
+        with open(os.path.join(work, "sintab.bin"), "wb") as f:
+            f.write(table)
+        run = subprocess.run([exe], cwd=work, capture_output=True, timeout=dump.TIMEOUT, check=False)
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, dump.expected_lines(table))
+
+
+class InstallTest(InstalledTool):
+    def test_install_puts_the_tool_and_its_manual_under_the_prefix(self):
+        prefix = os.path.join(self.dir, "prefix")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
+                       check=True, capture_output=True, timeout=dump.TIMEOUT)
+        self.assertEqual(files_below(prefix), ["bin/sine_table_dump", "share/man/man1/sine_table_dump.1"])
+        with open(os.path.join(prefix, "share/man/man1/sine_table_dump.1"), encoding="utf-8") as page:
+            self.assertTrue(page.read().startswith(".TH SINE_TABLE_DUMP 1"))
+        self.assert_dumps_a_table(os.path.join(prefix, "bin/sine_table_dump"))
+
+
+class DebianPackageTest(InstalledTool):
+    def package(self):
+        packages = glob.glob(os.path.join(BUILD_DIR, "sine-table-dump_*.deb"))
+        self.assertEqual(len(packages), 1, "exactly one .deb in %s (run cpack first)" % BUILD_DIR)
+        return packages[0]
+
+    def test_package_contents_and_control_fields(self):
+        deb = self.package()
+        root = os.path.join(self.dir, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=dump.TIMEOUT)
+        self.assertEqual(files_below(root), ["usr/bin/sine_table_dump", "usr/share/man/man1/sine_table_dump.1.gz"])
+        with gzip.open(os.path.join(root, "usr/share/man/man1/sine_table_dump.1.gz"), "rt") as page:
+            self.assertTrue(page.read().startswith(".TH SINE_TABLE_DUMP 1"))
+
+        def field(name):
+            return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True,
+                                  text=True, timeout=dump.TIMEOUT).stdout.strip()
+
+        self.assertIn("libc6", field("Depends"))
+        self.assertEqual(field("Package"), "sine-table-dump")
+        self.assertRegex(field("Version"), r"^\d+\.\d+\.\d+$")
+        self.assertIn("@", field("Maintainer"))
+        self.assertTrue(field("Description"))
+        self.assert_dumps_a_table(os.path.join(root, "usr/bin/sine_table_dump"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_package.py BUILD_DIR [unittest arguments]")
+    BUILD_DIR = os.path.abspath(sys.argv.pop(1))
+    dump.EXE = "unused"
+    unittest.main()

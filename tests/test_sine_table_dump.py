@@ -1,0 +1,400 @@
+"""Black-box tests of sine_table_dump: the built executable is run in a
+temporary directory on crafted tables and its output is compared with an
+oracle computed here.
+
+The oracle recomputes the sweep with binary32 rounding (struct round-trips a
+Python float through single precision) and formats values with Python's own
+"%f", which is exact and independent of the C library; only the spelling of a
+negative NaN ("-nan") is glibc's and is added by hand.
+
+The executable comes from the SINE_TABLE_DUMP environment variable (CTest sets
+it), or from the first command-line argument.
+"""
+
+import errno
+import math
+import os
+import random
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+EXE = os.environ.get("SINE_TABLE_DUMP")
+SWEEP_LENGTH = 358428
+TABLE_BYTES = 4 * SWEEP_LENGTH
+# A guard against a hang, not a speed limit: every run here takes well under
+# a second.
+TIMEOUT = 120
+
+
+def to_binary32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def sweep_angles():
+    """The angles of the sweep: a binary32 angle, advanced by the binary64
+    0.001 and rounded back to binary32 after every step, while below 360."""
+    angles = []
+    i = 0.0
+    while i < 360.0:
+        angles.append(i)
+        i = to_binary32(i + 0.001)
+    return angles
+
+
+ANGLES = sweep_angles()
+ANGLE_TEXTS = ["%f" % a for a in ANGLES]
+
+
+def c_fixed(bits):
+    """What printf("%f") prints for the binary32 value with these bits."""
+    x = struct.unpack("<f", struct.pack("<I", bits))[0]
+    if math.isnan(x):
+        return "-nan" if bits >> 31 else "nan"
+    return "%f" % x
+
+
+def entries(table):
+    """The whole little-endian entries of a table, as bit patterns."""
+    return struct.unpack("<%dI" % (len(table) // 4), table[: len(table) // 4 * 4])
+
+
+def expected_lines(table):
+    """The lines the dump prints for the whole entries of a table (at most
+    one per angle), as bytes."""
+    values = entries(table)[:SWEEP_LENGTH]
+    return "".join(
+        "sin(%s) = %s\n" % (ANGLE_TEXTS[k], c_fixed(bits)) for k, bits in enumerate(values)
+    ).encode()
+
+
+def table_of(bit_patterns):
+    return struct.pack("<%dI" % len(bit_patterns), *bit_patterns)
+
+
+ONE = 0x3F800000
+
+
+def ones_table():
+    return table_of([ONE] * SWEEP_LENGTH)
+
+
+def random_table(seed):
+    """Entries of every kind: random bit patterns, with some specials and
+    values near the rounding boundaries mixed in."""
+    rng = random.Random(seed)
+    specials = [0x00000000, 0x80000000, 0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00000,
+                0x7F800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x00000001, 0x80000001, 0x3C000000]
+    patterns = []
+    for _ in range(SWEEP_LENGTH):
+        pick = rng.random()
+        if pick < 0.05:
+            patterns.append(rng.choice(specials))
+        elif pick < 0.5:
+            patterns.append(rng.getrandbits(32))
+        else:
+            # Mostly values of sine-like magnitude, where most lines fall.
+            patterns.append(struct.unpack("<I", struct.pack("<f", rng.uniform(-1.0, 1.0)))[0])
+    return table_of(patterns)
+
+
+class Run:
+    def __init__(self, completed):
+        self.status = completed.returncode
+        self.stdout = completed.stdout
+        self.stderr = completed.stderr.decode()
+
+
+class DumpTestCase(unittest.TestCase):
+    """Each test gets a fresh working directory of its own."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="sine_table_dump_test_")
+        self.dir = self._dir.name
+        self.table_path = os.path.join(self.dir, "sintab.bin")
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def write_table(self, data):
+        with open(self.table_path, "wb") as f:
+            f.write(data)
+
+    def run_dump(self, args=(), **kwargs):
+        kwargs.setdefault("stdout", subprocess.PIPE)
+        kwargs.setdefault("timeout", TIMEOUT)
+        completed = subprocess.run(
+            [EXE, *args], cwd=self.dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            check=False, **kwargs)
+        return Run(completed)
+
+    def assert_full_sweep(self, run, table):
+        self.assertEqual(run.stderr, "")
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.stdout, expected_lines(table))
+
+    def assert_failure(self, run, message):
+        self.assertEqual(run.status, 1)
+        self.assertEqual(run.stderr, "sine_table_dump: %s\n" % message)
+
+
+class OracleTest(unittest.TestCase):
+    """The oracle itself, against the sweep's known figures, so that the
+    tests below do not share a mistake with the tool."""
+
+    def test_sweep_figures(self):
+        self.assertEqual(struct.pack("<d", 0.001).hex(), struct.pack("<Q", 0x3F50624DD2F1A9FC).hex())
+        self.assertEqual(len(ANGLES), SWEEP_LENGTH)
+        self.assertEqual("%f" % to_binary32(ANGLES[-1] + 0.001), "360.000305")
+        samples = {0: "0.000000", 1: "0.001000", 315: "0.314999", 999: "0.998991",
+                   1000: "0.999991", 10000: "10.000411", 90000: "89.962189",
+                   180000: "180.309036", 270000: "270.946228", 358427: "359.999298"}
+        for index, text in samples.items():
+            self.assertEqual(ANGLE_TEXTS[index], text, index)
+        self.assertEqual(len(set(ANGLE_TEXTS)), SWEEP_LENGTH)
+        self.assertEqual(ANGLE_TEXTS[:315], ["%f" % (k * 0.001) for k in range(315)])
+
+    def test_value_texts(self):
+        cases = {
+            0x3F800000: "1.000000", 0xBF000000: "-0.500000", 0x80000000: "-0.000000",
+            0x7F800000: "inf", 0xFF800000: "-inf", 0x7FC00000: "nan", 0xFFC00000: "-nan",
+            0x7F7FFFFF: "340282346638528859811704183484516925440.000000",
+            0x00000001: "0.000000", 0x80000001: "-0.000000",
+            0x3C000000: "0.007812", 0x3CC00000: "0.023438",
+        }
+        for bits, text in cases.items():
+            self.assertEqual(c_fixed(bits), text, hex(bits))
+
+
+class SweepTest(DumpTestCase):
+    def test_tables_print_line_for_line(self):
+        tables = {
+            "sine": table_of([struct.unpack("<I", struct.pack("<f", math.sin(math.radians(a))))[0]
+                              for a in ANGLES]),
+            "ones": ones_table(),
+            "random": random_table(1),
+        }
+        for name, table in tables.items():
+            with self.subTest(table=name):
+                self.write_table(table)
+                self.assert_full_sweep(self.run_dump(), table)
+
+    def test_line_layout_and_angles(self):
+        self.write_table(ones_table())
+        run = self.run_dump()
+        self.assertEqual(run.status, 0)
+        lines = run.stdout.decode().split("\n")
+        self.assertEqual(lines[-1], "", "the output ends in a newline")
+        lines = lines[:-1]
+        self.assertEqual(len(lines), SWEEP_LENGTH)
+        self.assertEqual(lines[0], "sin(0.000000) = 1.000000")
+        self.assertEqual(lines[315], "sin(0.314999) = 1.000000")
+        self.assertEqual(lines[10000], "sin(10.000411) = 1.000000")
+        self.assertEqual(lines[-1], "sin(359.999298) = 1.000000")
+
+    def test_entry_byte_patterns(self):
+        # Little-endian bytes as they stand in the file, and the text printed.
+        cases = [
+            (b"\x00\x00\x80\x3f", "1.000000"),
+            (b"\x00\x00\x00\xbf", "-0.500000"),
+            (b"\x00\x00\x00\x80", "-0.000000"),
+            (b"\x00\x00\x80\x7f", "inf"),
+            (b"\x00\x00\x80\xff", "-inf"),
+            (b"\x00\x00\xc0\x7f", "nan"),
+            (b"\x00\x00\xc0\xff", "-nan"),
+            (b"\x01\x00\x80\x7f", "nan"),
+            (b"\xff\xff\x7f\x7f", "340282346638528859811704183484516925440.000000"),
+            (b"\xff\xff\x7f\xff", "-340282346638528859811704183484516925440.000000"),
+            (b"\x01\x00\x00\x00", "0.000000"),
+            (b"\xff\xff\x7f\x00", "0.000000"),
+            (b"\x00\x00\x00\x3c", "0.007812"),
+            (b"\x00\x00\xc0\x3c", "0.023438"),
+            (b"\xbd\x37\x06\x35", "0.000000"),  # just below 5e-7
+            (b"\xbe\x37\x06\x35", "0.000001"),  # just above
+            (b"\x00\x00\x80\x4f", "4294967296.000000"),
+            (b"\xff\xff\x7f\x4f", "4294967040.000000"),
+            (b"\xf0\xff\x7f\x3f", "0.999999"),
+            (b"\xff\xff\x7f\x3f", "1.000000"),
+        ]
+        table = bytearray(ones_table())
+        positions = [17 * k + 3 for k in range(len(cases))] + [SWEEP_LENGTH - 1]
+        cases.append((b"\x00\x00\x00\xbf", "-0.500000"))
+        for position, (raw, _) in zip(positions, cases):
+            table[4 * position: 4 * position + 4] = raw
+        self.write_table(bytes(table))
+        run = self.run_dump()
+        self.assertEqual(run.status, 0)
+        lines = run.stdout.decode().splitlines()
+        for position, (raw, text) in zip(positions, cases):
+            self.assertEqual(lines[position], "sin(%s) = %s" % (ANGLE_TEXTS[position], text), raw.hex())
+
+    def test_swapping_entries_swaps_only_their_lines(self):
+        table = bytearray(random_table(2))
+        first, second = 12345, 300000
+        swapped = bytearray(table)
+        swapped[4 * first: 4 * first + 4], swapped[4 * second: 4 * second + 4] = (
+            table[4 * second: 4 * second + 4], table[4 * first: 4 * first + 4])
+        self.write_table(bytes(table))
+        before = self.run_dump().stdout.splitlines()
+        self.write_table(bytes(swapped))
+        after = self.run_dump().stdout.splitlines()
+        differing = [k for k in range(SWEEP_LENGTH) if before[k] != after[k]]
+        self.assertEqual(differing, [first, second])
+        self.assertEqual(after, expected_lines(bytes(swapped)).splitlines())
+
+    def test_arguments_change_nothing(self):
+        table = random_table(3)
+        self.write_table(table)
+        for args in [["--help"], ["-h"], ["--version"], ["other.bin"], [""], ["-", "x", "--", "-n", "5"]]:
+            with self.subTest(args=args):
+                self.assert_full_sweep(self.run_dump(args), table)
+
+
+class InputTest(DumpTestCase):
+    """The table is read in order and never past the entries the sweep uses."""
+
+    def test_longer_file_prints_its_first_entries(self):
+        table = random_table(4)
+        self.write_table(table + b"\x00\x00\xc0\x7f" * 1000 + b"\x01\x02\x03")
+        self.assert_full_sweep(self.run_dump(), table)
+
+    def test_endless_file(self):
+        os.symlink("/dev/zero", self.table_path)
+        self.assert_full_sweep(self.run_dump(), bytes(TABLE_BYTES))
+
+    def test_huge_sparse_file(self):
+        table = random_table(5)
+        with open(self.table_path, "wb") as f:
+            f.write(table)
+            f.truncate(8 << 30)
+        self.assert_full_sweep(self.run_dump(), table)
+
+    def test_table_arriving_slowly_through_a_fifo(self):
+        # The writer sends exactly the table in odd-sized pieces with pauses,
+        # so that reads come back short, and then holds the FIFO open until
+        # the run is over: a read past the table's end would block, and the
+        # run would time out.
+        table = random_table(6)
+        os.mkfifo(self.table_path)
+        run_over = threading.Event()
+
+        def feed():
+            sizes = [1, 3, 7, 4093, 65537, 5, 131071]
+            with open(self.table_path, "wb", buffering=0) as fifo:
+                position, piece = 0, 0
+                while position < len(table):
+                    size = sizes[piece % len(sizes)]
+                    fifo.write(table[position: position + size])
+                    position += size
+                    piece += 1
+                    if piece % 3 == 0:
+                        time.sleep(0.002)
+                run_over.wait(TIMEOUT)
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        try:
+            run = self.run_dump(timeout=30)
+        finally:
+            run_over.set()
+            feeder.join(TIMEOUT)
+        self.assert_full_sweep(run, table)
+
+
+class TableFailureTest(DumpTestCase):
+    def test_unopenable_or_unreadable_table(self):
+        cases = [
+            ("missing", lambda: None, errno.ENOENT),
+            ("directory", lambda: os.mkdir(self.table_path), errno.EISDIR),
+            ("dangling link", lambda: os.symlink("nowhere.bin", self.table_path), errno.ENOENT),
+        ]
+        for name, make, code in cases:
+            with self.subTest(name):
+                make()
+                run = self.run_dump()
+                self.assertEqual(run.stdout, b"")
+                self.assert_failure(run, "sintab.bin: %s" % os.strerror(code))
+                if os.path.isdir(self.table_path):
+                    os.rmdir(self.table_path)
+                elif os.path.lexists(self.table_path):
+                    os.remove(self.table_path)
+
+    def test_table_without_read_permission(self):
+        self.write_table(ones_table())
+        os.chmod(self.table_path, 0)
+        kwargs = {}
+        if os.geteuid() == 0:
+            # root reads anything: run the tool as an unprivileged user.
+            os.chmod(self.dir, 0o755)
+            kwargs = {"user": 65534, "group": 65534, "extra_groups": []}
+        try:
+            run = self.run_dump(**kwargs)
+        except PermissionError:
+            self.skipTest("the executable cannot be run as an unprivileged user here")
+        self.assertEqual(run.stdout, b"")
+        self.assert_failure(run, "sintab.bin: %s" % os.strerror(errno.EACCES))
+
+    def test_short_tables_print_their_whole_entries_then_fail(self):
+        full = random_table(7)
+        cases = {
+            "empty": b"",
+            "one entry": full[:4],
+            "partial first entry": full[:3],
+            "ten entries and a partial one": full[:42],
+            "one block and a bit": full[:65536 * 4 + 8],
+            "one entry short": full[:-4],
+            "one byte short": full[:-1],
+        }
+        for name, table in cases.items():
+            with self.subTest(name):
+                self.write_table(table)
+                run = self.run_dump()
+                self.assertEqual(run.stdout, expected_lines(table))
+                self.assert_failure(run, "sintab.bin: table too short: %d whole entries, %d needed"
+                                    % (len(table) // 4, SWEEP_LENGTH))
+
+
+class OutputFailureTest(DumpTestCase):
+    def test_full_device(self):
+        cases = {"full table": random_table(8), "one entry, written only at exit": b"\x00\x00\x80\x3f"}
+        for name, table in cases.items():
+            with self.subTest(name):
+                self.write_table(table)
+                with open("/dev/full", "wb") as full:
+                    run = self.run_dump(stdout=full)
+                self.assertEqual(run.status, 1)
+                self.assertTrue(run.stderr.startswith(
+                    "sine_table_dump: write error: %s\n" % os.strerror(errno.ENOSPC)), run.stderr)
+
+    def test_closed_stdout(self):
+        self.write_table(random_table(9))
+        run = self.run_dump(stdout=None, preexec_fn=lambda: os.close(1))
+        self.assertEqual(run.status, 1)
+        self.assertEqual(run.stderr, "sine_table_dump: write error: %s\n" % os.strerror(errno.EBADF))
+
+    def test_reader_closing_early_ends_the_run_quietly(self):
+        self.write_table(ones_table())
+        process = subprocess.Popen([EXE], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = process.stdout.readline()
+        process.stdout.close()
+        stderr = process.stderr.read()
+        process.stderr.close()
+        status = process.wait(TIMEOUT)
+        self.assertEqual(first, b"sin(0.000000) = 1.000000\n")
+        self.assertEqual(stderr, b"")
+        self.assertEqual(status, -signal.SIGPIPE)
+
+
+if __name__ == "__main__":
+    if EXE is None and len(sys.argv) > 1:
+        EXE = sys.argv.pop(1)
+    if EXE is None:
+        sys.exit("usage: test_sine_table_dump.py PATH_TO_SINE_TABLE_DUMP [unittest arguments]")
+    EXE = os.path.abspath(EXE)
+    unittest.main()
