@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace fixed_format {
+
+static_assert(FLT_EVAL_METHOD == 0, "float and double arithmetic must be evaluated in their own precision");
 
 // The longest text format_fixed writes: a sign, the 39 integer digits of the
 // largest finite binary32 value, the point and six decimals.
@@ -120,8 +123,6 @@ inline char* write_integer_part(char* out, std::uint64_t micros)
     return out + small_numbers[whole].length;
 }
 
-} // namespace detail
-
 // Values of at least 2^32 in magnitude, infinities and NaNs, with the sign
 // glibc shows for all of them ("-nan" included).
 inline char* format_large(char* out, std::uint32_t bits)
@@ -134,9 +135,11 @@ inline char* format_large(char* out, std::uint32_t bits)
     if (biased_exponent == 0xFF) {
         return std::copy_n(fraction == 0 ? "inf" : "nan", 3, out);
     }
-    out = detail::write_huge_integer(out, fraction | 0x800000, static_cast<int>(biased_exponent) - 150);
+    out = write_huge_integer(out, fraction | 0x800000, static_cast<int>(biased_exponent) - 150);
     return std::copy_n(".000000", 7, out);
 }
+
+} // namespace detail
 
 // Writes x as printf("%f", (double)x) does in the C locale and returns the end
 // of the text: "-" whenever the sign bit is set (so -0.0 and tiny negative
@@ -149,7 +152,7 @@ inline char* format_fixed(char* out, float x)
     const std::uint32_t magnitude_bits = bits & 0x7FFFFFFF;
     constexpr std::uint32_t two_to_the_32 = 0x4F800000;
     if (magnitude_bits >= two_to_the_32) {
-        return format_large(out, bits);
+        return detail::format_large(out, bits);
     }
     *out = '-';
     out += (bits >> 31) != 0 ? 1 : 0;
@@ -158,7 +161,8 @@ inline char* format_fixed(char* out, float x)
     // 10^6 = 15625 * 2^6 needs 38 bits of the 53. Below 2^52, adding 2^52
     // rounds it to an integer in the default rounding mode, to nearest with
     // ties to even as printf rounds, and leaves that integer as the low 52
-    // bits of the sum's encoding.
+    // bits of the sum's encoding. (This is why the build must never allow
+    // -ffast-math, which would fold the addition away.)
     const double scaled = static_cast<double>(std::bit_cast<float>(magnitude_bits)) * 1e6;
     constexpr double two_to_the_52 = 4503599627370496.0;
     constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;

@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@ constexpr const char* table_name = "sintab.bin";
 // adds in double and rounds back to single, so the angles drift away from
 // k * 0.001 and the sweep visits 358,428 of them (not 360,000). The tables are
 // laid out for exactly this sweep, so the arithmetic must stay as it is.
+static_assert(FLT_EVAL_METHOD == 0, "the sweep needs float and double arithmetic in their own precision");
 constexpr double step = 0.001;
 constexpr float limit = 360.0F;
 constexpr std::size_t sweep_length = 358428;
