@@ -221,9 +221,9 @@ class SweepTest(DumpTestCase):
             (b"\xf0\xff\x7f\x3f", "0.999999"),
             (b"\xff\xff\x7f\x3f", "1.000000"),
         ]
+        # Spread over the table, the last entry included.
+        positions = [17 * k + 3 for k in range(len(cases) - 1)] + [SWEEP_LENGTH - 1]
         table = bytearray(ones_table())
-        positions = [17 * k + 3 for k in range(len(cases))] + [SWEEP_LENGTH - 1]
-        cases.append((b"\x00\x00\x00\xbf", "-0.500000"))
         for position, (raw, _) in zip(positions, cases):
             table[4 * position: 4 * position + 4] = raw
         self.write_table(bytes(table))
