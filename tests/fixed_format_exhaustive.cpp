@@ -2,14 +2,14 @@
 // patterns is formatted and compared with snprintf("%f") of the same value
 // widened to double. Prints what it found and exits 1 on any difference.
 //
-// snprintf is the expensive half, so by default it is called once for each
+// snprintf is the expensive half. With --quick it is called once for each
 // magnitude: the positive pattern is compared with its text, and the negative
 // one with "-" followed by it, which is how printf prints the sign of every
 // value, zeros, infinities and NaNs included; every 64th negative pattern is
-// also compared with snprintf's own text, to confirm that rule as it goes.
-// With --direct, every negative pattern is.
+// still compared with snprintf's own text, to confirm that rule as it goes.
+// That takes about half as long.
 //
-// Usage: fixed_format_exhaustive [--direct] [THREADS]   (default: all)
+// Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: all)
 
 #include "fixed_format.hpp"
 
@@ -32,7 +32,7 @@ constexpr std::uint64_t chunk_size = (std::uint64_t{1} << 31) / chunk_count;
 constexpr int mismatches_shown = 20;
 
 struct Results {
-    bool direct = false;
+    bool quick = false;
     std::atomic<std::uint64_t> next_chunk{0};
     std::atomic<std::uint64_t> checked{0};
     std::atomic<std::uint64_t> mismatches{0};
@@ -78,11 +78,15 @@ void work(Results& results)
             const auto positive = static_cast<std::uint32_t>(magnitude);
             const std::string expected = library_text(positive);
             check(positive, expected, results);
-            if (results.direct || magnitude % 64 == 0) {
+            if (!results.quick) {
                 check(positive | sign, library_text(positive | sign), results);
+                continue;
             }
             negative.assign(1, '-').append(expected);
             check(positive | sign, negative, results);
+            if (magnitude % 64 == 0) {
+                check(positive | sign, library_text(positive | sign), results);
+            }
         }
         results.checked.fetch_add(2 * chunk_size);
     }
@@ -95,8 +99,8 @@ int main(int argc, char** argv)
     Results results;
     unsigned threads = std::thread::hardware_concurrency();
     for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--direct") == 0) {
-            results.direct = true;
+        if (std::strcmp(argv[k], "--quick") == 0) {
+            results.quick = true;
         } else {
             threads = static_cast<unsigned>(std::strtoul(argv[k], nullptr, 10));
         }
@@ -105,7 +109,7 @@ int main(int argc, char** argv)
         threads = 1;
     }
     std::printf("checking all 2^32 bit patterns against snprintf(\"%%f\") on %u threads%s\n", threads,
-                results.direct ? ", every one directly" : "");
+                results.quick ? ", negative ones by printf's sign rule" : "");
     (void)std::fflush(stdout);
 
     const auto start = std::chrono::steady_clock::now();
