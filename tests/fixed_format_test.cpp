@@ -156,7 +156,7 @@ TEST(FixedFormat, IntegerParts)
     const std::uint64_t cases[] = {0, 9, 10, 99, 100, 999, 1000, 4294967295ULL, 18446744073709551615ULL};
     for (const std::uint64_t whole : cases) {
         char actual[32];
-        const char* end = whole < 1000 ? fixed_format::detail::write_integer_part(actual, whole * 1000000)
+        const char* end = whole < 1000 ? fixed_format::detail::write_integer_part(actual, whole)
                                        : fixed_format::detail::write_large_integer(actual, whole);
         EXPECT_EQ(std::string(static_cast<const char*>(actual), end), std::to_string(whole));
     }

@@ -83,5 +83,4 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: test_package.py BUILD_DIR [unittest arguments]")
     BUILD_DIR = os.path.abspath(sys.argv.pop(1))
-    dump.EXE = "unused"
     unittest.main()

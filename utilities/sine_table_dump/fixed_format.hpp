@@ -110,12 +110,9 @@ inline char* write_huge_integer(char* out, std::uint64_t mantissa, int exponent)
     return out;
 }
 
-inline constexpr std::uint64_t micros_per_unit = 1000000;
-
-// The integer part of micros / 10^6. May write 3 bytes past its digits.
-inline char* write_integer_part(char* out, std::uint64_t micros)
+// Writes whole in decimal. May write 3 bytes past its digits.
+inline char* write_integer_part(char* out, std::uint64_t whole)
 {
-    const std::uint64_t whole = micros / micros_per_unit;
     if (whole >= small_numbers.size()) {
         return write_large_integer(out, whole);
     }
@@ -168,8 +165,9 @@ inline char* format_fixed(char* out, float x)
     constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;
     const std::uint64_t micros = std::bit_cast<std::uint64_t>(scaled + two_to_the_52) & low_52_bits;
 
-    out = detail::write_integer_part(out, micros);
-    return detail::write_point_and_six_digits(out, static_cast<std::uint32_t>(micros % detail::micros_per_unit));
+    const std::uint64_t whole = micros / 1000000;
+    out = detail::write_integer_part(out, whole);
+    return detail::write_point_and_six_digits(out, static_cast<std::uint32_t>(micros - whole * 1000000));
 }
 
 } // namespace fixed_format

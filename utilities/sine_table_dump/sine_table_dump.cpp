@@ -85,11 +85,11 @@ private:
     }
 
     // fread returns short only at the end of the file or on an error, so a
-    // partial entry can only be the table's last bytes, and is dropped.
+    // partial entry can only be the table's last bytes, and is dropped. Once
+    // the sweep's bytes are in, it is asked for none and reads nothing.
     bool refill()
     {
-        const std::size_t wanted = std::min(block_.size(), unread_);
-        const std::size_t bytes = wanted == 0 ? 0 : std::fread(block_.data(), 1, wanted, fo_);
+        const std::size_t bytes = std::fread(block_.data(), 1, std::min(block_.size(), unread_), fo_);
         if (std::ferror(fo_) != 0) {
             fail_errno(table_name);
         }
