@@ -59,7 +59,10 @@ inline char* write_point_and_six_digits(char* out, std::uint32_t n)
     return out + 7;
 }
 
-inline char* write_large_integer(char* out, std::uint64_t value)
+// Integer parts of 1000 and more. Sines and angles never have one, so this and
+// format_large are marked cold: kept out of line, off the path the compiler
+// lays out for the common case, whatever other flags change its inlining.
+[[gnu::cold]] inline char* write_large_integer(char* out, std::uint64_t value)
 {
     char digits[20];
     std::size_t first = sizeof digits;
@@ -122,7 +125,7 @@ inline char* write_integer_part(char* out, std::uint64_t whole)
 
 // Values of at least 2^32 in magnitude, infinities and NaNs, with the sign
 // glibc shows for all of them ("-nan" included).
-inline char* format_large(char* out, std::uint32_t bits)
+[[gnu::cold]] inline char* format_large(char* out, std::uint32_t bits)
 {
     if ((bits >> 31) != 0) {
         *out++ = '-';
