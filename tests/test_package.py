@@ -15,6 +15,7 @@ import unittest
 import test_sine_table_dump as dump
 
 BUILD_DIR = None
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def files_below(root):
@@ -59,11 +60,24 @@ class DebianPackageTest(InstalledTool):
         self.assertEqual(len(packages), 1, "exactly one .deb in %s (run cpack first)" % BUILD_DIR)
         return packages[0]
 
+    def assert_copyright_is_the_licence(self, copyright_text):
+        """The machine-readable copyright file carries the licence's notice
+        and its whole permission text."""
+        with open(os.path.join(SOURCE_DIR, "LICENSE"), encoding="utf-8") as licence:
+            notice, text = licence.read().split("\n\n", 2)[1:]
+        header, files = copyright_text.split("\n\n")
+        self.assertTrue(header.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        fields, licence_text = files.split("\nLicense: Expat\n")
+        self.assertEqual(fields, "Files: *\nCopyright: " + notice.removeprefix("Copyright (c) "))
+        self.assertEqual(licence_text.splitlines(), [" " + line if line else " ." for line in text.splitlines()])
+
     def test_package_contents_and_control_fields(self):
         deb = self.package()
         root = os.path.join(self.dir, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=dump.TIMEOUT)
-        self.assertEqual(files_below(root), ["usr/bin/sine_table_dump", "usr/share/man/man1/sine_table_dump.1.gz"])
+        docs = "usr/share/doc/sine-table-dump/"
+        self.assertEqual(files_below(root), ["usr/bin/sine_table_dump", docs + "changelog.gz", docs + "copyright",
+                                             "usr/share/man/man1/sine_table_dump.1.gz"])
         with gzip.open(os.path.join(root, "usr/share/man/man1/sine_table_dump.1.gz"), "rt") as page:
             self.assertTrue(page.read().startswith(".TH SINE_TABLE_DUMP 1"))
 
@@ -72,6 +86,10 @@ class DebianPackageTest(InstalledTool):
                                   text=True, timeout=dump.TIMEOUT).stdout.strip()
 
         self.assertIn("libc6", field("Depends"))
+        with gzip.open(os.path.join(root, docs + "changelog.gz"), "rt") as changelog:
+            self.assertEqual(changelog.readline().split()[:2], ["sine-table-dump", "(%s)" % field("Version")])
+        with open(os.path.join(root, docs + "copyright"), encoding="utf-8") as copyright_file:
+            self.assert_copyright_is_the_licence(copyright_file.read())
         self.assertEqual(field("Package"), "sine-table-dump")
         self.assertRegex(field("Version"), r"^\d+\.\d+\.\d+$")
         self.assertIn("@", field("Maintainer"))
