@@ -3,7 +3,7 @@ dynamic symbols with readelf: a position-independent executable, relocations
 bound at start and made read-only after, stack protection and, where the
 build is optimised and the compiler supports it, libc's checked calls.
 
-Usage: test_hardening.py READELF EXECUTABLE [--fortified] [unittest arguments]
+Usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [unittest arguments]
 """
 
 import re
@@ -65,9 +65,8 @@ class HardeningTest(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:
-        sys.exit("usage: test_hardening.py READELF EXECUTABLE [--fortified] [unittest arguments]")
+        sys.exit("usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [unittest arguments]")
     READELF, EXE = sys.argv.pop(1), sys.argv.pop(1)
-    if len(sys.argv) > 1 and sys.argv[1] == "--fortified":
-        del sys.argv[1]
-        FORTIFIED = True
+    if len(sys.argv) > 1 and sys.argv[1].startswith("--fortified="):
+        FORTIFIED = sys.argv.pop(1) == "--fortified=1"
     unittest.main()
