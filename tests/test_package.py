@@ -1,7 +1,10 @@
 """Tests of what gets installed: `cmake --install` into a fresh prefix, and the
 Debian package that cpack builds, extracted with dpkg-deb and run.
 
-Usage: test_package.py BUILD_DIR [unittest arguments]
+Usage: test_package.py [--emulator=WORD]... BUILD_DIR [unittest arguments]
+
+The --emulator words make up the command that runs the build's executables
+on this host, when they are built for another target.
 """
 
 import glob
@@ -37,7 +40,7 @@ class InstalledTool(unittest.TestCase):
         os.mkdir(work)
         with open(os.path.join(work, "sintab.bin"), "wb") as f:
             f.write(table)
-        run = subprocess.run([exe], cwd=work, capture_output=True, timeout=dump.TIMEOUT, check=False)
+        run = subprocess.run(dump.tool_command(exe), cwd=work, capture_output=True, timeout=dump.TIMEOUT, check=False)
         self.assertEqual(run.stderr, b"")
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, dump.expected_lines(table))
@@ -98,7 +101,8 @@ class DebianPackageTest(InstalledTool):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: test_package.py BUILD_DIR [unittest arguments]")
-    BUILD_DIR = os.path.abspath(sys.argv.pop(1))
+    dump.EMULATOR, BUILD_DIR = dump.split_command_line(sys.argv)
+    if BUILD_DIR is None:
+        sys.exit("usage: test_package.py [--emulator=WORD]... BUILD_DIR [unittest arguments]")
+    BUILD_DIR = os.path.abspath(BUILD_DIR)
     unittest.main()

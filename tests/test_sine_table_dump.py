@@ -7,8 +7,10 @@ Python float through single precision) and formats values with Python's own
 "%f", which is exact and independent of the C library; only the spelling of a
 negative NaN ("-nan") is glibc's and is added by hand.
 
-The executable comes from the SINE_TABLE_DUMP environment variable (CTest sets
-it), or from the first command-line argument.
+Usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]
+
+An executable built for another target runs under the emulator whose command
+the --emulator words make up (qemu-s390x -L /usr/s390x-linux-gnu, say).
 """
 
 import errno
@@ -24,7 +26,8 @@ import threading
 import time
 import unittest
 
-EXE = os.environ.get("SINE_TABLE_DUMP")
+EXE = None
+EMULATOR = []
 SWEEP_LENGTH = 358428
 TABLE_BYTES = 4 * SWEEP_LENGTH
 # A guard against a hang, not a speed limit: every run here takes well under
@@ -71,6 +74,22 @@ def expected_lines(table):
     return "".join(
         "sin(%s) = %s\n" % (ANGLE_TEXTS[k], c_fixed(bits)) for k, bits in enumerate(values)
     ).encode()
+
+
+def tool_command(exe=None):
+    """The command that runs the executable (by default the one under test)
+    on this host: through the emulator, if there is one."""
+    return [*EMULATOR, exe or EXE]
+
+
+def split_command_line(argv):
+    """Takes the leading --emulator=WORD arguments of argv (after the program
+    name) and the positional argument after them out of argv, and returns the
+    emulator words and that argument, or None if there is none."""
+    emulator = []
+    while len(argv) > 1 and argv[1].startswith("--emulator="):
+        emulator.append(argv.pop(1).removeprefix("--emulator="))
+    return emulator, (argv.pop(1) if len(argv) > 1 else None)
 
 
 def table_of(bit_patterns):
@@ -129,7 +148,7 @@ class DumpTestCase(unittest.TestCase):
         kwargs.setdefault("stdout", subprocess.PIPE)
         kwargs.setdefault("timeout", TIMEOUT)
         completed = subprocess.run(
-            [EXE, *args], cwd=self.dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            [*tool_command(), *args], cwd=self.dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
             check=False, **kwargs)
         return Run(completed)
 
@@ -379,7 +398,7 @@ class OutputFailureTest(DumpTestCase):
 
     def test_reader_closing_early_ends_the_run_quietly(self):
         self.write_table(ones_table())
-        process = subprocess.Popen([EXE], cwd=self.dir, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(tool_command(), cwd=self.dir, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         first = process.stdout.readline()
         process.stdout.close()
@@ -392,9 +411,8 @@ class OutputFailureTest(DumpTestCase):
 
 
 if __name__ == "__main__":
-    if EXE is None and len(sys.argv) > 1:
-        EXE = sys.argv.pop(1)
+    EMULATOR, EXE = split_command_line(sys.argv)
     if EXE is None:
-        sys.exit("usage: test_sine_table_dump.py PATH_TO_SINE_TABLE_DUMP [unittest arguments]")
+        sys.exit("usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]")
     EXE = os.path.abspath(EXE)
     unittest.main()
