@@ -14,9 +14,13 @@ the --emulator words make up (qemu-s390x -L /usr/s390x-linux-gnu, say).
 """
 
 import errno
+import functools
+import itertools
 import math
 import os
 import random
+import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -144,11 +148,13 @@ class DumpTestCase(unittest.TestCase):
         with open(self.table_path, "wb") as f:
             f.write(data)
 
-    def run_dump(self, args=(), **kwargs):
+    def run_dump(self, args=(), wrapper=(), **kwargs):
+        """Runs the tool in the test's directory, under the wrapper command
+        if there is one."""
         kwargs.setdefault("stdout", subprocess.PIPE)
         kwargs.setdefault("timeout", TIMEOUT)
         completed = subprocess.run(
-            [*tool_command(), *args], cwd=self.dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            [*wrapper, *tool_command(), *args], cwd=self.dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
             check=False, **kwargs)
         return Run(completed)
 
@@ -408,6 +414,116 @@ class OutputFailureTest(DumpTestCase):
         self.assertEqual(first, b"sin(0.000000) = 1.000000\n")
         self.assertEqual(stderr, b"")
         self.assertEqual(status, -signal.SIGPIPE)
+
+
+STRACE = shutil.which("strace")
+# Set to 1 (CI does) to make the fault-injection tests fail, not skip, on a
+# host where they cannot trace.
+FAULT_TESTS_REQUIRED = os.environ.get("SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS") == "1"
+BLOCK_BYTES = 65536
+
+
+@functools.lru_cache(maxsize=None)
+def why_strace_cannot_run():
+    """None if strace can trace a process here, else the reason."""
+    if STRACE is None:
+        return "strace is not installed (Debian's package strace)"
+    probe = subprocess.run([STRACE, "-o", os.devnull, "true"], capture_output=True, text=True, timeout=TIMEOUT,
+                           check=False)
+    if probe.returncode != 0:
+        return "this host forbids tracing: " + (probe.stderr.strip().splitlines() or ["strace failed"])[0]
+    return None
+
+
+class FaultInjectionTest(DumpTestCase):
+    """Failures of the tool's own system calls at chosen points, made by the
+    kernel through strace's fault injection: a read of the table, a write to
+    stdout or its close. strace's -P limits the tracing and the injection to
+    the calls on one file, so that a count is of the tool's calls on that
+    file alone, not of the dynamic loader's. stdout is a regular file."""
+
+    def setUp(self):
+        super().setUp()
+        reason = why_strace_cannot_run()
+        if reason and FAULT_TESTS_REQUIRED:
+            self.fail(reason + ", and SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS=1 requires these tests")
+        if reason:
+            self.skipTest(reason)
+        self.output_path = os.path.join(self.dir, "out.txt")
+        self.log_path = os.path.join(self.dir, "strace.log")
+
+    def run_traced(self, syscall, path, inject=None):
+        """Runs the tool under strace, tracing its calls of syscall on path
+        and, with inject ("error=EIO:when=3", say), failing some of them.
+        Returns the run, with what reached out.txt as its stdout, and the
+        traced calls, one line each."""
+        strace = [STRACE, "-qq", "-s", "0", "-o", self.log_path, "-P", os.path.realpath(path), "-e",
+                  "trace=" + syscall]
+        if inject:
+            strace += ["-e", "inject=%s:%s" % (syscall, inject)]
+        with open(self.output_path, "wb") as output:
+            run = self.run_dump(wrapper=strace, stdout=output)
+        with open(self.output_path, "rb") as output:
+            run.stdout = output.read()
+        with open(self.log_path, encoding="utf-8") as log:
+            return run, log.read().splitlines()
+
+    @staticmethod
+    def results(calls):
+        """The values that the traced calls returned, as numbers."""
+        return [int(re.search(r"\)\s+= (-?\d+)", call).group(1)) for call in calls]
+
+    def assert_whole_line_prefix(self, output, table):
+        expected = expected_lines(table)
+        self.assertTrue(expected.startswith(output), "stdout is not a prefix of the correct output")
+        self.assertTrue(output == b"" or output.endswith(b"\n"), "stdout ends inside a line")
+
+    def assert_injected(self, calls, count):
+        self.assertEqual(sum("(INJECTED)" in call for call in calls), count, calls[-3:])
+
+    def test_failed_read_of_the_table(self):
+        table = random_table(12)
+        self.write_table(table)
+        # Where each of the tool's reads of the table starts, from a run
+        # without faults: a read at the start of each of its 64 KiB blocks.
+        run, calls = self.run_traced("read", self.table_path)
+        self.assert_full_sweep(run, table)
+        starts = list(itertools.accumulate([0] + self.results(calls)[:-1]))
+        last_block = (len(table) - 1) // BLOCK_BYTES * BLOCK_BYTES
+        for where, offset in [("first", 0), ("middle", 10 * BLOCK_BYTES), ("last block", last_block)]:
+            with self.subTest(where):
+                self.assertIn(offset, starts, "no read starts at byte %d" % offset)
+                run, calls = self.run_traced("read", self.table_path,
+                                             "error=EIO:when=%d" % (starts.index(offset) + 1))
+                self.assert_injected(calls, 1)
+                self.assert_failure(run, "sintab.bin: %s" % os.strerror(errno.EIO))
+                self.assert_whole_line_prefix(run.stdout, table)
+                # No line for an entry at or after the block that failed.
+                self.assertLessEqual(run.stdout.count(b"\n"), offset // 4)
+                if offset == 0:
+                    self.assertEqual(run.stdout, b"")
+
+    def test_failed_write_to_stdout(self):
+        table = random_table(13)
+        self.write_table(table)
+        for error, when in itertools.product(["EIO", "ENOSPC"], [1, 10]):
+            with self.subTest(error=error, write=when):
+                run, calls = self.run_traced("write", self.output_path, "error=%s:when=%d" % (error, when))
+                self.assert_injected(calls, 1)
+                self.assert_failure(run, "write error: %s" % os.strerror(getattr(errno, error)))
+                self.assert_whole_line_prefix(run.stdout, table)
+                # Exactly the writes before the failed one reached the file.
+                self.assertEqual(len(run.stdout), sum(self.results(calls[:when - 1])))
+                self.assertEqual(len(calls), when)
+
+    def test_failed_close_of_stdout(self):
+        # A network file system may report a failed write only at the close.
+        table = random_table(14)
+        self.write_table(table)
+        run, calls = self.run_traced("close", self.output_path, "error=EIO")
+        self.assert_injected(calls, 1)
+        self.assert_failure(run, "write error: %s" % os.strerror(errno.EIO))
+        self.assertEqual(run.stdout, expected_lines(table))
 
 
 if __name__ == "__main__":
