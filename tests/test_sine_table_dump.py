@@ -473,8 +473,7 @@ class FaultInjectionTest(DumpTestCase):
         """The values that the traced calls returned, as numbers."""
         return [int(re.search(r"\)\s+= (-?\d+)", call).group(1)) for call in calls]
 
-    def assert_whole_line_prefix(self, output, table):
-        expected = expected_lines(table)
+    def assert_whole_line_prefix(self, output, expected):
         self.assertTrue(expected.startswith(output), "stdout is not a prefix of the correct output")
         self.assertTrue(output == b"" or output.endswith(b"\n"), "stdout ends inside a line")
 
@@ -483,6 +482,7 @@ class FaultInjectionTest(DumpTestCase):
 
     def test_failed_read_of_the_table(self):
         table = random_table(12)
+        expected = expected_lines(table)
         self.write_table(table)
         # Where each of the tool's reads of the table starts, from a run
         # without faults: a read at the start of each of its 64 KiB blocks.
@@ -497,7 +497,7 @@ class FaultInjectionTest(DumpTestCase):
                                              "error=EIO:when=%d" % (starts.index(offset) + 1))
                 self.assert_injected(calls, 1)
                 self.assert_failure(run, "sintab.bin: %s" % os.strerror(errno.EIO))
-                self.assert_whole_line_prefix(run.stdout, table)
+                self.assert_whole_line_prefix(run.stdout, expected)
                 # No line for an entry at or after the block that failed.
                 self.assertLessEqual(run.stdout.count(b"\n"), offset // 4)
                 if offset == 0:
@@ -505,13 +505,14 @@ class FaultInjectionTest(DumpTestCase):
 
     def test_failed_write_to_stdout(self):
         table = random_table(13)
+        expected = expected_lines(table)
         self.write_table(table)
         for error, when in itertools.product(["EIO", "ENOSPC"], [1, 10]):
             with self.subTest(error=error, write=when):
                 run, calls = self.run_traced("write", self.output_path, "error=%s:when=%d" % (error, when))
                 self.assert_injected(calls, 1)
                 self.assert_failure(run, "write error: %s" % os.strerror(getattr(errno, error)))
-                self.assert_whole_line_prefix(run.stdout, table)
+                self.assert_whole_line_prefix(run.stdout, expected)
                 # Exactly the writes before the failed one reached the file.
                 self.assertEqual(len(run.stdout), sum(self.results(calls[:when - 1])))
                 self.assertEqual(len(calls), when)
