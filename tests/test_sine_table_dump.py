@@ -452,15 +452,19 @@ class FaultInjectionTest(DumpTestCase):
         self.output_path = os.path.join(self.dir, "out.txt")
         self.log_path = os.path.join(self.dir, "strace.log")
 
-    def run_traced(self, syscall, path, inject=None):
+    def run_traced(self, syscall, path, inject=None, also=()):
         """Runs the tool under strace, tracing its calls of syscall on path
         and, with inject ("error=EIO:when=3", say), failing some of them.
+        also adds more (syscall, path, inject) triples to trace and fail.
         Returns the run, with what reached out.txt as its stdout, and the
         traced calls, one line each."""
-        strace = [STRACE, "-qq", "-s", "0", "-o", self.log_path, "-P", os.path.realpath(path), "-e",
-                  "trace=" + syscall]
-        if inject:
-            strace += ["-e", "inject=%s:%s" % (syscall, inject)]
+        traced = [(syscall, path, inject), *also]
+        strace = [STRACE, "-qq", "-s", "0", "-o", self.log_path, "-e",
+                  "trace=" + ",".join(sorted({call for call, _, _ in traced}))]
+        for call, where, failure in traced:
+            strace += ["-P", os.path.realpath(where)]
+            if failure:
+                strace += ["-e", "inject=%s:%s" % (call, failure)]
         with open(self.output_path, "wb") as output:
             run = self.run_dump(wrapper=strace, stdout=output)
         with open(self.output_path, "rb") as output:
@@ -482,7 +486,6 @@ class FaultInjectionTest(DumpTestCase):
 
     def test_failed_read_of_the_table(self):
         table = random_table(12)
-        expected = expected_lines(table)
         self.write_table(table)
         # Where each of the tool's reads of the table starts, from a run
         # without faults: a read at the start of each of its 64 KiB blocks.
@@ -497,11 +500,23 @@ class FaultInjectionTest(DumpTestCase):
                                              "error=EIO:when=%d" % (starts.index(offset) + 1))
                 self.assert_injected(calls, 1)
                 self.assert_failure(run, "sintab.bin: %s" % os.strerror(errno.EIO))
-                self.assert_whole_line_prefix(run.stdout, expected)
-                # No line for an entry at or after the block that failed.
-                self.assertLessEqual(run.stdout.count(b"\n"), offset // 4)
-                if offset == 0:
-                    self.assertEqual(run.stdout, b"")
+                # The lines of every entry before the failed block, and no more.
+                self.assertEqual(run.stdout, expected_lines(table[:offset]))
+
+    def test_failed_read_then_failed_flush(self):
+        # The lines still buffered when a read fails are written out before
+        # the read error is reported; if that write fails, it is the error.
+        table = random_table(15)
+        self.write_table(table)
+        read = "error=EIO:when=11"
+        run, calls = self.run_traced("read", self.table_path, read, also=[("write", self.output_path, None)])
+        self.assert_failure(run, "sintab.bin: %s" % os.strerror(errno.EIO))
+        writes = [call for call in calls if call.startswith("write(")]
+        run, calls = self.run_traced("read", self.table_path, read,
+                                     also=[("write", self.output_path, "error=ENOSPC:when=%d" % len(writes))])
+        self.assertEqual([call.split("(")[0] for call in calls if "(INJECTED)" in call], ["read", "write"])
+        self.assert_failure(run, "write error: %s" % os.strerror(errno.ENOSPC))
+        self.assertEqual(len(run.stdout), sum(self.results(writes[:-1])))
 
     def test_failed_write_to_stdout(self):
         table = random_table(13)

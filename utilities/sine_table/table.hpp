@@ -1,0 +1,53 @@
+// The table file: a bare sequence of IEEE 754 binary32 entries, 4 bytes each,
+// least significant byte first whatever the host's byte order, with no header
+// or trailer. Entry k belongs to angle k of the sweep; bytes beyond the
+// sweep's entries are never read.
+#ifndef SINE_TABLE_TABLE_HPP
+#define SINE_TABLE_TABLE_HPP
+
+#include "sweep.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+
+namespace sine_table {
+
+inline constexpr std::size_t entry_size = 4;
+inline constexpr std::size_t table_size = sweep_length * entry_size;
+
+float decode_entry(const unsigned char* bytes);
+void encode_entry(float entry, unsigned char* bytes);
+
+// Hands out the entries of a table in file order, decoded, a large block at a
+// time. Never reads past the entries the sweep uses, so a longer file (even
+// an endless one) costs no more than a table of exactly that size.
+class TableReader {
+public:
+    static constexpr std::size_t block_entries = 16384;
+
+    explicit TableReader(std::FILE* file) : file_(file) {}
+
+    // The next block of whole entries, at most block_entries of them. Empty
+    // once the sweep's entries have been read, at the end of the file (a
+    // partial last entry is dropped) and after a failed read. A read that
+    // fails partway still hands out the whole entries it got.
+    std::span<const float> next_block();
+
+    // The errno of the read that failed, or 0.
+    [[nodiscard]] int error() const
+    {
+        return error_;
+    }
+
+private:
+    std::FILE* file_;
+    std::array<float, block_entries> block_;
+    std::size_t unread_ = table_size;
+    int error_ = 0;
+};
+
+} // namespace sine_table
+
+#endif
