@@ -12,9 +12,9 @@ import gzip
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
+import harness
 import test_sine_table_dump as dump
 
 BUILD_DIR = None
@@ -26,23 +26,16 @@ def files_below(root):
                   for folder, _, names in os.walk(root) for name in names)
 
 
-class InstalledTool(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="sine_table_dump_install_")
-        self.dir = self._dir.name
-
-    def tearDown(self):
-        self._dir.cleanup()
-
+class InstalledTool(harness.TemporaryDirectoryTest):
     def assert_dumps_a_table(self, exe):
-        table = dump.random_table(11)
+        table = harness.random_table(11)
         work = os.path.join(self.dir, "work")
         os.mkdir(work)
         with open(os.path.join(work, "sintab.bin"), "wb") as f:
             f.write(table)
-        run = subprocess.run(dump.tool_command(exe), cwd=work, capture_output=True, timeout=dump.TIMEOUT, check=False)
-        self.assertEqual(run.stderr, b"")
-        self.assertEqual(run.returncode, 0)
+        run = self.run_tool(exe, cwd=work)
+        self.assertEqual(run.stderr, "")
+        self.assertEqual(run.status, 0)
         self.assertEqual(run.stdout, dump.expected_lines(table))
 
 
@@ -50,7 +43,7 @@ class InstallTest(InstalledTool):
     def test_install_puts_the_tool_and_its_manual_under_the_prefix(self):
         prefix = os.path.join(self.dir, "prefix")
         subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
-                       check=True, capture_output=True, timeout=dump.TIMEOUT)
+                       check=True, capture_output=True, timeout=harness.TIMEOUT)
         self.assertEqual(files_below(prefix), ["bin/sine_table_dump", "share/man/man1/sine_table_dump.1"])
         with open(os.path.join(prefix, "share/man/man1/sine_table_dump.1"), encoding="utf-8") as page:
             self.assertTrue(page.read().startswith(".TH SINE_TABLE_DUMP 1"))
@@ -77,7 +70,7 @@ class DebianPackageTest(InstalledTool):
     def test_package_contents_and_control_fields(self):
         deb = self.package()
         root = os.path.join(self.dir, "root")
-        subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=dump.TIMEOUT)
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=harness.TIMEOUT)
         docs = "usr/share/doc/sine-table-dump/"
         self.assertEqual(files_below(root), ["usr/bin/sine_table_dump", docs + "changelog.gz", docs + "copyright",
                                              "usr/share/man/man1/sine_table_dump.1.gz"])
@@ -86,7 +79,7 @@ class DebianPackageTest(InstalledTool):
 
         def field(name):
             return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True,
-                                  text=True, timeout=dump.TIMEOUT).stdout.strip()
+                                  text=True, timeout=harness.TIMEOUT).stdout.strip()
 
         self.assertIn("libc6", field("Depends"))
         with gzip.open(os.path.join(root, docs + "changelog.gz"), "rt") as changelog:
@@ -101,7 +94,7 @@ class DebianPackageTest(InstalledTool):
 
 
 if __name__ == "__main__":
-    dump.EMULATOR, BUILD_DIR = dump.split_command_line(sys.argv)
+    BUILD_DIR = harness.split_command_line(sys.argv)
     if BUILD_DIR is None:
         sys.exit("usage: test_package.py [--emulator=WORD]... BUILD_DIR [unittest arguments]")
     BUILD_DIR = os.path.abspath(BUILD_DIR)

@@ -1,11 +1,7 @@
 """Black-box tests of sine_table_dump: the built executable is run in a
-temporary directory on crafted tables and its output is compared with an
-oracle computed here.
-
-The oracle recomputes the sweep with binary32 rounding (struct round-trips a
-Python float through single precision) and formats values with Python's own
-"%f", which is exact and independent of the C library; only the spelling of a
-negative NaN ("-nan") is glibc's and is added by hand.
+temporary directory on crafted tables and its output is compared with the
+oracles of harness.py: the sweep recomputed with binary32 rounding, and the
+values formatted by Python.
 
 Usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]
 
@@ -18,57 +14,21 @@ import functools
 import itertools
 import math
 import os
-import random
 import re
 import shutil
 import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
+import harness
+from harness import (ANGLES, ANGLE_TEXTS, BLOCK_BYTES, ONE, SWEEP_LENGTH, TABLE_BYTES, TIMEOUT, c_fixed, entries,
+                     ones_table, random_table, table_of, to_binary32)
+
 EXE = None
-EMULATOR = []
-SWEEP_LENGTH = 358428
-TABLE_BYTES = 4 * SWEEP_LENGTH
-# A guard against a hang, not a speed limit: every run here takes well under
-# a second.
-TIMEOUT = 120
-
-
-def to_binary32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def sweep_angles():
-    """The angles of the sweep: a binary32 angle, advanced by the binary64
-    0.001 and rounded back to binary32 after every step, while below 360."""
-    angles = []
-    i = 0.0
-    while i < 360.0:
-        angles.append(i)
-        i = to_binary32(i + 0.001)
-    return angles
-
-
-ANGLES = sweep_angles()
-ANGLE_TEXTS = ["%f" % a for a in ANGLES]
-
-
-def c_fixed(bits):
-    """What printf("%f") prints for the binary32 value with these bits."""
-    x = struct.unpack("<f", struct.pack("<I", bits))[0]
-    if math.isnan(x):
-        return "-nan" if bits >> 31 else "nan"
-    return "%f" % x
-
-
-def entries(table):
-    """The whole little-endian entries of a table, as bit patterns."""
-    return struct.unpack("<%dI" % (len(table) // 4), table[: len(table) // 4 * 4])
 
 
 def expected_lines(table):
@@ -80,83 +40,22 @@ def expected_lines(table):
     ).encode()
 
 
-def tool_command(exe=None):
-    """The command that runs the executable (by default the one under test)
-    on this host: through the emulator, if there is one."""
-    return [*EMULATOR, exe or EXE]
-
-
-def split_command_line(argv):
-    """Takes the leading --emulator=WORD arguments of argv (after the program
-    name) and the positional argument after them out of argv, and returns the
-    emulator words and that argument, or None if there is none."""
-    emulator = []
-    while len(argv) > 1 and argv[1].startswith("--emulator="):
-        emulator.append(argv.pop(1).removeprefix("--emulator="))
-    return emulator, (argv.pop(1) if len(argv) > 1 else None)
-
-
-def table_of(bit_patterns):
-    return struct.pack("<%dI" % len(bit_patterns), *bit_patterns)
-
-
-ONE = 0x3F800000
-
-
-def ones_table():
-    return table_of([ONE] * SWEEP_LENGTH)
-
-
-def random_table(seed):
-    """Entries of every kind: random bit patterns, with some specials and
-    values near the rounding boundaries mixed in."""
-    rng = random.Random(seed)
-    specials = [0x00000000, 0x80000000, 0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00000,
-                0x7F800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x00000001, 0x80000001, 0x3C000000]
-    patterns = []
-    for _ in range(SWEEP_LENGTH):
-        pick = rng.random()
-        if pick < 0.05:
-            patterns.append(rng.choice(specials))
-        elif pick < 0.5:
-            patterns.append(rng.getrandbits(32))
-        else:
-            # Mostly values of sine-like magnitude, where most lines fall.
-            patterns.append(struct.unpack("<I", struct.pack("<f", rng.uniform(-1.0, 1.0)))[0])
-    return table_of(patterns)
-
-
-class Run:
-    def __init__(self, completed):
-        self.status = completed.returncode
-        self.stdout = completed.stdout
-        self.stderr = completed.stderr.decode()
-
-
-class DumpTestCase(unittest.TestCase):
-    """Each test gets a fresh working directory of its own."""
+class DumpTestCase(harness.TemporaryDirectoryTest):
+    """Each test gets a fresh working directory of its own, where the tool
+    finds its table."""
 
     def setUp(self):
-        self._dir = tempfile.TemporaryDirectory(prefix="sine_table_dump_test_")
-        self.dir = self._dir.name
+        super().setUp()
         self.table_path = os.path.join(self.dir, "sintab.bin")
-
-    def tearDown(self):
-        self._dir.cleanup()
 
     def write_table(self, data):
         with open(self.table_path, "wb") as f:
             f.write(data)
 
-    def run_dump(self, args=(), wrapper=(), **kwargs):
-        """Runs the tool in the test's directory, under the wrapper command
-        if there is one."""
-        kwargs.setdefault("stdout", subprocess.PIPE)
-        kwargs.setdefault("timeout", TIMEOUT)
-        completed = subprocess.run(
-            [*wrapper, *tool_command(), *args], cwd=self.dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            check=False, **kwargs)
-        return Run(completed)
+    def run_dump(self, args=(), wrapper=(), exe=None, **kwargs):
+        """Runs the tool (or a copy of it) in the test's directory, under the
+        wrapper command if there is one."""
+        return self.run_tool(exe or EXE, args, wrapper, **kwargs)
 
     def assert_full_sweep(self, run, table):
         self.assertEqual(run.stderr, "")
@@ -169,7 +68,7 @@ class DumpTestCase(unittest.TestCase):
 
 
 class OracleTest(unittest.TestCase):
-    """The oracle itself, against the sweep's known figures, so that the
+    """The oracles themselves, against the sweep's known figures, so that the
     tests below do not share a mistake with the tool."""
 
     def test_sweep_figures(self):
@@ -352,15 +251,7 @@ class TableFailureTest(DumpTestCase):
     def test_table_without_read_permission(self):
         self.write_table(ones_table())
         os.chmod(self.table_path, 0)
-        kwargs = {}
-        if os.geteuid() == 0:
-            # root reads anything: run the tool as an unprivileged user.
-            os.chmod(self.dir, 0o755)
-            kwargs = {"user": 65534, "group": 65534, "extra_groups": []}
-        try:
-            run = self.run_dump(**kwargs)
-        except PermissionError:
-            self.skipTest("the executable cannot be run as an unprivileged user here")
+        run = self.run_unprivileged(EXE)
         self.assertEqual(run.stdout, b"")
         self.assert_failure(run, "sintab.bin: %s" % os.strerror(errno.EACCES))
 
@@ -371,7 +262,7 @@ class TableFailureTest(DumpTestCase):
             "one entry": full[:4],
             "partial first entry": full[:3],
             "ten entries and a partial one": full[:42],
-            "one block and a bit": full[:65536 * 4 + 8],
+            "four blocks and two entries": full[:4 * BLOCK_BYTES + 8],
             "one entry short": full[:-4],
             "one byte short": full[:-1],
         }
@@ -392,9 +283,7 @@ class OutputFailureTest(DumpTestCase):
                 self.write_table(table)
                 with open("/dev/full", "wb") as full:
                     run = self.run_dump(stdout=full)
-                self.assertEqual(run.status, 1)
-                self.assertTrue(run.stderr.startswith(
-                    "sine_table_dump: write error: %s\n" % os.strerror(errno.ENOSPC)), run.stderr)
+                self.assert_failure(run, "write error: %s" % os.strerror(errno.ENOSPC))
 
     def test_closed_stdout(self):
         self.write_table(random_table(9))
@@ -404,7 +293,7 @@ class OutputFailureTest(DumpTestCase):
 
     def test_reader_closing_early_ends_the_run_quietly(self):
         self.write_table(ones_table())
-        process = subprocess.Popen(tool_command(), cwd=self.dir, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(harness.tool_command(EXE), cwd=self.dir, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         first = process.stdout.readline()
         process.stdout.close()
@@ -420,7 +309,6 @@ STRACE = shutil.which("strace")
 # Set to 1 (CI does) to make the fault-injection tests fail, not skip, on a
 # host where they cannot trace.
 FAULT_TESTS_REQUIRED = os.environ.get("SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS") == "1"
-BLOCK_BYTES = 65536
 
 
 @functools.lru_cache(maxsize=None)
@@ -543,7 +431,7 @@ class FaultInjectionTest(DumpTestCase):
 
 
 if __name__ == "__main__":
-    EMULATOR, EXE = split_command_line(sys.argv)
+    EXE = harness.split_command_line(sys.argv)
     if EXE is None:
         sys.exit("usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]")
     EXE = os.path.abspath(EXE)
