@@ -12,6 +12,7 @@
 // Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: all)
 
 #include "fixed_format.hpp"
+#include "printf_oracle.hpp"
 
 #include <atomic>
 #include <bit>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,13 +40,6 @@ struct Results {
     std::atomic<std::uint64_t> mismatches{0};
     std::mutex report;
 };
-
-std::string library_text(std::uint32_t bits)
-{
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(std::bit_cast<float>(bits)));
-    return {text, static_cast<std::size_t>(length)};
-}
 
 // Compares format_fixed's text for bits with expected, and checks that it
 // stays within max_length; reports the first few differences.
@@ -76,16 +71,16 @@ void work(Results& results)
         std::string negative;
         for (std::uint64_t magnitude = first; magnitude < first + chunk_size; ++magnitude) {
             const auto positive = static_cast<std::uint32_t>(magnitude);
-            const std::string expected = library_text(positive);
+            const std::string expected = printf_fixed(positive);
             check(positive, expected, results);
             if (!results.quick) {
-                check(positive | sign, library_text(positive | sign), results);
+                check(positive | sign, printf_fixed(positive | sign), results);
                 continue;
             }
             negative.assign(1, '-').append(expected);
             check(positive | sign, negative, results);
             if (magnitude % 64 == 0) {
-                check(positive | sign, library_text(positive | sign), results);
+                check(positive | sign, printf_fixed(positive | sign), results);
             }
         }
         results.checked.fetch_add(2 * chunk_size);

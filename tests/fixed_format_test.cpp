@@ -4,6 +4,7 @@
 // 2^32; this one runs with every build.
 
 #include "fixed_format.hpp"
+#include "printf_oracle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string expected_text(std::uint32_t bits)
-{
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(std::bit_cast<float>(bits)));
-    return {text, static_cast<std::size_t>(length)};
-}
 
 // Formats into a buffer filled with a sentinel and checks that nothing past
 // max_length was touched.
@@ -43,7 +37,7 @@ void expect_all_match(const std::vector<std::uint32_t>& patterns)
 {
     int reported = 0;
     for (const std::uint32_t bits : patterns) {
-        const std::string expected = expected_text(bits);
+        const std::string expected = printf_fixed(bits);
         const std::string actual = actual_text(bits);
         if (actual != expected && reported++ < 10) {
             ADD_FAILURE() << "0x" << std::hex << bits << ": expected \"" << expected << "\", got \"" << actual << "\"";
