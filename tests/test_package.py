@@ -1,10 +1,11 @@
 """Tests of what gets installed: `cmake --install` into a fresh prefix, and the
 Debian package that cpack builds, extracted with dpkg-deb and run.
 
-Usage: test_package.py [--emulator=WORD]... BUILD_DIR [unittest arguments]
+Usage: test_package.py [--emulator=WORD]... BUILD_DIR --tools=NAME,... [unittest arguments]
 
 The --emulator words make up the command that runs the build's executables
-on this host, when they are built for another target.
+on this host, when they are built for another target; --tools names the
+tools that the build made (the checker is left out without MPFR).
 """
 
 import glob
@@ -18,6 +19,7 @@ import harness
 import test_sine_table_dump as dump
 
 BUILD_DIR = None
+TOOLS = []
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -27,16 +29,35 @@ def files_below(root):
 
 
 class InstalledTool(harness.TemporaryDirectoryTest):
-    def assert_dumps_a_table(self, exe):
+    def assert_tools_work(self, bin_dir):
+        """The tools in bin_dir run: the dump prints a table, the checker
+        finds the one correctly rounded entry of a table of zeros (+0 at 0
+        degrees)."""
         table = harness.random_table(11)
         work = os.path.join(self.dir, "work")
         os.mkdir(work)
         with open(os.path.join(work, "sintab.bin"), "wb") as f:
             f.write(table)
-        run = self.run_tool(exe, cwd=work)
+        run = self.run_tool(os.path.join(bin_dir, "sine_table_dump"), cwd=work)
         self.assertEqual(run.stderr, "")
         self.assertEqual(run.status, 0)
         self.assertEqual(run.stdout, dump.expected_lines(table))
+        if "sine_table_check" in TOOLS:
+            with open(os.path.join(work, "sintab.bin"), "wb") as f:
+                f.write(bytes(harness.TABLE_BYTES))
+            run = self.run_tool(os.path.join(bin_dir, "sine_table_check"), cwd=work)
+            self.assertEqual((run.status, run.stderr), (1, ""))
+            self.assertEqual(run.stdout.decode().splitlines()[:2], [
+                "table: sintab.bin, 358428 entries, against the angles of the sweep",
+                "correctly rounded: 1 of 358428"])
+
+    @staticmethod
+    def expected_files(bin_dir, man_dir, page_suffix=""):
+        return sorted([bin_dir + tool for tool in TOOLS] + [man_dir + tool + ".1" + page_suffix for tool in TOOLS])
+
+    def assert_manual_pages(self, man_dir, read):
+        for tool in TOOLS:
+            self.assertTrue(read(os.path.join(man_dir, tool + ".1")).startswith(".TH %s 1" % tool.upper()), tool)
 
 
 class InstallTest(InstalledTool):
@@ -44,10 +65,14 @@ class InstallTest(InstalledTool):
         prefix = os.path.join(self.dir, "prefix")
         subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
                        check=True, capture_output=True, timeout=harness.TIMEOUT)
-        self.assertEqual(files_below(prefix), ["bin/sine_table_dump", "share/man/man1/sine_table_dump.1"])
-        with open(os.path.join(prefix, "share/man/man1/sine_table_dump.1"), encoding="utf-8") as page:
-            self.assertTrue(page.read().startswith(".TH SINE_TABLE_DUMP 1"))
-        self.assert_dumps_a_table(os.path.join(prefix, "bin/sine_table_dump"))
+        self.assertEqual(files_below(prefix), self.expected_files("bin/", "share/man/man1/"))
+
+        def read(path):
+            with open(path, encoding="utf-8") as page:
+                return page.read()
+
+        self.assert_manual_pages(os.path.join(prefix, "share/man/man1"), read)
+        self.assert_tools_work(os.path.join(prefix, "bin"))
 
 
 class DebianPackageTest(InstalledTool):
@@ -72,16 +97,22 @@ class DebianPackageTest(InstalledTool):
         root = os.path.join(self.dir, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=harness.TIMEOUT)
         docs = "usr/share/doc/sine-table-dump/"
-        self.assertEqual(files_below(root), ["usr/bin/sine_table_dump", docs + "changelog.gz", docs + "copyright",
-                                             "usr/share/man/man1/sine_table_dump.1.gz"])
-        with gzip.open(os.path.join(root, "usr/share/man/man1/sine_table_dump.1.gz"), "rt") as page:
-            self.assertTrue(page.read().startswith(".TH SINE_TABLE_DUMP 1"))
+        self.assertEqual(files_below(root), sorted(self.expected_files("usr/bin/", "usr/share/man/man1/", ".gz") +
+                                                   [docs + "changelog.gz", docs + "copyright"]))
+
+        def read(path):
+            with gzip.open(path + ".gz", "rt") as page:
+                return page.read()
+
+        self.assert_manual_pages(os.path.join(root, "usr/share/man/man1"), read)
 
         def field(name):
             return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True,
                                   text=True, timeout=harness.TIMEOUT).stdout.strip()
 
         self.assertIn("libc6", field("Depends"))
+        if "sine_table_check" in TOOLS:
+            self.assertIn("libmpfr6", field("Depends"))
         with gzip.open(os.path.join(root, docs + "changelog.gz"), "rt") as changelog:
             self.assertEqual(changelog.readline().split()[:2], ["sine-table-dump", "(%s)" % field("Version")])
         with open(os.path.join(root, docs + "copyright"), encoding="utf-8") as copyright_file:
@@ -90,12 +121,13 @@ class DebianPackageTest(InstalledTool):
         self.assertRegex(field("Version"), r"^\d+\.\d+\.\d+$")
         self.assertIn("@", field("Maintainer"))
         self.assertTrue(field("Description"))
-        self.assert_dumps_a_table(os.path.join(root, "usr/bin/sine_table_dump"))
+        self.assert_tools_work(os.path.join(root, "usr/bin"))
 
 
 if __name__ == "__main__":
     BUILD_DIR = harness.split_command_line(sys.argv)
-    if BUILD_DIR is None:
-        sys.exit("usage: test_package.py [--emulator=WORD]... BUILD_DIR [unittest arguments]")
+    if BUILD_DIR is None or len(sys.argv) < 2 or not sys.argv[1].startswith("--tools="):
+        sys.exit("usage: test_package.py [--emulator=WORD]... BUILD_DIR --tools=NAME,... [unittest arguments]")
+    TOOLS = sys.argv.pop(1).removeprefix("--tools=").split(",")
     BUILD_DIR = os.path.abspath(BUILD_DIR)
     unittest.main()

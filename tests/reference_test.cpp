@@ -1,0 +1,148 @@
+// The checker's fast path against MPFR alone, on every angle it is used for:
+// every angle of the sweep and every nominal angle. The double-precision sine
+// must be within its stated bound of the exact sine, and measure() must give
+// the same verdicts as measure_exactly() on the correctly rounded entry and
+// its two neighbours, the entries nearest a rounding boundary and so nearest
+// the thresholds of 0.5 and 1 ulp: the same correctly rounded sine, the same
+// rank, and errors within 2^-19 of each other.
+
+#include "reference.hpp"
+#include "sine.hpp"
+#include "sweep.hpp"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using sine_table_check::Angle;
+using sine_table_check::Verdict;
+
+std::vector<Angle> sweep_angles()
+{
+    std::vector<Angle> angles;
+    sine_table::for_each_angle([&](std::size_t, float i) { angles.push_back({i, sine_table::degrees_per_turn}); });
+    return angles;
+}
+
+std::vector<Angle> nominal_angles()
+{
+    std::vector<Angle> angles;
+    for (std::size_t k = 0; k < 360000; ++k) {
+        angles.push_back({static_cast<double>(k), sine_table::millidegrees_per_turn});
+    }
+    return angles;
+}
+
+std::string describe(Angle angle)
+{
+    char text[64];
+    (void)std::snprintf(text, sizeof text, "%.9g / %lu of a turn", angle.x, angle.unit);
+    return text;
+}
+
+// Runs check(angle) on every angle on all cores; collects what it reports.
+void for_all(const std::vector<Angle>& angles, const std::function<std::string(Angle)>& check)
+{
+    std::atomic<std::size_t> next{0};
+    std::mutex report;
+    std::vector<std::string> failures;
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < angles.size();) {
+            std::string failure = check(angles[k]);
+            if (!failure.empty()) {
+                const std::lock_guard<std::mutex> lock(report);
+                failures.push_back(describe(angles[k]) + ": " + failure);
+            }
+        }
+    };
+    std::vector<std::thread> pool(std::max(1U, std::thread::hardware_concurrency()));
+    for (auto& thread : pool) {
+        thread = std::thread(work);
+    }
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.size(), 0U);
+    for (std::size_t k = 0; k < std::min<std::size_t>(failures.size(), 10); ++k) {
+        ADD_FAILURE() << failures[k];
+    }
+}
+
+std::string sine_outside_its_bound(Angle angle)
+{
+    mpfr_t x;
+    mpfr_t exact;
+    mpfr_t error;
+    mpfr_inits2(128, x, exact, error, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, angle.x, MPFR_RNDN);
+    mpfr_sinu(exact, x, angle.unit, MPFR_RNDN);
+    mpfr_sub_d(error, exact, sine_table::sine(angle), MPFR_RNDN);
+    mpfr_div(error, error, exact, MPFR_RNDN);
+    const double relative = mpfr_zero_p(exact) != 0 ? 0 : std::fabs(mpfr_get_d(error, MPFR_RNDN));
+    const bool zero_differs = mpfr_zero_p(exact) != 0 && sine_table::sine(angle) != 0;
+    mpfr_clears(x, exact, error, static_cast<mpfr_ptr>(nullptr));
+    if (relative > sine_table::sine_relative_error || zero_differs) {
+        char text[64];
+        (void)std::snprintf(text, sizeof text, "relative error %.3g (2^%.1f)", relative, std::log2(relative));
+        return text;
+    }
+    return {};
+}
+
+std::string verdicts_differ(Angle angle)
+{
+    const std::vector<double> thresholds = {0.5, 1, 2};
+    const float rounded = sine_table_check::measure_exactly(angle, 0, thresholds).correctly_rounded;
+    for (const float entry : {rounded, std::nextafter(rounded, 2.0F), std::nextafter(rounded, -2.0F)}) {
+        const Verdict exact = sine_table_check::measure_exactly(angle, entry, thresholds);
+        Verdict fast{};
+        sine_table_check::measure({&angle, 1}, {&entry, 1}, thresholds, {&fast, 1});
+        if (std::bit_cast<std::uint32_t>(fast.correctly_rounded) !=
+                std::bit_cast<std::uint32_t>(exact.correctly_rounded) ||
+            fast.rank != exact.rank || !(std::fabs(fast.error - exact.error) <= 0x1p-19)) {
+            char text[160];
+            (void)std::snprintf(text, sizeof text,
+                                "entry %.9g: fast %.9g, %.9f ulp, rank %zu; exact %.9g, %.9f ulp, rank %zu",
+                                static_cast<double>(entry), static_cast<double>(fast.correctly_rounded), fast.error,
+                                fast.rank, static_cast<double>(exact.correctly_rounded), exact.error, exact.rank);
+            return text;
+        }
+    }
+    return {};
+}
+
+TEST(Reference, DoubleSineWithinItsBoundOnEverySweepAngle)
+{
+    for_all(sweep_angles(), sine_outside_its_bound);
+}
+
+TEST(Reference, DoubleSineWithinItsBoundOnEveryNominalAngle)
+{
+    for_all(nominal_angles(), sine_outside_its_bound);
+}
+
+TEST(Reference, FastPathAgreesWithMpfrOnEverySweepAngle)
+{
+    for_all(sweep_angles(), verdicts_differ);
+}
+
+TEST(Reference, FastPathAgreesWithMpfrOnEveryNominalAngle)
+{
+    for_all(nominal_angles(), verdicts_differ);
+}
+
+} // namespace

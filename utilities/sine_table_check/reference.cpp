@@ -1,0 +1,255 @@
+#include "reference.hpp"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace sine_table_check {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The exponent of ulp(y) for 2^binade <= |y| < 2^(binade + 1), and of ulp(0).
+long ulp_exponent(long binade)
+{
+    return std::max(binade, -126L) - 23;
+}
+constexpr long ulp_exponent_of_zero = -149;
+
+// An MPFR number, cleared at the end of its scope.
+class Mpfr {
+public:
+    explicit Mpfr(mpfr_prec_t precision)
+    {
+        mpfr_init2(value_, precision);
+    }
+    ~Mpfr()
+    {
+        mpfr_clear(value_);
+    }
+    Mpfr(const Mpfr&) = delete;
+    Mpfr& operator=(const Mpfr&) = delete;
+
+    operator mpfr_ptr()
+    {
+        return value_;
+    }
+
+private:
+    mpfr_t value_;
+};
+
+// The exact angle, x / unit of a turn, is x itself: a double.
+void set_turns(Mpfr& x, Angle angle)
+{
+    mpfr_set_d(x, angle.x, MPFR_RNDN);
+}
+
+// An error computed from a sine rounded to some precision.
+struct RoundedError {
+    // The exact error is within 2^bound_exponent of it; nullopt if the sine
+    // was exact, and so is the error.
+    std::optional<long> bound_exponent;
+};
+
+// Sets error to the error of entry (finite) against the sine of angle
+// computed to precision bits. Returns nullopt where that sine is rounded to a
+// power of two: the exact sine may then lie in the binade below, with an ulp
+// half as large, so a larger precision must decide.
+std::optional<RoundedError> error_at_precision(mpfr_ptr error, Angle angle, float entry, mpfr_prec_t precision)
+{
+    Mpfr x(std::numeric_limits<double>::digits);
+    set_turns(x, angle);
+    Mpfr sine(precision);
+    const bool exact = mpfr_sinu(sine, x, angle.unit, MPFR_RNDN) == 0;
+
+    // MPFR returns an exact zero only for a sine that is zero.
+    long exponent = ulp_exponent_of_zero;
+    long binade = 0;
+    if (mpfr_zero_p(sine) == 0) {
+        // MPFR's exponent e puts |sine| in [2^(e-1), 2^e).
+        binade = mpfr_get_exp(sine) - 1;
+        Mpfr magnitude(precision);
+        mpfr_abs(magnitude, sine, MPFR_RNDN);
+        if (!exact && mpfr_cmp_ui_2exp(magnitude, 1, binade) == 0) {
+            return std::nullopt;
+        }
+        exponent = ulp_exponent(binade);
+    }
+
+    // The difference is exact: the entry's bits and the sine's together span
+    // at most 128 + 149 + precision bits.
+    mpfr_set_prec(error, precision + 288);
+    mpfr_set_flt(error, entry, MPFR_RNDN);
+    mpfr_sub(error, error, sine, MPFR_RNDN);
+    mpfr_abs(error, error, MPFR_RNDN);
+    mpfr_mul_2si(error, error, -exponent, MPFR_RNDN);
+    if (exact) {
+        return RoundedError{};
+    }
+    // Rounded to nearest, the sine is within half its last place, 2^(binade
+    // - precision), of the exact one; so is the entry's distance from it.
+    return RoundedError{binade - precision - exponent};
+}
+
+// How many thresholds the exact error exceeds, or nullopt if the error is
+// too near one of them to tell.
+std::optional<std::size_t> rank_of(mpfr_ptr error, RoundedError rounded, Thresholds thresholds)
+{
+    std::size_t rank = 0;
+    Mpfr distance(mpfr_get_prec(error));
+    for (const double threshold : thresholds) {
+        if (rounded.bound_exponent) {
+            mpfr_sub_d(distance, error, threshold, MPFR_RNDN);
+            mpfr_abs(distance, distance, MPFR_RNDN);
+            if (mpfr_cmp_ui_2exp(distance, 1, *rounded.bound_exponent) <= 0) {
+                return std::nullopt;
+            }
+        }
+        rank += mpfr_cmp_d(error, threshold) > 0 ? 1 : 0;
+    }
+    return rank;
+}
+
+// Sets error to the error of entry (finite) at angle, to at least precision
+// bits of the sine, and returns its rank, raising the precision until the
+// binade of the sine and the rank are certain.
+std::size_t exact_error(mpfr_ptr error, Angle angle, float entry, Thresholds thresholds, mpfr_prec_t precision)
+{
+    for (;; precision *= 2) {
+        if (const auto rounded = error_at_precision(error, angle, entry, precision)) {
+            if (const auto rank = rank_of(error, *rounded, thresholds)) {
+                return *rank;
+            }
+        }
+    }
+}
+
+float correctly_rounded_sine(Angle angle)
+{
+    Mpfr x(std::numeric_limits<double>::digits);
+    set_turns(x, angle);
+    Mpfr sine(std::numeric_limits<float>::digits);
+    mpfr_sinu(sine, x, angle.unit, MPFR_RNDN);
+    return mpfr_get_flt(sine, MPFR_RNDN);
+}
+
+bool same_bits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// E for 2^E <= |x| < 2^(E+1), read off the encoding of a normal double; a
+// zero or subnormal x gives -1023.
+int binade(double x)
+{
+    return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF) - 1023;
+}
+
+// 2^exponent, for a normal result.
+double power_of_two(long exponent)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// The verdict on entry at angle from sine, its double-precision sine.
+Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
+{
+    // The exact sine is in [low, high]. A zero sine is exact, and MPFR gives
+    // its sign; a subnormal one would need an ulp of its own.
+    const double spread = std::fabs(sine) * sine_table::sine_relative_error;
+    const double low = sine - spread;
+    const double high = sine + spread;
+    const int low_binade = binade(low);
+
+    // Rounding is monotonic: if both ends round alike, so does the sine. Its
+    // binade, and with it the ulp, must be the same for both ends too.
+    const auto correctly_rounded = static_cast<float>(low);
+    if (!same_bits(correctly_rounded, static_cast<float>(high)) || low_binade != binade(high) || low_binade == -1023) {
+        return measure_exactly(angle, entry, thresholds);
+    }
+    if (!std::isfinite(entry)) {
+        return {correctly_rounded, infinity, thresholds.size()};
+    }
+
+    // The error against the ends bounds the exact error. Each difference is
+    // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
+    // exact: widened by 2^-52 of themselves, the bounds hold.
+    const double per_ulp = power_of_two(-ulp_exponent(low_binade));
+    const double value = entry;
+    const double to_low = std::fabs(value - low) * per_ulp;
+    const double to_high = std::fabs(value - high) * per_ulp;
+    constexpr double rounding = 0x1p-52;
+    const double most = std::max(to_low, to_high) * (1 + rounding);
+    const double least = value >= low && value <= high ? 0 : std::min(to_low, to_high) * (1 - rounding);
+    if (thresholds.empty() || most <= thresholds.front()) {
+        return {correctly_rounded, (least + most) / 2, 0};
+    }
+    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), least);
+    if (above != thresholds.end() && *above < most) {
+        return measure_exactly(angle, entry, thresholds);
+    }
+    return {correctly_rounded, (least + most) / 2, static_cast<std::size_t>(above - thresholds.begin())};
+}
+
+} // namespace
+
+Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
+{
+    const float correctly_rounded = correctly_rounded_sine(angle);
+    if (!std::isfinite(entry)) {
+        return {correctly_rounded, infinity, thresholds.size()};
+    }
+    Mpfr error(2);
+    const std::size_t rank = exact_error(error, angle, entry, thresholds, 64);
+    return {correctly_rounded, mpfr_get_d(error, MPFR_RNDN), rank};
+}
+
+void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
+             std::span<Verdict> verdicts)
+{
+    // The sines of a batch first, then the verdicts: the library's sines of
+    // different angles can then overlap.
+    constexpr std::size_t batch = 256;
+    std::array<double, batch> sines;
+    for (std::size_t first = 0; first < angles.size(); first += batch) {
+        const std::size_t count = std::min(batch, angles.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            sines[k] = sine_table::sine(angles[first + k]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            verdicts[first + k] = judge(angles[first + k], sines[k], entries[first + k], thresholds);
+        }
+    }
+}
+
+std::string error_text(Angle angle, float entry, double error)
+{
+    if (std::isinf(error)) {
+        return "inf";
+    }
+    // Below 2^32 the verdict holds the error to 2^-19; beyond, it is computed
+    // again from a sine of 64 bits, which puts it within 2^-41.
+    if (error < 0x1p32) {
+        char text[32];
+        (void)std::snprintf(text, sizeof text, "%.3f", error);
+        return text;
+    }
+    // The largest error, of the largest entry against the smallest ulp, is
+    // below 2^277: 84 digits.
+    Mpfr exact(2);
+    (void)exact_error(exact, angle, entry, {}, 64);
+    char text[128];
+    (void)mpfr_snprintf(text, sizeof text, "%.3Rf", static_cast<mpfr_ptr>(exact));
+    return text;
+}
+
+} // namespace sine_table_check

@@ -1,0 +1,56 @@
+// The exact reference of the check: the sine of an angle in degrees,
+// correctly rounded to binary32, and the error of an entry against the exact
+// sine in ulps of binary32:
+//
+//   error = |entry - sin a| / ulp(sin a),  ulp(y) = 2^(max(E, -126) - 23)
+//   for 2^E <= |y| < 2^(E+1), and ulp(0) = 2^-149.
+//
+// MPFR's mpfr_sinu gives the sine of a fraction of a turn exactly rounded to
+// any precision: at 24 bits the correctly rounded binary32, with more bits
+// the error. It takes about 1.4 µs a sine, so measure() tries the double of
+// sine_table::sine() first, which is within 2^-48 of its size: that settles
+// almost every verdict. Where it does not (the sine within that of a
+// rounding boundary or a power of two, the error within it of a threshold,
+// the sine exactly 0), MPFR decides.
+#ifndef SINE_TABLE_CHECK_REFERENCE_HPP
+#define SINE_TABLE_CHECK_REFERENCE_HPP
+
+#include "sine.hpp"
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace sine_table_check {
+
+using sine_table::Angle;
+
+// Errors, in ulps and in increasing order, that each verdict says exactly
+// whether the error exceeds: the histogram's bounds and the tolerance.
+using Thresholds = std::span<const double>;
+
+struct Verdict {
+    float correctly_rounded;
+    // Within 2^-24 ulp and 2^-52 of itself of the exact error (so within
+    // 2^-19 below 2^32 ulps); infinite for a NaN or infinite entry.
+    double error;
+    // How many of the thresholds the exact error exceeds.
+    std::size_t rank;
+};
+
+// The verdict on entry at angle, from MPFR alone.
+Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds);
+
+// The verdicts on entries[k] at angles[k], into verdicts[k], for every k: the
+// same as measure_exactly's, the error within the same bounds, from a
+// double-precision sine where it decides, else from MPFR.
+void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
+             std::span<Verdict> verdicts);
+
+// error (a verdict's on entry at angle) as the report prints it: "inf" or
+// three decimals within 0.001 of the exact error, however large.
+std::string error_text(Angle angle, float entry, double error);
+
+} // namespace sine_table_check
+
+#endif

@@ -1,0 +1,500 @@
+// sine_table_check: measure every entry of a sine table against the correctly
+// rounded sine of its angle, in ulps, and say how accurate the table is.
+//
+// The table is read as sine_table_dump reads it: a bare file of little-endian
+// binary32 values, entry k for angle k of the dump's sweep, or with
+// --angles=nominal for k * 0.001 degrees exactly. The report gives the
+// entries that are correctly rounded, the largest error and a histogram of
+// the errors; --list gives the entries beyond the tolerance instead. The exit
+// status is diff's: 0 when every entry is within the tolerance and the table
+// is whole, 1 when not, 2 for trouble.
+
+#include "fixed_format.hpp"
+#include "plot.hpp"
+#include "reference.hpp"
+#include "sine.hpp"
+#include "sweep.hpp"
+#include "table.hpp"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef SINE_TABLE_VERSION
+#error "SINE_TABLE_VERSION must be defined"
+#endif
+
+namespace {
+
+using sine_table_check::Angle;
+using sine_table_check::Verdict;
+
+constexpr const char* program_name = "sine_table_check";
+constexpr int status_beyond = 1;
+constexpr int status_trouble = 2;
+
+[[noreturn]] void fail(const char* what, const char* reason)
+{
+    (void)std::fprintf(stderr, "%s: %s: %s\n", program_name, what, reason);
+    std::exit(status_trouble);
+}
+
+// --help and --version, like the report, are only known to be written once
+// stdout is closed.
+void close_stdout()
+{
+    const bool failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || failed) {
+        fail("write error", std::strerror(errno));
+    }
+}
+
+enum class AngleSet { sweep, nominal };
+
+struct Options {
+    const char* table = "sintab.bin";
+    AngleSet angles = AngleSet::sweep;
+    bool list = false;
+    double tolerance = 0.5;
+    const char* tolerance_text = "0.5";
+    const char* plot = nullptr;
+};
+
+constexpr const char* usage = "Usage: sine_table_check [OPTION]... [TABLE]\n";
+
+[[noreturn]] void usage_error()
+{
+    (void)std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usage, program_name);
+    std::exit(status_trouble);
+}
+
+[[noreturn]] void bad_value(const char* option, const char* value, const char* reason)
+{
+    (void)std::fprintf(stderr, "%s: --%s=%s: %s\n", program_name, option, value, reason);
+    usage_error();
+}
+
+[[noreturn]] void print_help()
+{
+    (void)std::printf("%s", usage);
+    (void)std::fputs("Measure each entry of a sine table against the correctly rounded sine of its\n"
+                     "angle, in ulps, and report how accurate the table is.\n"
+                     "\n"
+                     "TABLE is read as sine_table_dump reads sintab.bin: little-endian binary32\n"
+                     "entries, entry k for angle k. It is sintab.bin if not given; - reads\n"
+                     "standard input.\n"
+                     "\n"
+                     "  -a, --angles=SET      the angles of the entries: sweep (the default), the\n"
+                     "                          angles that sine_table_dump prints, or nominal,\n"
+                     "                          k * 0.001 degrees exactly\n"
+                     "  -l, --list            list the entries beyond the tolerance, one a line,\n"
+                     "                          tab-separated, in place of the report: index,\n"
+                     "                          angle, entry, correctly rounded sine, error\n"
+                     "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
+                     "                          (default 0.5: correctly rounded)\n"
+                     "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg\n"
+                     "      --help            display this help and exit\n"
+                     "      --version         output version information and exit\n"
+                     "\n"
+                     "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
+                     "beyond it or the table is short, 2 if trouble.\n",
+                     stdout);
+    close_stdout();
+    std::exit(EXIT_SUCCESS);
+}
+
+[[noreturn]] void print_version()
+{
+    (void)std::printf("%s (sine-table-dump) %s\n"
+                      "Copyright (c) 2026 the sine_table_dump authors.\n"
+                      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                      "This is free software: you are free to change and redistribute it.\n",
+                      program_name, SINE_TABLE_VERSION);
+    close_stdout();
+    std::exit(EXIT_SUCCESS);
+}
+
+AngleSet parse_angles(const char* value)
+{
+    if (std::strcmp(value, "sweep") == 0) {
+        return AngleSet::sweep;
+    }
+    if (std::strcmp(value, "nominal") == 0) {
+        return AngleSet::nominal;
+    }
+    bad_value("angles", value, "not sweep or nominal");
+}
+
+// A finite, non-negative decimal number, as a whole argument.
+double parse_tolerance(const char* value)
+{
+    double tolerance = 0;
+    const char* end = value + std::strlen(value);
+    const auto [rest, error] = std::from_chars(value, end, tolerance);
+    if (error != std::errc{} || rest != end || !std::isfinite(tolerance) || tolerance < 0) {
+        bad_value("max-ulp", value, "not a non-negative number");
+    }
+    return tolerance;
+}
+
+Options parse_options(int argc, char** argv)
+{
+    enum { help = 256, version };
+    static const option long_options[] = {
+        {"angles", required_argument, nullptr, 'a'},
+        {"list", no_argument, nullptr, 'l'},
+        {"max-ulp", required_argument, nullptr, 'm'},
+        {"plot", required_argument, nullptr, 'p'},
+        {"help", no_argument, nullptr, help},
+        {"version", no_argument, nullptr, version},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long names the program as argv[0] does in its messages.
+    argv[0] = const_cast<char*>(program_name);
+    Options options;
+    for (int option = 0; (option = getopt_long(argc, argv, "a:lm:p:", long_options, nullptr)) != -1;) {
+        switch (option) {
+        case 'a':
+            options.angles = parse_angles(optarg);
+            break;
+        case 'l':
+            options.list = true;
+            break;
+        case 'm':
+            options.tolerance = parse_tolerance(optarg);
+            options.tolerance_text = optarg;
+            break;
+        case 'p':
+            options.plot = optarg;
+            break;
+        case help:
+            print_help();
+        case version:
+            print_version();
+        default:
+            usage_error();
+        }
+    }
+    if (optind < argc) {
+        options.table = argv[optind++];
+    }
+    if (optind < argc) {
+        (void)std::fprintf(stderr, "%s: extra operand '%s'\n", program_name, argv[optind]);
+        usage_error();
+    }
+    return options;
+}
+
+struct Table {
+    std::vector<float> entries;
+    // The bytes there are to read, where that is known (a regular file).
+    std::optional<std::uintmax_t> size;
+};
+
+// Reads the whole entries of the table, at most one per angle of the sweep.
+Table read_table(const char* name)
+{
+    const bool standard_input = std::strcmp(name, "-") == 0;
+    std::FILE* file = standard_input ? stdin : std::fopen(name, "rb");
+    if (file == nullptr) {
+        fail(name, std::strerror(errno));
+    }
+    Table table;
+    struct stat status {};
+    const int descriptor = fileno(file);
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        const off_t position = lseek(descriptor, 0, SEEK_CUR);
+        table.size = static_cast<std::uintmax_t>(status.st_size - std::max<off_t>(position, 0));
+    }
+    sine_table::TableReader reader(file);
+    table.entries.reserve(sine_table::sweep_length);
+    for (auto block = reader.next_block(); !block.empty(); block = reader.next_block()) {
+        table.entries.insert(table.entries.end(), block.begin(), block.end());
+    }
+    if (reader.error() != 0) {
+        fail(name, std::strerror(reader.error()));
+    }
+    if (!standard_input) {
+        (void)std::fclose(file);
+    }
+    return table;
+}
+
+// Measures the entries in order against their angles, a chunk at a time, and
+// calls visit(k, angle, entry, verdict) for each while visit returns true.
+template <typename Visit>
+void measure_entries(AngleSet angles, std::span<const float> entries, sine_table_check::Thresholds thresholds,
+                     Visit visit)
+{
+    constexpr std::size_t chunk = 4096;
+    std::vector<Angle> chunk_angles(chunk);
+    std::vector<Verdict> verdicts(chunk);
+    float i = 0.0F;
+    for (std::size_t first = 0; first < entries.size(); first += chunk) {
+        const std::size_t count = std::min(chunk, entries.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            chunk_angles[k] = angles == AngleSet::sweep
+                                  ? Angle{i, sine_table::degrees_per_turn}
+                                  : Angle{static_cast<double>(first + k), sine_table::millidegrees_per_turn};
+            i = sine_table::advance(i);
+        }
+        sine_table_check::measure({chunk_angles.data(), count}, entries.subspan(first, count), thresholds,
+                                  {verdicts.data(), count});
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!visit(first + k, chunk_angles[k], entries[first + k], verdicts[k])) {
+                return;
+            }
+        }
+    }
+}
+
+// As the dump prints a sweep angle; a nominal one with three decimals.
+std::string angle_text(Angle angle)
+{
+    if (angle.unit == sine_table::degrees_per_turn) {
+        char text[fixed_format::max_length];
+        const char* end = fixed_format::format_fixed(text, static_cast<float>(angle.x));
+        return {static_cast<const char*>(text), end};
+    }
+    const auto millidegrees = static_cast<unsigned long long>(angle.x);
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%llu.%03llu", millidegrees / 1000, millidegrees % 1000);
+    return text;
+}
+
+const char* angles_text(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? "the angles of the sweep" : "the nominal angles k * 0.001";
+}
+
+// The histogram's rows: errors up to each bound, larger ones, and those that
+// are not finite.
+constexpr std::array<double, 12> bounds = {0.5, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+constexpr std::size_t larger_row = bounds.size();
+constexpr std::size_t not_finite_row = bounds.size() + 1;
+
+// The thresholds that each verdict ranks an error against: the bounds and
+// the tolerance, in order.
+class Thresholds {
+public:
+    explicit Thresholds(double tolerance)
+    {
+        std::copy(bounds.begin(), bounds.end(), values_.begin());
+        values_.back() = tolerance;
+        std::sort(values_.begin(), values_.end());
+        tolerance_index_ =
+            static_cast<std::size_t>(std::lower_bound(values_.begin(), values_.end(), tolerance) - values_.begin());
+    }
+
+    [[nodiscard]] sine_table_check::Thresholds values() const
+    {
+        return values_;
+    }
+
+    [[nodiscard]] bool beyond_tolerance(const Verdict& verdict) const
+    {
+        return verdict.rank > tolerance_index_;
+    }
+
+    [[nodiscard]] std::size_t row(const Verdict& verdict) const
+    {
+        if (std::isinf(verdict.error)) {
+            return not_finite_row;
+        }
+        return verdict.rank - (beyond_tolerance(verdict) ? 1 : 0);
+    }
+
+private:
+    std::array<double, bounds.size() + 1> values_{};
+    std::size_t tolerance_index_ = 0;
+};
+
+struct Worst {
+    std::size_t k = 0;
+    Angle angle{};
+    float entry = 0;
+    Verdict verdict{0, -1, 0};
+};
+
+struct Summary {
+    std::size_t entries = 0;
+    std::size_t correctly_rounded = 0;
+    std::size_t beyond = 0;
+    std::array<std::size_t, bounds.size() + 2> rows{};
+    Worst worst;
+};
+
+bool same_bits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+void print_list_line(std::size_t k, Angle angle, float entry, const Verdict& verdict)
+{
+    (void)std::printf("%zu\t%s\t%.9g\t%.9g\t%s\n", k, angle_text(angle).c_str(), static_cast<double>(entry),
+                      static_cast<double>(verdict.correctly_rounded),
+                      sine_table_check::error_text(angle, entry, verdict.error).c_str());
+}
+
+// Measures every entry, listing those beyond the tolerance if asked to, and
+// drawing them all on the plot if there is one.
+Summary check_entries(const Options& options, std::span<const float> entries, sine_table_check::Plot* plot)
+{
+    const Thresholds thresholds(options.tolerance);
+    Summary summary;
+    summary.entries = entries.size();
+    measure_entries(options.angles, entries, thresholds.values(),
+                    [&](std::size_t k, Angle angle, float entry, const Verdict& verdict) {
+                        summary.correctly_rounded += same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+                        ++summary.rows[thresholds.row(verdict)];
+                        if (thresholds.beyond_tolerance(verdict)) {
+                            ++summary.beyond;
+                            if (options.list) {
+                                print_list_line(k, angle, entry, verdict);
+                            }
+                        }
+                        if (verdict.error > summary.worst.verdict.error) {
+                            summary.worst = {k, angle, entry, verdict};
+                        }
+                        if (plot != nullptr) {
+                            plot->add(k, angle, entry, verdict.error);
+                        }
+                        return true;
+                    });
+    return summary;
+}
+
+// The largest error of the entries against the nominal angles if it is
+// smaller than max_error; stops measuring as soon as it cannot be.
+std::optional<double> nominal_max_error_below(std::span<const float> entries, double max_error)
+{
+    double nominal = 0;
+    measure_entries(AngleSet::nominal, entries, {}, [&](std::size_t, Angle, float, const Verdict& verdict) {
+        nominal = std::max(nominal, verdict.error);
+        return nominal < max_error;
+    });
+    if (entries.empty() || nominal >= max_error) {
+        return std::nullopt;
+    }
+    return nominal;
+}
+
+const char* entries_word(std::size_t count)
+{
+    return count == 1 ? "entry" : "entries";
+}
+
+void print_report(const Options& options, const Summary& summary)
+{
+    (void)std::printf("table: %s, %zu %s, against %s\n", options.table, summary.entries, entries_word(summary.entries),
+                      angles_text(options.angles));
+    (void)std::printf("correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
+    if (summary.entries == 0) {
+        (void)std::printf("max error: none, the table holds no whole entry\n");
+    } else {
+        const Worst& worst = summary.worst;
+        (void)std::printf("max error: %s ulp at entry %zu, angle %s\n",
+                          sine_table_check::error_text(worst.angle, worst.entry, worst.verdict.error).c_str(), worst.k,
+                          angle_text(worst.angle).c_str());
+        (void)std::printf("  entry %.9g, correctly rounded %.9g\n", static_cast<double>(worst.entry),
+                          static_cast<double>(worst.verdict.correctly_rounded));
+    }
+
+    // The finite rows that hold entries (the first always), then the
+    // entries that are not finite.
+    (void)std::printf("errors:\n");
+    for (std::size_t row = 0; row <= larger_row; ++row) {
+        if (row != 0 && summary.rows[row] == 0) {
+            continue;
+        }
+        char label[32];
+        if (row == larger_row) {
+            (void)std::snprintf(label, sizeof label, "> %g ulp", bounds.back());
+        } else {
+            (void)std::snprintf(label, sizeof label, "<= %g ulp", bounds[row]);
+        }
+        (void)std::printf("  %-14s %7zu\n", label, summary.rows[row]);
+    }
+    (void)std::printf("  %-14s %7zu\n", "not finite", summary.rows[not_finite_row]);
+    (void)std::printf("beyond the tolerance of %s ulp: %zu\n", options.tolerance_text, summary.beyond);
+}
+
+void print_notes(const Options& options, const Table& table, const Summary& summary)
+{
+    if (options.angles == AngleSet::sweep && summary.entries != 0) {
+        if (const auto nominal = nominal_max_error_below(table.entries, summary.worst.verdict.error)) {
+            (void)std::printf("note: the entries fit the nominal angles k * 0.001 better (max error %.3f ulp): "
+                              "try --angles=nominal\n",
+                              *nominal);
+        }
+    }
+    if (table.size && *table.size > sine_table::table_size) {
+        (void)std::printf("note: %s holds %ju bytes; only its first %zu, the sweep's %zu entries, are checked\n",
+                          options.table, *table.size, sine_table::table_size, sine_table::sweep_length);
+    }
+}
+
+void write_plot(const Options& options, const Summary& summary, const sine_table_check::Plot& plot)
+{
+    std::string title = options.table;
+    if (summary.entries != 0) {
+        const Worst& worst = summary.worst;
+        title += ": max error " + sine_table_check::error_text(worst.angle, worst.entry, worst.verdict.error) + " ulp";
+    }
+    const std::string subtitle = std::to_string(summary.entries) + " " + entries_word(summary.entries) + " against " +
+                                 angles_text(options.angles) + "; the largest error in each half degree";
+
+    std::FILE* file = std::fopen(options.plot, "w");
+    if (file == nullptr) {
+        fail(options.plot, std::strerror(errno));
+    }
+    if (!plot.write_svg(file, title, subtitle) || std::fclose(file) != 0) {
+        fail(options.plot, std::strerror(errno));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse_options(argc, argv);
+    const Table table = read_table(options.table);
+
+    std::optional<sine_table_check::Plot> plot;
+    if (options.plot != nullptr) {
+        plot.emplace(options.tolerance, options.tolerance_text);
+    }
+    const Summary summary = check_entries(options, table.entries, plot ? &*plot : nullptr);
+    if (!options.list) {
+        print_report(options, summary);
+        print_notes(options, table, summary);
+    }
+    if (plot) {
+        write_plot(options, summary, *plot);
+    }
+    close_stdout();
+
+    if (table.entries.size() < sine_table::sweep_length) {
+        (void)std::fprintf(stderr, "%s: %s: table too short: %zu whole entries, %zu needed\n", program_name,
+                           options.table, table.entries.size(), sine_table::sweep_length);
+        return status_beyond;
+    }
+    return summary.beyond == 0 ? EXIT_SUCCESS : status_beyond;
+}
