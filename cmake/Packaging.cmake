@@ -7,12 +7,15 @@
 set(CPACK_PACKAGE_NAME "sine-table-dump")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Seed c93848fe maintainers <maintainers@users.noreply.c-seed-c93848fe.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print a binary sine table beside the angles of its sweep")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print and check a binary sine table for the angles of its sweep")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "sine_table_dump reads the table sintab.bin, a bare file of little-endian\n"
   "single-precision sine values, and prints each entry beside the angle of a\n"
   "0.001-degree single-precision sweep it belongs to, one line per angle, so\n"
-  "that tables can be checked, diffed and searched.")
+  "that tables can be checked, diffed and searched.\n"
+  "sine_table_check measures every entry of such a table against the\n"
+  "correctly rounded sine of its angle, in ulps, and reports how accurate the\n"
+  "table is.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
 
