@@ -4,12 +4,15 @@
 //
 // The table is a bare file of little-endian binary32 values, one per angle.
 // The tool computes no sines: it shows what the table holds, so that tables
-// can be checked, diffed and grepped. It takes no arguments.
+// can be checked, diffed and grepped. It takes no arguments; it writes its
+// lines with the fastest line writer that the CPU supports.
 
-#include "fixed_format.hpp"
+#include "lines.hpp"
+#include "path_choice.hpp"
 #include "sweep.hpp"
 #include "table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -34,27 +37,30 @@ constexpr const char* table_name = "sintab.bin";
     fail(what, std::strerror(errno));
 }
 
-// Lines are built in a large buffer and handed to stdout (unbuffered, so no
-// second copy) in few large writes. A failed write ends the run at once.
+// Lines are built in a large buffer by the line writer, as many at a time as
+// are sure to fit, and handed to stdout (unbuffered, so no second copy) in few
+// large writes. A failed write ends the run at once.
 class Output {
 public:
-    Output()
+    explicit Output(sine_table_dump::WriteLines write_lines) : write_lines_(write_lines)
     {
         (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
     }
 
-    void line(float i, float test)
+    // The lines of the entries of angles first, first + 1, ...
+    void lines(std::size_t first, std::span<const float> entries)
     {
-        if (buffer_.end() - end_ < static_cast<std::ptrdiff_t>(max_line_length)) {
-            flush();
+        while (!entries.empty()) {
+            const auto room = static_cast<std::size_t>(buffer_.end() - end_) - sine_table_dump::slack;
+            const std::size_t count = std::min(entries.size(), room / sine_table_dump::max_line_length);
+            if (count == 0) {
+                flush();
+                continue;
+            }
+            end_ = write_lines_(end_, first, entries.data(), count);
+            first += count;
+            entries = entries.subspan(count);
         }
-        char* out = end_;
-        out = write(out, "sin(");
-        out = fixed_format::format_fixed(out, i);
-        out = write(out, ") = ");
-        out = fixed_format::format_fixed(out, test);
-        *out++ = '\n';
-        end_ = out;
     }
 
     // Output is only known to have reached its file once the last write and
@@ -68,15 +74,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t max_line_length = 4 + fixed_format::max_length + 4 + fixed_format::max_length + 1;
-
-    template <std::size_t N>
-    static char* write(char* out, const char (&text)[N])
-    {
-        std::memcpy(out, text, N - 1);
-        return out + (N - 1);
-    }
-
     void flush()
     {
         const auto length = static_cast<std::size_t>(end_ - buffer_.data());
@@ -86,6 +83,7 @@ private:
         end_ = buffer_.data();
     }
 
+    sine_table_dump::WriteLines write_lines_;
     std::array<char, std::size_t{256} * 1024> buffer_;
     char* end_ = buffer_.data();
 };
@@ -100,24 +98,22 @@ void report_short_table(std::size_t entries)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const sine_table_dump::WriteLines write_lines =
+        sine_table_dump::line_writer(sine_table_dump::chosen_path(argc, argv));
     std::FILE* fo = std::fopen(table_name, "rb");
     if (fo == nullptr) {
         fail_errno(table_name);
     }
     sine_table::TableReader table(fo);
-    Output out;
+    Output out(write_lines);
 
     // The reader hands out at most one entry per angle, so the entries end
     // the sweep no later than the limit does.
     std::size_t lines = 0;
-    float i = 0.0F;
     for (std::span<const float> block = table.next_block(); !block.empty(); block = table.next_block()) {
-        for (const float test : block) {
-            out.line(i, test);
-            i = sine_table::advance(i);
-        }
+        out.lines(lines, block);
         lines += block.size();
     }
 

@@ -1,0 +1,42 @@
+// Between the line writers and their vectorised halves in vector_lines.cpp,
+// which is compiled only for x86-64 and whose functions alone use AVX2 and
+// AVX-512 (by target attributes, so that nothing shared with the other paths
+// is ever compiled for them).
+#ifndef SINE_TABLE_DUMP_VECTOR_LINES_HPP
+#define SINE_TABLE_DUMP_VECTOR_LINES_HPP
+
+#include <cstddef>
+
+namespace sine_table_dump::detail {
+
+// Consecutive lines within one run of the sweep whose angles all print with
+// the same number of integer digits and, for 3 of them, the same hundreds
+// digit: line j has the angle angle + j * step, exactly, and the entry
+// entries[j].
+struct Segment {
+    double angle;
+    double step;
+    const float* entries;
+    std::size_t count;
+    int hundreds;
+};
+
+// Writes a segment's lines several at a time where their entries are in the
+// vectorised range (see vector_lines.cpp), the others one at a time with
+// write_line. Takes the same room as WriteLines.
+using WriteSegment = char* (*)(char* out, const Segment& segment);
+
+// The writers of a path for angles with 1, 2 and 3 integer digits.
+struct SegmentWriters {
+    WriteSegment by_digits[3];
+};
+
+extern const SegmentWriters avx2_writers;
+extern const SegmentWriters avx512_writers;
+
+// One line, by the scalar formatter.
+char* write_line(char* out, float angle, float entry);
+
+} // namespace sine_table_dump::detail
+
+#endif
