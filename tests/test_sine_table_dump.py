@@ -3,10 +3,12 @@ temporary directory on crafted tables and its output is compared with the
 oracles of harness.py: the sweep recomputed with binary32 rounding, and the
 values formatted by Python.
 
-Usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]
+Usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [--line-writers=EXECUTABLE] [unittest arguments]
 
 An executable built for another target runs under the emulator whose command
-the --emulator words make up (qemu-s390x -L /usr/s390x-linux-gnu, say).
+the --emulator words make up (qemu-s390x -L /usr/s390x-linux-gnu, say). The
+--line-writers executable is the same program built for the tests, which
+takes the name of its line writer as its one argument.
 """
 
 import errno
@@ -14,6 +16,7 @@ import functools
 import itertools
 import math
 import os
+import random
 import re
 import shutil
 import signal
@@ -29,6 +32,7 @@ from harness import (ANGLES, ANGLE_TEXTS, BLOCK_BYTES, ONE, SWEEP_LENGTH, TABLE_
                      ones_table, random_table, table_of, to_binary32)
 
 EXE = None
+LINE_WRITERS_EXE = None
 
 
 def expected_lines(table):
@@ -305,6 +309,45 @@ class OutputFailureTest(DumpTestCase):
         self.assertEqual(status, -signal.SIGPIPE)
 
 
+class LineWriterTest(DumpTestCase):
+    """The whole tool through each line writer that this CPU supports, from
+    the test build that runs the one it is told to: every table's output byte
+    for byte as the oracle's."""
+
+    def supported_paths(self):
+        if LINE_WRITERS_EXE is None:
+            self.skipTest("no --line-writers executable was given")
+        # Without a table, a path the CPU supports fails to open it (status
+        # 1); one it does not is a usage error (status 2).
+        paths = [path for path in ("scalar", "avx2", "avx512")
+                 if self.run_dump([path], exe=LINE_WRITERS_EXE).status != 2]
+        self.assertIn("scalar", paths)
+        return paths
+
+    def test_every_path_prints_every_table_alike(self):
+        rng = random.Random(21)
+        sine_like = table_of([struct.unpack("<I", struct.pack("<f", to_binary32(rng.uniform(-1, 1))))[0]
+                              for _ in range(SWEEP_LENGTH)])
+        tables = {
+            "sine": table_of([struct.unpack("<I", struct.pack("<f", math.sin(math.radians(a))))[0] for a in ANGLES]),
+            "sine-like": sine_like,
+            "random": random_table(22),
+            "ones": ones_table(),
+            "short": random_table(23)[:4 * 100003],
+        }
+        for path in self.supported_paths():
+            for name, table in tables.items():
+                with self.subTest(path=path, table=name):
+                    self.write_table(table)
+                    run = self.run_dump([path], exe=LINE_WRITERS_EXE)
+                    self.assertEqual(run.stdout, expected_lines(table))
+                    if len(table) == TABLE_BYTES:
+                        self.assertEqual((run.status, run.stderr), (0, ""))
+                    else:
+                        self.assert_failure(run, "sintab.bin: table too short: %d whole entries, %d needed"
+                                            % (len(table) // 4, SWEEP_LENGTH))
+
+
 STRACE = shutil.which("strace")
 # Set to 1 (CI does) to make the fault-injection tests fail, not skip, on a
 # host where they cannot trace.
@@ -432,6 +475,8 @@ class FaultInjectionTest(DumpTestCase):
 
 if __name__ == "__main__":
     EXE = harness.split_command_line(sys.argv)
+    if len(sys.argv) > 1 and sys.argv[1].startswith("--line-writers="):
+        LINE_WRITERS_EXE = os.path.abspath(sys.argv.pop(1).removeprefix("--line-writers="))
     if EXE is None:
         sys.exit("usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]")
     EXE = os.path.abspath(EXE)

@@ -1,0 +1,245 @@
+// The dump's line writers, every path that this CPU supports, against lines
+// made of snprintf("%f") texts and the angles of the sweep's own recurrence;
+// and the sweep's runs against that recurrence, angle by angle.
+
+#include "lines.hpp"
+#include "patterns.hpp"
+#include "printf_oracle.hpp"
+#include "sweep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sine_table_dump::Path;
+
+const std::vector<float>& recurrence_angles()
+{
+    static const std::vector<float> angles = [] {
+        std::vector<float> result;
+        for (float i = 0.0F; i < sine_table::limit; i = sine_table::advance(i)) {
+            result.push_back(i);
+        }
+        return result;
+    }();
+    return angles;
+}
+
+// "sin(<angle>) = " for every angle, once.
+const std::vector<std::string>& line_starts()
+{
+    static const std::vector<std::string> starts = [] {
+        std::vector<std::string> result;
+        for (const float angle : recurrence_angles()) {
+            result.push_back("sin(" + printf_fixed(std::bit_cast<std::uint32_t>(angle)) + ") = ");
+        }
+        return result;
+    }();
+    return starts;
+}
+
+std::string expected_lines(std::size_t first, const std::vector<float>& entries)
+{
+    std::string text;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        text += line_starts()[first + j];
+        text += printf_fixed(std::bit_cast<std::uint32_t>(entries[j]));
+        text += '\n';
+    }
+    return text;
+}
+
+// The writer's text, written into a buffer of exactly the room it may use,
+// which it must not overrun.
+std::string actual_lines(Path path, std::size_t first, const std::vector<float>& entries)
+{
+    constexpr char sentinel = '\x7F';
+    const std::size_t room = entries.size() * sine_table_dump::max_line_length + sine_table_dump::slack;
+    std::vector<char> buffer(room + 64, sentinel);
+    const char* end = sine_table_dump::line_writer(path)(buffer.data(), first, entries.data(), entries.size());
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(room), buffer.end(),
+                            [](char c) { return c == sentinel; }))
+        << "the " << sine_table_dump::name(path) << " writer wrote past its room";
+    return {static_cast<const char*>(buffer.data()), end};
+}
+
+std::vector<Path> supported_paths()
+{
+    std::vector<Path> paths;
+    for (const Path path : sine_table_dump::paths) {
+        if (sine_table_dump::supported(path)) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+// The first difference of two texts, for a readable failure.
+std::string first_difference(const std::string& expected, const std::string& actual)
+{
+    const auto [mismatch, _] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    const auto at = static_cast<std::size_t>(mismatch - expected.begin());
+    const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+    return "expected \"" + expected.substr(from, 60) + "\", got \"" + actual.substr(from, 60) + "\"";
+}
+
+void expect_lines_on_every_path(std::size_t first, const std::vector<float>& entries)
+{
+    const std::string expected = expected_lines(first, entries);
+    for (const Path path : supported_paths()) {
+        const std::string actual = actual_lines(path, first, entries);
+        EXPECT_TRUE(actual == expected) << sine_table_dump::name(path) << " path, lines from angle " << first << ": "
+                                        << first_difference(expected, actual);
+    }
+}
+
+std::vector<float> values(const std::vector<std::uint32_t>& patterns)
+{
+    std::vector<float> result;
+    for (const std::uint32_t bits : patterns) {
+        result.push_back(std::bit_cast<float>(bits));
+    }
+    return result;
+}
+
+// Writes the entries in stretches of a length prime to the batch sizes, from
+// angles all over the sweep, so that every entry meets many lane positions
+// and angles.
+void expect_all_lines_match(const std::vector<float>& entries)
+{
+    constexpr std::size_t stretch = 4093;
+    for (std::size_t start = 0, call = 0; start < entries.size(); start += stretch, ++call) {
+        const std::vector<float> part(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                                      entries.begin() +
+                                          static_cast<std::ptrdiff_t>(std::min(entries.size(), start + stretch)));
+        expect_lines_on_every_path(call * 7919 % (sine_table::sweep_length - stretch), part);
+    }
+}
+
+TEST(SweepRuns, HoldEveryAngleOfTheRecurrence)
+{
+    const std::vector<float>& angles = recurrence_angles();
+    ASSERT_EQ(angles.size(), sine_table::sweep_length);
+    std::size_t next = 0;
+    for (const sine_table::Run& run : sine_table::runs) {
+        EXPECT_EQ(run.first, next);
+        next = run.first + run.length;
+    }
+    EXPECT_EQ(next, sine_table::sweep_length);
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+        differing += std::bit_cast<std::uint32_t>(sine_table::angle(k)) != std::bit_cast<std::uint32_t>(angles[k]);
+    }
+    EXPECT_EQ(differing, 0U);
+}
+
+TEST(LineWriters, EveryExponentAndSign)
+{
+    expect_all_lines_match(values(every_exponent_and_sign()));
+}
+
+TEST(LineWriters, RoundingTiesAndTheirNeighbours)
+{
+    expect_all_lines_match(values(rounding_ties_and_neighbours()));
+}
+
+TEST(LineWriters, EveryNaNPayloadShape)
+{
+    expect_all_lines_match(values(nan_payload_shapes()));
+}
+
+// Values that the vectorised writers must leave to the scalar formatter, and
+// some at the edge of their range that they must not, each in every lane
+// position of a batch of 16 sine-like values.
+TEST(LineWriters, BatchesMixingCommonAndOutOfRangeValues)
+{
+    const float cases[] = {
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        10.0F,
+        -10.0F,
+        9.9999995F,  // rounds up to 10.000000
+        9.99999905F, // 9.999999, the last in range
+        -9.99999905F,
+        1e30F,
+        std::numeric_limits<float>::max(),
+        -0.0F,
+        0.0F,
+        std::numeric_limits<float>::denorm_min(),
+        -1e-9F,
+        0.9999995F, // rounds up to 1.000000
+    };
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> sine_like(-1.0F, 1.0F);
+    std::vector<float> entries;
+    for (const float value : cases) {
+        for (std::size_t lane = 0; lane < 16; ++lane) {
+            for (std::size_t k = 0; k < 16; ++k) {
+                entries.push_back(k == lane ? value : sine_like(random));
+            }
+        }
+    }
+    for (const std::size_t first :
+         {std::size_t{0}, std::size_t{5000}, std::size_t{70000}, std::size_t{200000}, std::size_t{320000}}) {
+        expect_lines_on_every_path(first, entries);
+    }
+}
+
+// Stretches that start, end or cross where a run ends or the angles' text
+// changes width (10 and 100 degrees) or hundreds digit (200 and 300), and the
+// whole sweep in one stretch.
+TEST(LineWriters, StretchesAcrossRunsAndTextChanges)
+{
+    std::vector<std::size_t> edges;
+    for (const sine_table::Run& run : sine_table::runs) {
+        edges.push_back(run.first);
+    }
+    const std::vector<float>& angles = recurrence_angles();
+    for (const double degrees : {10.0, 100.0, 200.0, 300.0}) {
+        edges.push_back(
+            static_cast<std::size_t>(std::lower_bound(angles.begin(), angles.end(), degrees - 5e-7F) - angles.begin()));
+    }
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> sine_like(-1.0F, 1.0F);
+    for (const std::size_t edge : edges) {
+        for (const std::size_t before : {0, 1, 3, 7, 13}) {
+            for (const std::size_t length : {1, 5, 8, 17, 40}) {
+                const std::size_t first = edge >= before ? edge - before : 0;
+                const std::size_t count = std::min(length, sine_table::sweep_length - first);
+                std::vector<float> entries(count);
+                std::generate(entries.begin(), entries.end(), [&] { return sine_like(random); });
+                expect_lines_on_every_path(first, entries);
+            }
+        }
+    }
+    std::vector<float> sines;
+    for (const float angle : angles) {
+        sines.push_back(static_cast<float>(std::sin(static_cast<double>(angle) * 0.017453292519943295)));
+    }
+    expect_lines_on_every_path(0, sines);
+}
+
+TEST(LineWriters, PathsAndTheirNames)
+{
+    EXPECT_TRUE(sine_table_dump::supported(Path::scalar));
+    EXPECT_TRUE(sine_table_dump::supported(sine_table_dump::fastest_path()));
+    for (const Path path : sine_table_dump::paths) {
+        EXPECT_EQ(sine_table_dump::path_named(sine_table_dump::name(path)), path);
+    }
+    EXPECT_FALSE(sine_table_dump::path_named("sse"));
+}
+
+} // namespace
