@@ -116,6 +116,16 @@ void Plot::add(std::size_t k, Angle angle, float entry, double error)
     }
 }
 
+void Plot::add(const Plot& later)
+{
+    for (std::size_t b = 0; b < bins; ++b) {
+        const Bin& bin = later.bins_[b];
+        if (bin.filled && (!bins_[b].filled || bin.max_error > bins_[b].max_error)) {
+            bins_[b] = bin;
+        }
+    }
+}
+
 bool Plot::write_svg(std::FILE* file, const std::string& title, const std::string& subtitle) const
 {
     // The axis spans the decades of the finite bin maxima and of the

@@ -23,6 +23,10 @@ public:
     // Counts the error of entry k, whose value is entry, at angle.
     void add(std::size_t k, Angle angle, float entry, double error);
 
+    // Counts what another plot of the same table, for entries after all of
+    // this one's, has counted.
+    void add(const Plot& later);
+
     // Writes the document, with a title that names the table and its max
     // error and a subtitle that says what it was checked against; false, with
     // errno set, if a write failed.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -35,6 +36,8 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef SINE_TABLE_VERSION
@@ -237,32 +240,56 @@ Table read_table(const char* name)
     return table;
 }
 
-// Measures the entries in order against their angles, a chunk at a time, and
-// calls visit(k, angle, entry, verdict) for each while visit returns true.
+// Measures entries first to end - 1 in order against their angles, a chunk
+// at a time, and calls visit(k, angle, entry, verdict) for each while visit
+// returns true; false if it stopped early.
 template <typename Visit>
-void measure_entries(AngleSet angles, std::span<const float> entries, sine_table_check::Thresholds thresholds,
-                     Visit visit)
+bool measure_entries(AngleSet angles, std::span<const float> entries, std::size_t first, std::size_t end,
+                     sine_table_check::Thresholds thresholds, Visit visit)
 {
     constexpr std::size_t chunk = 4096;
     std::vector<Angle> chunk_angles(chunk);
     std::vector<Verdict> verdicts(chunk);
-    float i = 0.0F;
-    for (std::size_t first = 0; first < entries.size(); first += chunk) {
-        const std::size_t count = std::min(chunk, entries.size() - first);
+    float i = angles == AngleSet::sweep && first < end ? sine_table::angle(first) : 0.0F;
+    for (std::size_t start = first; start < end; start += chunk) {
+        const std::size_t count = std::min(chunk, end - start);
         for (std::size_t k = 0; k < count; ++k) {
             chunk_angles[k] = angles == AngleSet::sweep
                                   ? Angle{i, sine_table::degrees_per_turn}
-                                  : Angle{static_cast<double>(first + k), sine_table::millidegrees_per_turn};
+                                  : Angle{static_cast<double>(start + k), sine_table::millidegrees_per_turn};
             i = sine_table::advance(i);
         }
-        sine_table_check::measure({chunk_angles.data(), count}, entries.subspan(first, count), thresholds,
+        sine_table_check::measure({chunk_angles.data(), count}, entries.subspan(start, count), thresholds,
                                   {verdicts.data(), count});
         for (std::size_t k = 0; k < count; ++k) {
-            if (!visit(first + k, chunk_angles[k], entries[first + k], verdicts[k])) {
-                return;
+            if (!visit(start + k, chunk_angles[k], entries[start + k], verdicts[k])) {
+                return false;
             }
         }
     }
+    return true;
+}
+
+// Runs work(first, end) on a few threads for consecutive stretches of count
+// entries, and returns their results in entry order. Measuring is all the
+// checker's time, and its stretches are independent.
+template <typename Work>
+auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
+{
+    constexpr std::size_t least_per_thread = 16384;
+    constexpr unsigned most_threads = 4;
+    const unsigned threads = std::clamp<unsigned>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), count / least_per_thread), 1, most_threads);
+    std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(threads);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back([&, t] { results[t] = work(count * t / threads, count * (t + 1) / threads); });
+    }
+    results[0] = work(0, count / threads);
+    for (auto& thread : pool) {
+        thread.join();
+    }
+    return results;
 }
 
 // As the dump prints a sweep angle; a nominal one with three decimals.
@@ -339,6 +366,20 @@ struct Summary {
     std::size_t beyond = 0;
     std::array<std::size_t, bounds.size() + 2> rows{};
     Worst worst;
+
+    // Adds the summary of the entries that follow.
+    void add(const Summary& next)
+    {
+        entries += next.entries;
+        correctly_rounded += next.correctly_rounded;
+        beyond += next.beyond;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            rows[row] += next.rows[row];
+        }
+        if (next.worst.verdict.error > worst.verdict.error) {
+            worst = next.worst;
+        }
+    }
 };
 
 bool same_bits(float a, float b)
@@ -346,54 +387,89 @@ bool same_bits(float a, float b)
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-void print_list_line(std::size_t k, Angle angle, float entry, const Verdict& verdict)
+// The line --list prints for an entry.
+std::string list_line(std::size_t k, Angle angle, float entry, const Verdict& verdict)
 {
-    (void)std::printf("%zu\t%s\t%.9g\t%.9g\t%s\n", k, angle_text(angle).c_str(), static_cast<double>(entry),
-                      static_cast<double>(verdict.correctly_rounded),
-                      sine_table_check::error_text(angle, entry, verdict.error).c_str());
+    char text[256];
+    (void)std::snprintf(text, sizeof text, "%zu\t%s\t%.9g\t%.9g\t%s\n", k, angle_text(angle).c_str(),
+                        static_cast<double>(entry), static_cast<double>(verdict.correctly_rounded),
+                        sine_table_check::error_text(angle, entry, verdict.error).c_str());
+    return text;
 }
 
-// Measures every entry, listing those beyond the tolerance if asked to, and
-// drawing them all on the plot if there is one.
-Summary check_entries(const Options& options, std::span<const float> entries, sine_table_check::Plot* plot)
+// What the check of a stretch of entries found.
+struct Part {
+    Summary summary;
+    std::string list;
+    std::optional<sine_table_check::Plot> plot;
+};
+
+// Measures every entry, and summarises, lists (if asked to) and draws (if
+// there is a plot) what it finds.
+Part check_entries(const Options& options, std::span<const float> entries)
 {
     const Thresholds thresholds(options.tolerance);
-    Summary summary;
-    summary.entries = entries.size();
-    measure_entries(options.angles, entries, thresholds.values(),
-                    [&](std::size_t k, Angle angle, float entry, const Verdict& verdict) {
-                        summary.correctly_rounded += same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
-                        ++summary.rows[thresholds.row(verdict)];
-                        if (thresholds.beyond_tolerance(verdict)) {
-                            ++summary.beyond;
-                            if (options.list) {
-                                print_list_line(k, angle, entry, verdict);
+    auto check = [&](std::size_t first, std::size_t end) {
+        Part part;
+        part.summary.entries = end - first;
+        if (options.plot != nullptr) {
+            part.plot.emplace(options.tolerance, options.tolerance_text);
+        }
+        Summary& summary = part.summary;
+        measure_entries(options.angles, entries, first, end, thresholds.values(),
+                        [&](std::size_t k, Angle angle, float entry, const Verdict& verdict) {
+                            summary.correctly_rounded += same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+                            ++summary.rows[thresholds.row(verdict)];
+                            if (thresholds.beyond_tolerance(verdict)) {
+                                ++summary.beyond;
+                                if (options.list) {
+                                    part.list += list_line(k, angle, entry, verdict);
+                                }
                             }
-                        }
-                        if (verdict.error > summary.worst.verdict.error) {
-                            summary.worst = {k, angle, entry, verdict};
-                        }
-                        if (plot != nullptr) {
-                            plot->add(k, angle, entry, verdict.error);
-                        }
-                        return true;
-                    });
-    return summary;
+                            if (verdict.error > summary.worst.verdict.error) {
+                                summary.worst = {k, angle, entry, verdict};
+                            }
+                            if (part.plot) {
+                                part.plot->add(k, angle, entry, verdict.error);
+                            }
+                            return true;
+                        });
+        return part;
+    };
+    std::vector<Part> parts = in_parallel(entries.size(), check);
+    Part whole = std::move(parts[0]);
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+        whole.summary.add(parts[p].summary);
+        whole.list += parts[p].list;
+        if (whole.plot) {
+            whole.plot->add(*parts[p].plot);
+        }
+    }
+    return whole;
 }
 
 // The largest error of the entries against the nominal angles if it is
 // smaller than max_error; stops measuring as soon as it cannot be.
 std::optional<double> nominal_max_error_below(std::span<const float> entries, double max_error)
 {
-    double nominal = 0;
-    measure_entries(AngleSet::nominal, entries, {}, [&](std::size_t, Angle, float, const Verdict& verdict) {
-        nominal = std::max(nominal, verdict.error);
-        return nominal < max_error;
-    });
-    if (entries.empty() || nominal >= max_error) {
+    std::atomic<bool> not_smaller{entries.empty()};
+    auto largest = [&](std::size_t first, std::size_t end) {
+        double nominal = 0;
+        measure_entries(AngleSet::nominal, entries, first, end, {},
+                        [&](std::size_t, Angle, float, const Verdict& verdict) {
+                            nominal = std::max(nominal, verdict.error);
+                            if (nominal >= max_error) {
+                                not_smaller = true;
+                            }
+                            return !not_smaller;
+                        });
+        return nominal;
+    };
+    const std::vector<double> largest_errors = in_parallel(entries.size(), largest);
+    if (not_smaller) {
         return std::nullopt;
     }
-    return nominal;
+    return *std::max_element(largest_errors.begin(), largest_errors.end());
 }
 
 const char* entries_word(std::size_t count)
@@ -477,17 +553,16 @@ int main(int argc, char** argv)
     const Options options = parse_options(argc, argv);
     const Table table = read_table(options.table);
 
-    std::optional<sine_table_check::Plot> plot;
-    if (options.plot != nullptr) {
-        plot.emplace(options.tolerance, options.tolerance_text);
-    }
-    const Summary summary = check_entries(options, table.entries, plot ? &*plot : nullptr);
-    if (!options.list) {
+    const Part checked = check_entries(options, table.entries);
+    const Summary& summary = checked.summary;
+    if (options.list) {
+        (void)std::fwrite(checked.list.data(), 1, checked.list.size(), stdout);
+    } else {
         print_report(options, summary);
         print_notes(options, table, summary);
     }
-    if (plot) {
-        write_plot(options, summary, *plot);
+    if (checked.plot) {
+        write_plot(options, summary, *checked.plot);
     }
     close_stdout();
 
