@@ -68,6 +68,7 @@ void for_all(const std::vector<Angle>& angles, const std::function<std::string(A
                 failures.push_back(describe(angles[k]) + ": " + failure);
             }
         }
+        sine_table_check::free_thread_caches();
     };
     std::vector<std::thread> pool(std::max(1U, std::thread::hardware_concurrency()));
     for (auto& thread : pool) {

@@ -231,6 +231,11 @@ void measure(std::span<const Angle> angles, std::span<const float> entries, Thre
     }
 }
 
+void free_thread_caches()
+{
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+}
+
 std::string error_text(Angle angle, float entry, double error)
 {
     if (std::isinf(error)) {

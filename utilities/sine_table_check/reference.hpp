@@ -47,6 +47,11 @@ Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds);
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
              std::span<Verdict> verdicts);
 
+// Frees what MPFR keeps for the calling thread (its constants, such as pi),
+// which a thread that measured must do before it ends: MPFR's caches are its
+// own for each thread, and would otherwise be lost with it.
+void free_thread_caches();
+
 // error (a verdict's on entry at angle) as the report prints it: "inf" or
 // three decimals within 0.001 of the exact error, however large.
 std::string error_text(Angle angle, float entry, double error);

@@ -283,7 +283,10 @@ auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std:
     std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(threads);
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back([&, t] { results[t] = work(count * t / threads, count * (t + 1) / threads); });
+        pool.emplace_back([&, t] {
+            results[t] = work(count * t / threads, count * (t + 1) / threads);
+            sine_table_check::free_thread_caches();
+        });
     }
     results[0] = work(0, count / threads);
     for (auto& thread : pool) {
