@@ -242,9 +242,9 @@ Table read_table(const char* name)
 
 // Measures entries first to end - 1 in order against their angles, a chunk
 // at a time, and calls visit(k, angle, entry, verdict) for each while visit
-// returns true; false if it stopped early.
+// returns true.
 template <typename Visit>
-bool measure_entries(AngleSet angles, std::span<const float> entries, std::size_t first, std::size_t end,
+void measure_entries(AngleSet angles, std::span<const float> entries, std::size_t first, std::size_t end,
                      sine_table_check::Thresholds thresholds, Visit visit)
 {
     constexpr std::size_t chunk = 4096;
@@ -263,11 +263,10 @@ bool measure_entries(AngleSet angles, std::span<const float> entries, std::size_
                                   {verdicts.data(), count});
         for (std::size_t k = 0; k < count; ++k) {
             if (!visit(start + k, chunk_angles[k], entries[start + k], verdicts[k])) {
-                return false;
+                return;
             }
         }
     }
-    return true;
 }
 
 // Runs work(first, end) on a few threads for consecutive stretches of count

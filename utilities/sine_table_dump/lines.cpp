@@ -40,6 +40,7 @@ char* write_lines_scalar(char* out, std::size_t first, const float* entries, std
     return out;
 }
 
+#if defined(__x86_64__)
 // An angle in millionths, as "%f" rounds it (to nearest, ties to even: the
 // addition rounds so, as in fixed_format.hpp).
 constexpr double millionths(float angle)
@@ -93,7 +94,6 @@ char* write_lines_by_segments(const detail::SegmentWriters& writers, char* out, 
     return out;
 }
 
-#if defined(__x86_64__)
 char* write_lines_avx2(char* out, std::size_t first, const float* entries, std::size_t count)
 {
     return write_lines_by_segments(detail::avx2_writers, out, first, entries, count);
