@@ -5,30 +5,35 @@
 // fixed_format.hpp, and so is the arithmetic, in vector lanes:
 //
 // 1. Millionths. |x| as a double times 10^6 is exact (24 bits of mantissa
-//    times 15625 * 2^6), and adding 2^52 rounds it to an integer, to nearest
-//    with ties to even as printf rounds, left in the low 52 bits. The sum is
-//    below 2^52 + 10^7 exactly when the text has one integer digit; NaNs and
-//    infinities fail that comparison too. The angle of line j of a segment is
-//    angle + j * step, exact (see the runs in sweep.hpp), and its millionths
-//    are had the same way; a segment's angles share their hundreds digit,
-//    whose 10^8 millionths are taken off, leaving less than 10^8.
-// 2. Digits. n < 10^8 becomes its 8 decimal digits, most significant first,
-//    one byte each, by multiplying by reciprocals and shifting: n / 10^4 is
-//    (n * 109951163) >> 40 for n < 10^8, with n % 10^4 beside it in the
-//    upper half of the 64-bit lane; each of those is split the same way in
-//    16-bit lanes into x / 100 = (x * 5243) >> 19 (for x < 43699) and the
-//    rest, and each of those into y / 10 = (y * 6554) >> 16 (for y < 100)
-//    and the rest. Each quotient is exact in its range; adding '0' to every
-//    byte makes the text.
+//    times 15625 * 2^6), so a fused multiply-add of it and 2^52 rounds it
+//    once, to an integer, to nearest with ties to even as printf rounds,
+//    left in the low 52 bits. The sum is below 2^52 + 10^7 exactly when the
+//    text has one integer digit; NaNs and infinities fail that comparison
+//    too. The angle of line j of a segment is angle + j * step, a float, so
+//    its millionths are exactly j * (step * 10^6) + angle * 10^6, which one
+//    fused multiply-add gives with no rounding at all; adding 2^52 then
+//    rounds them as for the entry. A segment's angles share their hundreds
+//    digit, whose 10^8 millionths are taken off, leaving less than 10^8.
+// 2. Digits. Each n < 10^8 is in the low 32 bits of its 64-bit lane, where
+//    the multiplications of 32-bit lanes take it. n / 10^4 is
+//    (n * 109951163) >> 40, exact for n < 10^8, and n * 2^16 minus that
+//    quotient times 10^4 * 2^16 - 1 is the rest times 2^16 plus the
+//    quotient: the angle's two halves of 4 digits in two 16-bit lanes, the
+//    entry's in the two above. Each of these x < 10^4 is split in 16-bit
+//    lanes into x / 100 = (x * 5243) >> 19 (for x < 43699) and the rest,
+//    and each of those into y / 10 = (y * 6554) >> 16 (for y < 100) and the
+//    rest, exact in their ranges. The pairs of digits become bytes, '0'
+//    added, and are interleaved so that each line has its 16 digits in one
+//    128-bit lane: the angle's 8, then the entry's 8.
 // 3. Layout. A line is "sin(" angle ") = " [-] digit "." 6 digits "\n",
 //    24 + (the angle's integer digits) + (the sign) bytes, at most 28. Each
-//    128-bit lane, one line, gathers that line's digits and the constant
-//    characters (the hundreds digit among them) in 16 bytes, and a byte
-//    shuffle (the same for every line of a segment) lays down the first 16
-//    bytes of the line; a second shuffle, chosen by the sign, the rest. Lines
-//    are stored 32 bytes each, one after the other, each at the end of the
-//    one before: the bytes beyond a line's end are overwritten by the next
-//    line, or lie in the caller's slack.
+//    line's 8 angle digits and 8 entry digits are put in a 256-bit register
+//    (or half of one), each beside 8 constant characters (the hundreds digit
+//    among them), and one byte shuffle lays down the whole line: the first
+//    16 bytes from the angle's 128-bit lane, the rest from the entry's, by
+//    the layout for the sign of the entry. Lines are stored 32 bytes each, in
+//    order, each at the end of the one before: the bytes beyond a line's end
+//    are overwritten by the next line, or lie in the caller's slack.
 //
 // Every lane runs the same instructions, so a pattern's text cannot depend
 // on its lane but through the layout, which the exhaustive check covers by
@@ -37,6 +42,7 @@
 #include "vector_lines.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -46,11 +52,10 @@ namespace sine_table_dump::detail {
 
 namespace {
 
-#define AVX2 [[gnu::target("avx2")]]
-#define AVX512 [[gnu::target("avx2,avx512f,avx512bw")]]
+#define AVX2 [[gnu::target("avx2,fma")]]
+#define AVX512 [[gnu::target("avx2,fma,avx512f,avx512bw")]]
 
 constexpr double two_to_the_52 = 4503599627370496.0;
-constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;
 // The sum of 2^52 and the millionths of every entry in range is below this.
 constexpr double in_range = two_to_the_52 + 1e7;
 
@@ -71,24 +76,23 @@ constexpr Splat<Lane> splat(Lane value)
 }
 
 constexpr auto by_10000_shifted = splat<std::uint64_t>(109951163);
-constexpr auto ten_thousand = splat<std::uint64_t>(10000);
+// n * 2^16 - (n / 10^4) * this is (n % 10^4) * 2^16 + n / 10^4.
+constexpr auto rest_and_quotient = splat<std::uint64_t>(655359999);
 constexpr auto by_100_shifted = splat<std::uint16_t>(5243);
 constexpr auto by_10_shifted = splat<std::uint16_t>(6554);
-constexpr auto zero_digit = splat<std::uint8_t>('0');
+constexpr auto zero_digits = splat<std::uint16_t>(0x3030);
 constexpr auto million = splat<double>(1e6);
 constexpr auto two_to_the_52s = splat<double>(two_to_the_52);
-constexpr auto low_52 = splat<std::uint64_t>(low_52_bits);
 constexpr auto in_ranges = splat<double>(in_range);
 constexpr auto magnitude_bits = splat<std::uint32_t>(0x7FFFFFFF);
-// The constant characters of an entry's lane (see below): ".\n-= ".
-constexpr auto entry_constants = splat<std::uint64_t>(0x0000'0020'3D2D'0A2E);
 
-// The bytes of each line's 16-byte lane before the shuffles. For the angle:
-// 0-7 the digits of its millionths below its hundreds (tens, units and six
-// decimals), 8 its hundreds digit (or '=' for an angle below 100), then
-// "sin(.) "; for the entry: 0-7 the digits of its millionths, '0', the
+// The 16 bytes of each 128-bit lane of a line before the shuffle. For the
+// angle: 0-7 the digits of its millionths below its hundreds (tens, units
+// and six decimals), 8 its hundreds digit (or '=' for an angle below 100),
+// then "sin(.) "; for the entry: 0-7 the digits of its millionths, '0', the
 // integer digit and six decimals, then ".\n-= ".
 constexpr std::uint64_t angle_constants = 0x2029'2E28'6E69'7300; // "?sin(.) "
+constexpr std::uint64_t entry_constants = 0x0000'0020'3D2D'0A2E; // ".\n-= "
 
 using Control = std::array<std::int8_t, 16>;
 
@@ -111,22 +115,69 @@ constexpr std::array<std::array<Control, 2>, 3> entry_controls = {{
       {11, 12, 10, 1, 8, 2, 3, 4, 5, 6, 7, 9, -1, -1, -1, -1}}}, // "= -d.dddddd\n"
 }};
 
+// A whole line's shuffle: its first 16 bytes from the angle's lane, the rest
+// from the entry's.
+struct alignas(32) LineControl {
+    std::array<std::int8_t, 32> bytes;
+};
+
+constexpr auto make_line_controls()
+{
+    std::array<std::array<LineControl, 2>, 3> controls{};
+    for (std::size_t digits = 0; digits < 3; ++digits) {
+        for (std::size_t negative = 0; negative < 2; ++negative) {
+            for (std::size_t k = 0; k < 16; ++k) {
+                controls[digits][negative].bytes[k] = angle_controls[digits][k];
+                controls[digits][negative].bytes[16 + k] = entry_controls[digits][negative][k];
+            }
+        }
+    }
+    return controls;
+}
+
+// By the angle's integer digits, for a positive and a negative entry.
+constexpr auto line_controls = make_line_controls();
+
+// Where each of the lines of a batch starts, from the signs of its entries
+// (bit j for line j): line j is 24 + angle digits bytes, one more if its
+// entry is negative.
+template <int angle_digits>
+constexpr auto make_line_starts()
+{
+    std::array<std::array<std::uint8_t, 8>, 256> starts{};
+    for (unsigned signs = 0; signs < 256; ++signs) {
+        unsigned at = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            starts[signs][j] = static_cast<std::uint8_t>(at);
+            at += 24 + angle_digits + ((signs >> j) & 1);
+        }
+    }
+    return starts;
+}
+
+template <int angle_digits>
+constexpr auto line_starts = make_line_starts<angle_digits>();
+
+template <int angle_digits>
+char* end_of_lines(char* out, std::size_t lines, unsigned signs)
+{
+    return out + lines * (24 + angle_digits) + static_cast<std::size_t>(std::popcount(signs));
+}
+
 // What the lines of a segment share: the angle's constant characters, its
-// hundreds in millionths, and the three shuffles.
+// hundreds in millionths, and the first angle and the step in millionths.
 struct SegmentConstants {
     std::uint64_t angle_rest;
     std::uint64_t hundreds_millionths;
-    const Control* angle_control;
-    const Control* positive_control;
-    const Control* negative_control;
+    double first_millionths;
+    double step_millionths;
 };
 
 SegmentConstants segment_constants(const Segment& segment, int angle_digits)
 {
     const auto hundreds = static_cast<std::uint64_t>(segment.hundreds);
     const std::uint64_t first = angle_digits == 3 ? '0' + hundreds : '=';
-    return {angle_constants | first, hundreds * 100000000, &angle_controls[angle_digits - 1],
-            &entry_controls[angle_digits - 1][0], &entry_controls[angle_digits - 1][1]};
+    return {angle_constants | first, hundreds * 100000000, segment.angle * 1e6, segment.step * 1e6};
 }
 
 // Lines first to first + count - 1 of a segment, one at a time.
@@ -156,7 +207,8 @@ char* write_segment(char* out, const Segment& segment,
     return write_lines_one_by_one(out, segment, j, segment.count - j);
 }
 
-// ---- AVX2: 4 lines in 4 64-bit lanes, laid down 2 to a register.
+// ---- AVX2: 4 lines, each number in a 64-bit lane until its digits are
+// made, then each line in a register.
 
 template <typename Lane>
 AVX2 __m256i load256(const Splat<Lane>& constant)
@@ -169,9 +221,9 @@ AVX2 __m256d load256d(const Splat<double>& constant)
     return _mm256_load_pd(constant.lanes.data());
 }
 
-AVX2 __m256i broadcast256(const Control& control)
+AVX2 __m256i load256(const LineControl& control)
 {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(control.data())));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(control.bytes.data()));
 }
 
 // The multipliers by 100 and 10 of the digits, in 16-bit lanes. The compiler
@@ -189,93 +241,96 @@ AVX2 Multipliers256 multipliers_256()
     return multipliers;
 }
 
-// The 8 decimal digits of each lane's n < 10^8 as text, most significant
-// first.
-AVX2 __m256i digits(__m256i n, const Multipliers256& multipliers)
+// The digits of lines 0 and 2 (in the first result) and of 1 and 3 (in the
+// second), from the angles and the entries in millionths, one line in each
+// 128-bit lane: the angle's 8 digits, then the entry's, as text.
+struct Digits256 {
+    __m256i even;
+    __m256i odd;
+};
+
+[[gnu::always_inline]] AVX2 inline Digits256 digits(__m256i angles, __m256i entries, const Multipliers256& multipliers)
 {
-    const __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(n, load256(by_10000_shifted)), 40);
-    const __m256i low = _mm256_sub_epi64(n, _mm256_mul_epu32(high, load256(ten_thousand)));
-    const __m256i fours = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+    const __m256i angle_quotients = _mm256_srli_epi64(_mm256_mul_epu32(angles, load256(by_10000_shifted)), 40);
+    const __m256i entry_quotients = _mm256_srli_epi64(_mm256_mul_epu32(entries, load256(by_10000_shifted)), 40);
+    const __m256i angle_fours =
+        _mm256_sub_epi64(_mm256_slli_epi64(angles, 16), _mm256_mul_epu32(angle_quotients, load256(rest_and_quotient)));
+    const __m256i entry_fours =
+        _mm256_sub_epi64(_mm256_slli_epi64(entries, 16), _mm256_mul_epu32(entry_quotients, load256(rest_and_quotient)));
+    const __m256i fours = _mm256_or_si256(angle_fours, _mm256_slli_epi64(entry_fours, 32));
     const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(fours, load256(by_100_shifted)), 3);
-    const __m256i twos = _mm256_or_si256(
-        hundreds, _mm256_slli_epi32(_mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, multipliers.hundred)), 16));
-    const __m256i tens = _mm256_mulhi_epu16(twos, load256(by_10_shifted));
-    const __m256i ones = _mm256_sub_epi16(twos, _mm256_mullo_epi16(tens, multipliers.ten));
-    return _mm256_add_epi8(_mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)), load256(zero_digit));
+    const __m256i rests = _mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, multipliers.hundred));
+    const __m256i hundreds_tens = _mm256_mulhi_epu16(hundreds, load256(by_10_shifted));
+    const __m256i hundreds_ones = _mm256_sub_epi16(hundreds, _mm256_mullo_epi16(hundreds_tens, multipliers.ten));
+    const __m256i rests_tens = _mm256_mulhi_epu16(rests, load256(by_10_shifted));
+    const __m256i rests_ones = _mm256_sub_epi16(rests, _mm256_mullo_epi16(rests_tens, multipliers.ten));
+    const __m256i high_pairs =
+        _mm256_or_si256(_mm256_or_si256(hundreds_tens, _mm256_slli_epi16(hundreds_ones, 8)), load256(zero_digits));
+    const __m256i low_pairs =
+        _mm256_or_si256(_mm256_or_si256(rests_tens, _mm256_slli_epi16(rests_ones, 8)), load256(zero_digits));
+    return {_mm256_unpacklo_epi16(high_pairs, low_pairs), _mm256_unpackhi_epi16(high_pairs, low_pairs)};
 }
 
-// The millionths of each lane of x, rounded as printf rounds, plus 2^52.
-AVX2 __m256d millionths(__m256d x)
-{
-    return _mm256_add_pd(_mm256_mul_pd(x, load256d(million)), load256d(two_to_the_52s));
-}
-
-AVX2 __m256i low_bits(__m256d sum)
-{
-    return _mm256_and_si256(_mm256_castpd_si256(sum), load256(low_52));
-}
-
-// The constants of a segment in registers.
+// The constants of a segment in registers. rest has the angle's constant
+// characters in its second 64-bit lane, the entry's in its fourth.
 struct Constants256 {
     Multipliers256 multipliers;
-    __m256i angle_rest;
+    __m256i rest;
     __m256i hundreds;
-    __m256i angle_control;
-    __m256i positive_control;
-    __m256i negative_control;
+    __m256d first;
+    __m256d step;
 };
 
 AVX2 Constants256 constants_256(const SegmentConstants& constants)
 {
-    return {multipliers_256(),
-            _mm256_set1_epi64x(static_cast<long long>(constants.angle_rest)),
-            _mm256_set1_epi64x(static_cast<long long>(constants.hundreds_millionths)),
-            broadcast256(*constants.angle_control),
-            broadcast256(*constants.positive_control),
-            broadcast256(*constants.negative_control)};
+    return {
+        multipliers_256(),
+        _mm256_set_epi64x(static_cast<long long>(entry_constants), 0, static_cast<long long>(constants.angle_rest), 0),
+        _mm256_set1_epi64x(static_cast<long long>(constants.hundreds_millionths)),
+        _mm256_set1_pd(constants.first_millionths), _mm256_set1_pd(constants.step_millionths)};
 }
 
-// Writes the 4 lines of angles (doubles) and entries at out and returns their
-// end, or returns nullptr, writing nothing, if an entry is out of range.
+// One line, from the 128-bit lane of digits that the permutation moves to
+// both halves, beside the constants, by its control.
+template <int lane>
+AVX2 __m256i line_256(__m256i digits, const Constants256& constants, const LineControl& control)
+{
+    constexpr int both_halves = lane == 0 ? 0x50 : 0xFA;
+    const __m256i sources = _mm256_blend_epi32(_mm256_permute4x64_epi64(digits, both_halves), constants.rest, 0xCC);
+    return _mm256_shuffle_epi8(sources, load256(control));
+}
+
+AVX2 void store_line(char* at, __m256i line)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), line);
+}
+
+// Writes the 4 lines of angles j to j + 3 of the segment (j in doubles in
+// each lane) at out and returns their end, or returns nullptr, writing
+// nothing, if an entry is out of range.
 template <int angle_digits>
-AVX2 char* write_4(char* out, __m256d angles, const float* entries, const Constants256& constants)
+AVX2 char* write_4(char* out, __m256d j, const float* entries, const Constants256& constants)
 {
     const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
     const __m128 magnitudes = _mm_castsi128_ps(_mm_and_si128(bits, _mm256_castsi256_si128(load256(magnitude_bits))));
-    const __m256d entry_sums = millionths(_mm256_cvtps_pd(magnitudes));
+    const __m256d entry_sums =
+        _mm256_fmadd_pd(_mm256_cvtps_pd(magnitudes), load256d(million), load256d(two_to_the_52s));
     if (_mm256_movemask_pd(_mm256_cmp_pd(entry_sums, load256d(in_ranges), _CMP_LT_OQ)) != 0xF) {
         return nullptr;
     }
-    const __m256i entry_text = digits(low_bits(entry_sums), constants.multipliers);
-    const __m256i angle_text =
-        digits(_mm256_sub_epi64(low_bits(millionths(angles)), constants.hundreds), constants.multipliers);
+    const __m256d angle_sums =
+        _mm256_add_pd(_mm256_fmadd_pd(j, constants.step, constants.first), load256d(two_to_the_52s));
+    const Digits256 lines = digits(_mm256_sub_epi64(_mm256_castpd_si256(angle_sums), constants.hundreds),
+                                   _mm256_castpd_si256(entry_sums), constants.multipliers);
 
-    // Lines 0 and 2 in one register, 1 and 3 in the other, a lane each.
-    const __m256i head_02 =
-        _mm256_shuffle_epi8(_mm256_unpacklo_epi64(angle_text, constants.angle_rest), constants.angle_control);
-    const __m256i head_13 =
-        _mm256_shuffle_epi8(_mm256_unpackhi_epi64(angle_text, constants.angle_rest), constants.angle_control);
-    const __m256i negative = _mm256_cvtepi32_epi64(_mm_srai_epi32(bits, 31));
-    const __m256i control_02 = _mm256_blendv_epi8(constants.positive_control, constants.negative_control,
-                                                  _mm256_unpacklo_epi64(negative, negative));
-    const __m256i control_13 = _mm256_blendv_epi8(constants.positive_control, constants.negative_control,
-                                                  _mm256_unpackhi_epi64(negative, negative));
-    const __m256i entry_rest = load256(entry_constants);
-    const __m256i tail_02 = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(entry_text, entry_rest), control_02);
-    const __m256i tail_13 = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(entry_text, entry_rest), control_13);
-
-    // Each line's two halves, stored 16 bytes each: no shuffle, just stores.
     const auto signs = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(bits)));
-    const __m128i halves[4][2] = {{_mm256_castsi256_si128(head_02), _mm256_castsi256_si128(tail_02)},
-                                  {_mm256_castsi256_si128(head_13), _mm256_castsi256_si128(tail_13)},
-                                  {_mm256_extracti128_si256(head_02, 1), _mm256_extracti128_si256(tail_02, 1)},
-                                  {_mm256_extracti128_si256(head_13, 1), _mm256_extracti128_si256(tail_13, 1)}};
-    for (std::size_t j = 0; j < 4; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), halves[j][0]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), halves[j][1]);
-        out += 24 + angle_digits + ((signs >> j) & 1);
-    }
-    return out;
+    const auto& controls = line_controls[angle_digits - 1];
+    const auto& starts = line_starts<angle_digits>[signs];
+    store_line(out + starts[0], line_256<0>(lines.even, constants, controls[signs & 1]));
+    store_line(out + starts[1], line_256<0>(lines.odd, constants, controls[(signs >> 1) & 1]));
+    store_line(out + starts[2], line_256<1>(lines.even, constants, controls[(signs >> 2) & 1]));
+    store_line(out + starts[3], line_256<1>(lines.odd, constants, controls[(signs >> 3) & 1]));
+    return end_of_lines<angle_digits>(out, 4, signs);
 }
 
 // Writes the segment's lines from line j on, 4 at a time, until fewer than 4
@@ -288,14 +343,12 @@ AVX2 std::size_t write_batches_avx2(char*& out_ref, const Segment& segment, std:
 {
     constexpr std::size_t batch = 4;
     const Constants256 constants = constants_256(segment_constants(segment, angle_digits));
-    const __m256d base = _mm256_set1_pd(segment.angle);
-    const __m256d step = _mm256_set1_pd(segment.step);
     const float* const entries = segment.entries;
     const std::size_t count = segment.count;
     __m256d lane = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(j)), _mm256_set_pd(3, 2, 1, 0));
     char* out = out_ref;
     for (; j + batch <= count; j += batch) {
-        char* end = write_4<angle_digits>(out, _mm256_add_pd(base, _mm256_mul_pd(lane, step)), entries + j, constants);
+        char* end = write_4<angle_digits>(out, lane, entries + j, constants);
         if (end == nullptr) {
             break;
         }
@@ -312,7 +365,7 @@ AVX2 char* write_segment_avx2(char* out, const Segment& segment)
     return write_segment<4>(out, segment, write_batches_avx2<angle_digits>);
 }
 
-// ---- AVX-512: 8 lines in 8 64-bit lanes, laid down 4 to a register.
+// ---- AVX-512: 8 lines, as with AVX2, each line in a 256-bit half.
 
 // GCC 12's AVX-512 intrinsics start from _mm512_undefined_*, which it then
 // warns is or may be used uninitialized (GCC bug 105593).
@@ -333,10 +386,28 @@ AVX512 __m512d load512d(const Splat<double>& constant)
     return _mm512_load_pd(constant.lanes.data());
 }
 
-AVX512 __m512i broadcast512(const Control& control)
+AVX512 __m512i broadcast512(const LineControl& control)
 {
-    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(control.data())));
+    return _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(control.bytes.data())));
 }
+
+// The 256-bit halves of the registers of lines 0 and 2, 4 and 6, 1 and 3,
+// and 5 and 7 that take the negative layout, as masks of 64-bit lanes, a
+// byte for each register, from the signs of the entries.
+constexpr auto make_negative_halves()
+{
+    std::array<std::uint32_t, 256> masks{};
+    constexpr unsigned lines[4][2] = {{0, 2}, {4, 6}, {1, 3}, {5, 7}};
+    for (unsigned signs = 0; signs < 256; ++signs) {
+        for (unsigned r = 0; r < 4; ++r) {
+            const unsigned mask = (((signs >> lines[r][0]) & 1) * 0x0F) | (((signs >> lines[r][1]) & 1) * 0xF0);
+            masks[signs] |= mask << (8 * r);
+        }
+    }
+    return masks;
+}
+
+constexpr auto negative_halves = make_negative_halves();
 
 struct Multipliers512 {
     __m512i hundred;
@@ -350,108 +421,135 @@ AVX512 Multipliers512 multipliers_512()
     return multipliers;
 }
 
-AVX512 __m512i digits(__m512i n, const Multipliers512& multipliers)
-{
-    const __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(n, load512(by_10000_shifted)), 40);
-    const __m512i low = _mm512_sub_epi64(n, _mm512_mul_epu32(high, load512(ten_thousand)));
-    const __m512i fours = _mm512_or_si512(high, _mm512_slli_epi64(low, 32));
-    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(fours, load512(by_100_shifted)), 3);
-    const __m512i twos = _mm512_or_si512(
-        hundreds, _mm512_slli_epi32(_mm512_sub_epi16(fours, _mm512_mullo_epi16(hundreds, multipliers.hundred)), 16));
-    const __m512i tens = _mm512_mulhi_epu16(twos, load512(by_10_shifted));
-    const __m512i ones = _mm512_sub_epi16(twos, _mm512_mullo_epi16(tens, multipliers.ten));
-    return _mm512_add_epi8(_mm512_or_si512(tens, _mm512_slli_epi16(ones, 8)), load512(zero_digit));
-}
-
-AVX512 __m512d millionths(__m512d x)
-{
-    return _mm512_add_pd(_mm512_mul_pd(x, load512d(million)), load512d(two_to_the_52s));
-}
-
-AVX512 __m512i low_bits(__m512d sum)
-{
-    return _mm512_and_si512(_mm512_castpd_si512(sum), load512(low_52));
-}
-
-struct Constants512 {
-    Multipliers512 multipliers;
-    __m512i angle_rest;
-    __m512i hundreds;
-    __m512i angle_control;
-    __m512i positive_control;
-    __m512i negative_control;
+// As for AVX2: lines 0, 2, 4 and 6 in the first result, the odd lines in the
+// second.
+struct Digits512 {
+    __m512i even;
+    __m512i odd;
 };
 
+[[gnu::always_inline]] AVX512 inline Digits512 digits(__m512i angles, __m512i entries,
+                                                      const Multipliers512& multipliers)
+{
+    const __m512i angle_quotients = _mm512_srli_epi64(_mm512_mul_epu32(angles, load512(by_10000_shifted)), 40);
+    const __m512i entry_quotients = _mm512_srli_epi64(_mm512_mul_epu32(entries, load512(by_10000_shifted)), 40);
+    const __m512i angle_fours =
+        _mm512_sub_epi64(_mm512_slli_epi64(angles, 16), _mm512_mul_epu32(angle_quotients, load512(rest_and_quotient)));
+    const __m512i entry_fours =
+        _mm512_sub_epi64(_mm512_slli_epi64(entries, 16), _mm512_mul_epu32(entry_quotients, load512(rest_and_quotient)));
+    const __m512i fours = _mm512_or_si512(angle_fours, _mm512_slli_epi64(entry_fours, 32));
+    const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(fours, load512(by_100_shifted)), 3);
+    const __m512i rests = _mm512_sub_epi16(fours, _mm512_mullo_epi16(hundreds, multipliers.hundred));
+    const __m512i hundreds_tens = _mm512_mulhi_epu16(hundreds, load512(by_10_shifted));
+    const __m512i hundreds_ones = _mm512_sub_epi16(hundreds, _mm512_mullo_epi16(hundreds_tens, multipliers.ten));
+    const __m512i rests_tens = _mm512_mulhi_epu16(rests, load512(by_10_shifted));
+    const __m512i rests_ones = _mm512_sub_epi16(rests, _mm512_mullo_epi16(rests_tens, multipliers.ten));
+    constexpr int a_or_b_or_c = 0xFE;
+    const __m512i high_pairs = _mm512_ternarylogic_epi32(hundreds_tens, _mm512_slli_epi16(hundreds_ones, 8),
+                                                         load512(zero_digits), a_or_b_or_c);
+    const __m512i low_pairs =
+        _mm512_ternarylogic_epi32(rests_tens, _mm512_slli_epi16(rests_ones, 8), load512(zero_digits), a_or_b_or_c);
+    return {_mm512_unpacklo_epi16(high_pairs, low_pairs), _mm512_unpackhi_epi16(high_pairs, low_pairs)};
+}
+
+// The constants of a segment in registers: the line layouts for a positive
+// and a negative entry in each 256-bit half, the constant characters of the
+// angle and the entry in the first two 64-bit lanes of rest.
+struct Constants512 {
+    Multipliers512 multipliers;
+    __m512i positive_control;
+    __m512i negative_control;
+    __m512i rest;
+    __m512i hundreds;
+    __m512d first;
+    __m512d step;
+};
+
+template <int angle_digits>
 AVX512 Constants512 constants_512(const SegmentConstants& constants)
 {
     return {multipliers_512(),
-            _mm512_set1_epi64(static_cast<long long>(constants.angle_rest)),
+            broadcast512(line_controls[angle_digits - 1][0]),
+            broadcast512(line_controls[angle_digits - 1][1]),
+            _mm512_set_epi64(0, 0, 0, 0, 0, 0, static_cast<long long>(entry_constants),
+                             static_cast<long long>(constants.angle_rest)),
             _mm512_set1_epi64(static_cast<long long>(constants.hundreds_millionths)),
-            broadcast512(*constants.angle_control),
-            broadcast512(*constants.positive_control),
-            broadcast512(*constants.negative_control)};
+            _mm512_set1_pd(constants.first_millionths),
+            _mm512_set1_pd(constants.step_millionths)};
+}
+
+// Two lines, one in each 256-bit half, from the 128-bit lanes of digits that
+// the indexes pick, beside the constants, by the layouts for their signs
+// (negative: the mask of the halves that take the negative one, in its low
+// byte).
+AVX512 __m512i line_pair(__m512i digits, __m512i indexes, std::uint32_t negative, const Constants512& constants)
+{
+    const __m512i control = _mm512_mask_blend_epi64(static_cast<__mmask8>(negative), constants.positive_control,
+                                                    constants.negative_control);
+    return _mm512_shuffle_epi8(_mm512_permutex2var_epi64(digits, indexes, constants.rest), control);
+}
+
+// The line in the low or the high 256-bit half of lines, stored at at.
+AVX512 void store_low(char* at, __m512i lines)
+{
+    _mm512_mask_storeu_epi64(at, 0x0F, lines);
+}
+
+AVX512 void store_high(char* at, __m512i lines)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_extracti64x4_epi64(lines, 1));
 }
 
 // As write_4, for 8 lines.
 template <int angle_digits>
-AVX512 char* write_8(char* out, __m512d angles, const float* entries, const Constants512& constants)
+AVX512 char* write_8(char* out, __m512d j, const float* entries, const Constants512& constants)
 {
     const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
     const __m256 magnitudes = _mm256_castsi256_ps(_mm256_and_si256(bits, load256(magnitude_bits)));
-    const __m512d entry_sums = millionths(_mm512_cvtps_pd(magnitudes));
+    const __m512d entry_sums =
+        _mm512_fmadd_pd(_mm512_cvtps_pd(magnitudes), load512d(million), load512d(two_to_the_52s));
     if (_mm512_cmp_pd_mask(entry_sums, load512d(in_ranges), _CMP_LT_OQ) != 0xFF) {
         return nullptr;
     }
-    const __m512i entry_text = digits(low_bits(entry_sums), constants.multipliers);
-    const __m512i angle_text =
-        digits(_mm512_sub_epi64(low_bits(millionths(angles)), constants.hundreds), constants.multipliers);
+    const __m512d angle_sums =
+        _mm512_add_pd(_mm512_fmadd_pd(j, constants.step, constants.first), load512d(two_to_the_52s));
+    const Digits512 lines = digits(_mm512_sub_epi64(_mm512_castpd_si512(angle_sums), constants.hundreds),
+                                   _mm512_castpd_si512(entry_sums), constants.multipliers);
 
-    // Lines 0, 2, 4 and 6 in one register, the odd lines in the other.
-    const __m512i head_even =
-        _mm512_shuffle_epi8(_mm512_unpacklo_epi64(angle_text, constants.angle_rest), constants.angle_control);
-    const __m512i head_odd =
-        _mm512_shuffle_epi8(_mm512_unpackhi_epi64(angle_text, constants.angle_rest), constants.angle_control);
-    // The signs of the even lines, bits 0, 2, 4 and 6, as the masks of both
-    // 64-bit halves of their lanes; the odd lines' likewise.
+    // Each line's angle digits, the angle's constants, its entry digits and
+    // the entry's constants, in the 64-bit lanes of its half.
+    const __m512i first_lanes = _mm512_set_epi64(9, 3, 8, 2, 9, 1, 8, 0);
+    const __m512i second_lanes = _mm512_set_epi64(9, 7, 8, 6, 9, 5, 8, 4);
     const auto signs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bits)));
-    const auto even = static_cast<__mmask8>((signs & 0x55) | ((signs & 0x55) << 1));
-    const auto odd = static_cast<__mmask8>((signs & 0xAA) | ((signs & 0xAA) >> 1));
-    const __m512i control_even = _mm512_mask_blend_epi64(even, constants.positive_control, constants.negative_control);
-    const __m512i control_odd = _mm512_mask_blend_epi64(odd, constants.positive_control, constants.negative_control);
-    const __m512i entry_rest = load512(entry_constants);
-    const __m512i tail_even = _mm512_shuffle_epi8(_mm512_unpacklo_epi64(entry_text, entry_rest), control_even);
-    const __m512i tail_odd = _mm512_shuffle_epi8(_mm512_unpackhi_epi64(entry_text, entry_rest), control_odd);
+    const std::uint32_t negative = negative_halves[signs];
+    const __m512i lines_02 = line_pair(lines.even, first_lanes, negative, constants);
+    const __m512i lines_46 = line_pair(lines.even, second_lanes, negative >> 8, constants);
+    const __m512i lines_13 = line_pair(lines.odd, first_lanes, negative >> 16, constants);
+    const __m512i lines_57 = line_pair(lines.odd, second_lanes, negative >> 24, constants);
 
-    const __m512i first_pairs = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
-    const __m512i second_pairs = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-    const __m512i pairs[4] = {_mm512_permutex2var_epi64(head_even, first_pairs, tail_even),
-                              _mm512_permutex2var_epi64(head_odd, first_pairs, tail_odd),
-                              _mm512_permutex2var_epi64(head_even, second_pairs, tail_even),
-                              _mm512_permutex2var_epi64(head_odd, second_pairs, tail_odd)};
-    const __m256i lines[8] = {_mm512_castsi512_si256(pairs[0]),       _mm512_castsi512_si256(pairs[1]),
-                              _mm512_extracti64x4_epi64(pairs[0], 1), _mm512_extracti64x4_epi64(pairs[1], 1),
-                              _mm512_castsi512_si256(pairs[2]),       _mm512_castsi512_si256(pairs[3]),
-                              _mm512_extracti64x4_epi64(pairs[2], 1), _mm512_extracti64x4_epi64(pairs[3], 1)};
-    for (std::size_t j = 0; j < 8; ++j) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lines[j]);
-        out += 24 + angle_digits + ((signs >> j) & 1);
-    }
-    return out;
+    const auto& starts = line_starts<angle_digits>[signs];
+    store_low(out + starts[0], lines_02);
+    store_low(out + starts[1], lines_13);
+    store_high(out + starts[2], lines_02);
+    store_high(out + starts[3], lines_13);
+    store_low(out + starts[4], lines_46);
+    store_low(out + starts[5], lines_57);
+    store_high(out + starts[6], lines_46);
+    store_high(out + starts[7], lines_57);
+    return end_of_lines<angle_digits>(out, 8, signs);
 }
 
 template <int angle_digits>
 AVX512 std::size_t write_batches_avx512(char*& out_ref, const Segment& segment, std::size_t j)
 {
     constexpr std::size_t batch = 8;
-    const Constants512 constants = constants_512(segment_constants(segment, angle_digits));
-    const __m512d base = _mm512_set1_pd(segment.angle);
-    const __m512d step = _mm512_set1_pd(segment.step);
+    const Constants512 constants = constants_512<angle_digits>(segment_constants(segment, angle_digits));
     const float* const entries = segment.entries;
     const std::size_t count = segment.count;
     __m512d lane = _mm512_add_pd(_mm512_set1_pd(static_cast<double>(j)), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0));
     char* out = out_ref;
     for (; j + batch <= count; j += batch) {
-        char* end = write_8<angle_digits>(out, _mm512_add_pd(base, _mm512_mul_pd(lane, step)), entries + j, constants);
+        char* end = write_8<angle_digits>(out, lane, entries + j, constants);
         if (end == nullptr) {
             break;
         }
