@@ -158,6 +158,22 @@ constexpr auto make_line_starts()
 template <int angle_digits>
 constexpr auto line_starts = make_line_starts<angle_digits>();
 
+// Where each line's control is, in bytes from the positive one, by the
+// signs of a batch of 4: a table look-up, where working it out from the sign
+// bits took four instructions a line.
+constexpr auto make_control_offsets()
+{
+    std::array<std::array<std::uint8_t, 4>, 16> offsets{};
+    for (unsigned signs = 0; signs < 16; ++signs) {
+        for (unsigned j = 0; j < 4; ++j) {
+            offsets[signs][j] = static_cast<std::uint8_t>(((signs >> j) & 1) * sizeof(LineControl));
+        }
+    }
+    return offsets;
+}
+
+constexpr auto control_offsets = make_control_offsets();
+
 template <int angle_digits>
 char* end_of_lines(char* out, std::size_t lines, unsigned signs)
 {
@@ -324,12 +340,16 @@ AVX2 char* write_4(char* out, __m256d j, const float* entries, const Constants25
                                    _mm256_castpd_si256(entry_sums), constants.multipliers);
 
     const auto signs = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(bits)));
-    const auto& controls = line_controls[angle_digits - 1];
+    const auto* controls = reinterpret_cast<const char*>(line_controls[angle_digits - 1].data());
+    const auto& offsets = control_offsets[signs];
+    auto control = [&](std::size_t line) -> const LineControl& {
+        return *reinterpret_cast<const LineControl*>(controls + offsets[line]);
+    };
     const auto& starts = line_starts<angle_digits>[signs];
-    store_line(out + starts[0], line_256<0>(lines.even, constants, controls[signs & 1]));
-    store_line(out + starts[1], line_256<0>(lines.odd, constants, controls[(signs >> 1) & 1]));
-    store_line(out + starts[2], line_256<1>(lines.even, constants, controls[(signs >> 2) & 1]));
-    store_line(out + starts[3], line_256<1>(lines.odd, constants, controls[(signs >> 3) & 1]));
+    store_line(out + starts[0], line_256<0>(lines.even, constants, control(0)));
+    store_line(out + starts[1], line_256<0>(lines.odd, constants, control(1)));
+    store_line(out + starts[2], line_256<1>(lines.even, constants, control(2)));
+    store_line(out + starts[3], line_256<1>(lines.odd, constants, control(3)));
     return end_of_lines<angle_digits>(out, 4, signs);
 }
 
