@@ -276,7 +276,7 @@ template <typename Work>
 auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
     constexpr std::size_t least_per_thread = 16384;
-    constexpr unsigned most_threads = 4;
+    constexpr unsigned most_threads = 8;
     const unsigned threads = std::clamp<unsigned>(
         std::min<std::size_t>(std::thread::hardware_concurrency(), count / least_per_thread), 1, most_threads);
     std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(threads);
