@@ -15,16 +15,17 @@
 //    rounds them as for the entry. A segment's angles share their hundreds
 //    digit, whose 10^8 millionths are taken off, leaving less than 10^8.
 // 2. Digits. Each n < 10^8 is in the low 32 bits of its 64-bit lane, where
-//    the multiplications of 32-bit lanes take it. n / 10^4 is
-//    (n * 109951163) >> 40, exact for n < 10^8, and n * 2^16 minus that
-//    quotient times 10^4 * 2^16 - 1 is the rest times 2^16 plus the
-//    quotient: the angle's two halves of 4 digits in two 16-bit lanes, the
-//    entry's in the two above. Each of these x < 10^4 is split in 16-bit
-//    lanes into x / 100 = (x * 5243) >> 19 (for x < 43699) and the rest,
-//    and each of those into y / 10 = (y * 6554) >> 16 (for y < 100) and the
-//    rest, exact in their ranges. The pairs of digits become bytes, '0'
-//    added, and are interleaved so that each line has its 16 digits in one
-//    128-bit lane: the angle's 8, then the entry's 8.
+//    the multiplications of 32-bit lanes take it, with zeros above it up to
+//    the exponent bits of 2^52, which a shift left by 16 pushes out of the
+//    lane. n / 10^4 is (n * 109951163) >> 40, exact for n < 10^8, and
+//    n * 2^16 minus that quotient times 10^4 * 2^16 - 1 is the rest times
+//    2^16 plus the quotient: the angle's two halves of 4 digits in two
+//    16-bit lanes, the entry's in the two above. Each of these x < 10^4 is
+//    split in 16-bit lanes into x / 100 = (x * 5243) >> 19 (for x < 43699)
+//    and the rest, and each of those into y / 10 = (y * 6554) >> 16 (for
+//    y < 100) and the rest, exact in their ranges. The pairs of digits
+//    become bytes, '0' added, and are interleaved so that each line has its
+//    16 digits in one 128-bit lane: the angle's 8, then the entry's 8.
 // 3. Layout. A line is "sin(" angle ") = " [-] digit "." 6 digits "\n",
 //    24 + (the angle's integer digits) + (the sign) bytes, at most 28. Each
 //    line's 8 angle digits and 8 entry digits are put in a 256-bit register
