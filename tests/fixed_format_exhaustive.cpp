@@ -13,9 +13,11 @@
 // is sent there: the NaNs, the infinities and the finite values below 2^33.
 // The finite values from 2^33 up are sent there by the same comparison as
 // 2^33 itself (|x| * 10^6 + 2^52 against 2^52 + 10^7, and rounding is
-// monotonic), and their text is format_fixed's, checked for every pattern. The lines' angles are those of stretches of
-// the sweep of every kind the writers tell apart: 1, 2 and 3 integer digits, each hundreds digit. Before the patterns,
-// every angle of the sweep is checked through every writer, the scalar one included.
+// monotonic), and their text is format_fixed's, checked for every pattern.
+// The lines' angles are those of stretches of the sweep of every kind the
+// writers tell apart: 1, 2 and 3 integer digits, each hundreds digit. Before
+// the patterns, every angle of the sweep is checked through every writer, the
+// scalar one included.
 //
 // snprintf is the expensive half. With --quick it is called once for each
 // magnitude: the positive pattern is compared with its text, and the negative

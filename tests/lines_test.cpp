@@ -27,9 +27,7 @@ const std::vector<float>& recurrence_angles()
 {
     static const std::vector<float> angles = [] {
         std::vector<float> result;
-        for (float i = 0.0F; i < sine_table::limit; i = sine_table::advance(i)) {
-            result.push_back(i);
-        }
+        sine_table::for_each_angle([&](std::size_t, float i) { result.push_back(i); });
         return result;
     }();
     return angles;

@@ -28,11 +28,17 @@ import time
 import unittest
 
 import harness
-from harness import (ANGLES, ANGLE_TEXTS, BLOCK_BYTES, ONE, SWEEP_LENGTH, TABLE_BYTES, TIMEOUT, c_fixed, entries,
-                     ones_table, random_table, table_of, to_binary32)
+from harness import (ANGLES, ANGLE_TEXTS, BLOCK_BYTES, ONE, SWEEP_LENGTH, TABLE_BYTES, TIMEOUT, bits_of, c_fixed,
+                     entries, ones_table, random_table, table_of, to_binary32)
 
 EXE = None
 LINE_WRITERS_EXE = None
+
+
+def sine_table():
+    """Each angle's sine in degrees, rounded to binary32: a table as its
+    makers mean it."""
+    return table_of([bits_of(to_binary32(math.sin(math.radians(a)))) for a in ANGLES])
 
 
 def expected_lines(table):
@@ -102,8 +108,7 @@ class OracleTest(unittest.TestCase):
 class SweepTest(DumpTestCase):
     def test_tables_print_line_for_line(self):
         tables = {
-            "sine": table_of([struct.unpack("<I", struct.pack("<f", math.sin(math.radians(a))))[0]
-                              for a in ANGLES]),
+            "sine": sine_table(),
             "ones": ones_table(),
             "random": random_table(1),
         }
@@ -326,10 +331,9 @@ class LineWriterTest(DumpTestCase):
 
     def test_every_path_prints_every_table_alike(self):
         rng = random.Random(21)
-        sine_like = table_of([struct.unpack("<I", struct.pack("<f", to_binary32(rng.uniform(-1, 1))))[0]
-                              for _ in range(SWEEP_LENGTH)])
+        sine_like = table_of([bits_of(to_binary32(rng.uniform(-1, 1))) for _ in range(SWEEP_LENGTH)])
         tables = {
-            "sine": table_of([struct.unpack("<I", struct.pack("<f", math.sin(math.radians(a))))[0] for a in ANGLES]),
+            "sine": sine_table(),
             "sine-like": sine_like,
             "random": random_table(22),
             "ones": ones_table(),

@@ -146,6 +146,20 @@ inline char* write_integer_part(char* out, std::uint64_t whole)
 // values print "-0.000000"), "inf", "-inf", "nan" and "-nan" for the specials.
 // The caller provides max_length bytes at out, which may all be overwritten;
 // no terminator is written.
+// |x| in millionths, rounded as printf rounds, for |x| < 2^32. |x| * 10^6
+// is exact in double precision: a 24-bit mantissa times 10^6 = 15625 * 2^6
+// needs 38 bits of the 53. Below 2^52, adding 2^52 rounds it to an integer
+// in the default rounding mode, to nearest with ties to even as printf
+// rounds, and leaves that integer as the low 52 bits of the sum's encoding.
+// (This is why the build must never allow -ffast-math, which would fold the
+// addition away.)
+constexpr std::uint64_t millionths(float magnitude)
+{
+    constexpr double two_to_the_52 = 4503599627370496.0;
+    constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;
+    return std::bit_cast<std::uint64_t>(static_cast<double>(magnitude) * 1e6 + two_to_the_52) & low_52_bits;
+}
+
 inline char* format_fixed(char* out, float x)
 {
     const auto bits = std::bit_cast<std::uint32_t>(x);
@@ -157,16 +171,7 @@ inline char* format_fixed(char* out, float x)
     *out = '-';
     out += (bits >> 31) != 0 ? 1 : 0;
 
-    // |x| * 10^6 is exact in double precision: a 24-bit mantissa times
-    // 10^6 = 15625 * 2^6 needs 38 bits of the 53. Below 2^52, adding 2^52
-    // rounds it to an integer in the default rounding mode, to nearest with
-    // ties to even as printf rounds, and leaves that integer as the low 52
-    // bits of the sum's encoding. (This is why the build must never allow
-    // -ffast-math, which would fold the addition away.)
-    const double scaled = static_cast<double>(std::bit_cast<float>(magnitude_bits)) * 1e6;
-    constexpr double two_to_the_52 = 4503599627370496.0;
-    constexpr std::uint64_t low_52_bits = (std::uint64_t{1} << 52) - 1;
-    const std::uint64_t micros = std::bit_cast<std::uint64_t>(scaled + two_to_the_52) & low_52_bits;
+    const std::uint64_t micros = millionths(std::bit_cast<float>(magnitude_bits));
 
     const std::uint64_t whole = micros / 1000000;
     out = detail::write_integer_part(out, whole);

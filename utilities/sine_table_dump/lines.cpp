@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace sine_table_dump {
@@ -41,22 +42,15 @@ char* write_lines_scalar(char* out, std::size_t first, const float* entries, std
 }
 
 #if defined(__x86_64__)
-// An angle in millionths, as "%f" rounds it (to nearest, ties to even: the
-// addition rounds so, as in fixed_format.hpp).
-constexpr double millionths(float angle)
-{
-    constexpr double two_to_the_52 = 4503599627370496.0;
-    return (static_cast<double>(angle) * 1e6 + two_to_the_52) - two_to_the_52;
-}
-
-// The first angle whose millionths reach limit, by bisection: the angles rise.
-constexpr std::size_t first_angle_reaching(double limit)
+// The first angle whose millionths, as "%f" rounds them, reach limit, by
+// bisection: the angles rise.
+constexpr std::size_t first_angle_reaching(std::uint64_t limit)
 {
     std::size_t low = 0;
     std::size_t high = sine_table::sweep_length;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (millionths(sine_table::angle(middle)) < limit) {
+        if (fixed_format::millionths(sine_table::angle(middle)) < limit) {
             low = middle + 1;
         } else {
             high = middle;
@@ -67,8 +61,9 @@ constexpr std::size_t first_angle_reaching(double limit)
 
 // Where the angles' text changes its width (at 10 and 100 degrees) or its
 // hundreds digit (at 200 and 300): the vector code takes both as fixed.
-inline constexpr std::array<std::size_t, 4> text_changes = {first_angle_reaching(1e7), first_angle_reaching(1e8),
-                                                            first_angle_reaching(2e8), first_angle_reaching(3e8)};
+inline constexpr std::array<std::size_t, 4> text_changes = {
+    first_angle_reaching(10'000'000), first_angle_reaching(100'000'000), first_angle_reaching(200'000'000),
+    first_angle_reaching(300'000'000)};
 
 // Splits the stretch into segments, within one run and between two changes
 // of the angles' text each, for the path's segment writers.
