@@ -37,9 +37,15 @@ constexpr const char* table_name = "sintab.bin";
     fail(what, std::strerror(errno));
 }
 
-// Lines are built in a large buffer by the line writer, as many at a time as
-// are sure to fit, and handed to stdout (unbuffered, so no second copy) in few
-// large writes. A failed write ends the run at once.
+// Lines are built in a buffer by the line writer, lines_per_call at a time,
+// and handed to stdout (unbuffered, so no second copy) in writes of whole
+// lines, each of at least write_size bytes but the last. The buffer has room
+// for lines_per_call of the longest lines beyond write_size, but lines are
+// mostly a quarter of that long. The buffer is static, so only the pages that
+// the lines reach are ever mapped, and small, since mapping a page can cost
+// as much as formatting a few thousand lines. It is flushed before the lines
+// that could overfill it are made, so the lines of a block stay in it until
+// the next block is read. A failed write ends the run at once.
 class Output {
 public:
     explicit Output(sine_table_dump::WriteLines write_lines) : write_lines_(write_lines)
@@ -51,12 +57,10 @@ public:
     void lines(std::size_t first, std::span<const float> entries)
     {
         while (!entries.empty()) {
-            const auto room = static_cast<std::size_t>(buffer_.end() - end_) - sine_table_dump::slack;
-            const std::size_t count = std::min(entries.size(), room / sine_table_dump::max_line_length);
-            if (count == 0) {
+            if (static_cast<std::size_t>(end_ - buffer_.data()) >= write_size) {
                 flush();
-                continue;
             }
+            const std::size_t count = std::min(entries.size(), lines_per_call);
             end_ = write_lines_(end_, first, entries.data(), count);
             first += count;
             entries = entries.subspan(count);
@@ -83,8 +87,13 @@ private:
         end_ = buffer_.data();
     }
 
+    static constexpr std::size_t lines_per_call = 1024;
+    static constexpr std::size_t write_size = std::size_t{128} * 1024;
+
     sine_table_dump::WriteLines write_lines_;
-    std::array<char, std::size_t{256} * 1024> buffer_;
+    static inline std::array<char,
+                             write_size + lines_per_call * sine_table_dump::max_line_length + sine_table_dump::slack>
+        buffer_;
     char* end_ = buffer_.data();
 };
 
