@@ -17,6 +17,7 @@
 #include "table.hpp"
 
 #include <getopt.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -205,8 +208,40 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
+// Memory for the table that the kernel may back with a huge page: mapping
+// the 350 pages of a whole table one at a time takes longer than reading it
+// from the page cache, ten times longer in some virtual machines.
+template <typename T>
+struct HugePageAllocator {
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <typename U>
+    explicit HugePageAllocator(const HugePageAllocator<U>& /*other*/)
+    {}
+
+    static T* allocate(std::size_t count)
+    {
+        constexpr std::size_t huge_page = std::size_t{2} << 20;
+        const std::size_t bytes = (count * sizeof(T) + huge_page - 1) / huge_page * huge_page;
+        void* memory = std::aligned_alloc(huge_page, bytes);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        (void)madvise(memory, bytes, MADV_HUGEPAGE);
+        return static_cast<T*>(memory);
+    }
+
+    static void deallocate(T* memory, std::size_t /*count*/)
+    {
+        std::free(memory);
+    }
+
+    friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) = default;
+};
+
 struct Table {
-    std::vector<float> entries;
+    std::vector<float, HugePageAllocator<float>> entries;
     // The bytes there are to read, where that is known (a regular file).
     std::optional<std::uintmax_t> size;
 };
@@ -247,9 +282,12 @@ template <typename Visit>
 void measure_entries(AngleSet angles, std::span<const float> entries, std::size_t first, std::size_t end,
                      sine_table_check::Thresholds thresholds, Visit visit)
 {
-    constexpr std::size_t chunk = 4096;
-    std::vector<Angle> chunk_angles(chunk);
-    std::vector<Verdict> verdicts(chunk);
+    // On the stack, since a stretch's worth on the heap goes back to the
+    // system when freed, and mapping it again for each stretch costs more
+    // than measuring the stretch.
+    constexpr std::size_t chunk = 512;
+    std::array<Angle, chunk> chunk_angles;
+    std::array<Verdict, chunk> verdicts;
     float i = angles == AngleSet::sweep && first < end ? sine_table::angle(first) : 0.0F;
     for (std::size_t start = first; start < end; start += chunk) {
         const std::size_t count = std::min(chunk, end - start);
@@ -271,23 +309,33 @@ void measure_entries(AngleSet angles, std::span<const float> entries, std::size_
 
 // Runs work(first, end) on a few threads for consecutive stretches of count
 // entries, and returns their results in entry order. Measuring is all the
-// checker's time, and its stretches are independent.
+// checker's time, and its stretches are independent. Each thread takes the
+// next stretch whenever it is free, since starting a thread can take as long
+// as measuring ten thousand entries: the threads started first do more, and
+// no thread is started once every stretch is taken.
 template <typename Work>
 auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
-    constexpr std::size_t least_per_thread = 16384;
+    constexpr std::size_t stretch = 4096;
     constexpr unsigned most_threads = 8;
-    const unsigned threads = std::clamp<unsigned>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), count / least_per_thread), 1, most_threads);
-    std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(threads);
+    const std::size_t stretches = std::max<std::size_t>(1, (count + stretch - 1) / stretch);
+    const unsigned threads =
+        std::clamp<unsigned>(std::min<std::size_t>(std::thread::hardware_concurrency(), stretches), 1, most_threads);
+    std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(stretches);
+    std::atomic<std::size_t> next{0};
+    auto take_stretches = [&] {
+        for (std::size_t s = next++; s < stretches; s = next++) {
+            results[s] = work(s * stretch, std::min(count, (s + 1) * stretch));
+        }
+    };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            results[t] = work(count * t / threads, count * (t + 1) / threads);
+    for (unsigned t = 1; t < threads && next < stretches; ++t) {
+        pool.emplace_back([&] {
+            take_stretches();
             sine_table_check::free_thread_caches();
         });
     }
-    results[0] = work(0, count / threads);
+    take_stretches();
     for (auto& thread : pool) {
         thread.join();
     }
@@ -403,7 +451,9 @@ std::string list_line(std::size_t k, Angle angle, float entry, const Verdict& ve
 struct Part {
     Summary summary;
     std::string list;
-    std::optional<sine_table_check::Plot> plot;
+    // On the heap: a part is made for each stretch of entries, and most
+    // checks draw no plot.
+    std::unique_ptr<sine_table_check::Plot> plot;
 };
 
 // Measures every entry, and summarises, lists (if asked to) and draws (if
@@ -415,7 +465,7 @@ Part check_entries(const Options& options, std::span<const float> entries)
         Part part;
         part.summary.entries = end - first;
         if (options.plot != nullptr) {
-            part.plot.emplace(options.tolerance, options.tolerance_text);
+            part.plot = std::make_unique<sine_table_check::Plot>(options.tolerance, options.tolerance_text);
         }
         Summary& summary = part.summary;
         measure_entries(options.angles, entries, first, end, thresholds.values(),
@@ -450,6 +500,8 @@ Part check_entries(const Options& options, std::span<const float> entries)
     return whole;
 }
 
+constexpr std::size_t nominal_probe = 4096;
+
 // The largest error of the entries against the nominal angles if it is
 // smaller than max_error; stops measuring as soon as it cannot be.
 std::optional<double> nominal_max_error_below(std::span<const float> entries, double max_error)
@@ -467,6 +519,12 @@ std::optional<double> nominal_max_error_below(std::span<const float> entries, do
                         });
         return nominal;
     };
+    // A table made for the sweep is mostly as far from the nominal angles
+    // within its first entries: they settle it without starting threads.
+    (void)largest(0, std::min(entries.size(), nominal_probe));
+    if (not_smaller) {
+        return std::nullopt;
+    }
     const std::vector<double> largest_errors = in_parallel(entries.size(), largest);
     if (not_smaller) {
         return std::nullopt;
