@@ -141,11 +141,6 @@ inline char* write_integer_part(char* out, std::uint64_t whole)
 
 } // namespace detail
 
-// Writes x as printf("%f", (double)x) does in the C locale and returns the end
-// of the text: "-" whenever the sign bit is set (so -0.0 and tiny negative
-// values print "-0.000000"), "inf", "-inf", "nan" and "-nan" for the specials.
-// The caller provides max_length bytes at out, which may all be overwritten;
-// no terminator is written.
 // |x| in millionths, rounded as printf rounds, for |x| < 2^32. |x| * 10^6
 // is exact in double precision: a 24-bit mantissa times 10^6 = 15625 * 2^6
 // needs 38 bits of the 53. Below 2^52, adding 2^52 rounds it to an integer
@@ -160,6 +155,11 @@ constexpr std::uint64_t millionths(float magnitude)
     return std::bit_cast<std::uint64_t>(static_cast<double>(magnitude) * 1e6 + two_to_the_52) & low_52_bits;
 }
 
+// Writes x as printf("%f", (double)x) does in the C locale and returns the end
+// of the text: "-" whenever the sign bit is set (so -0.0 and tiny negative
+// values print "-0.000000"), "inf", "-inf", "nan" and "-nan" for the specials.
+// The caller provides max_length bytes at out, which may all be overwritten;
+// no terminator is written.
 inline char* format_fixed(char* out, float x)
 {
     const auto bits = std::bit_cast<std::uint32_t>(x);

@@ -500,8 +500,6 @@ Part check_entries(const Options& options, std::span<const float> entries)
     return whole;
 }
 
-constexpr std::size_t nominal_probe = 4096;
-
 // The largest error of the entries against the nominal angles if it is
 // smaller than max_error; stops measuring as soon as it cannot be.
 std::optional<double> nominal_max_error_below(std::span<const float> entries, double max_error)
@@ -521,7 +519,8 @@ std::optional<double> nominal_max_error_below(std::span<const float> entries, do
     };
     // A table made for the sweep is mostly as far from the nominal angles
     // within its first entries: they settle it without starting threads.
-    (void)largest(0, std::min(entries.size(), nominal_probe));
+    constexpr std::size_t probe = 4096;
+    (void)largest(0, std::min(entries.size(), probe));
     if (not_smaller) {
         return std::nullopt;
     }
