@@ -9,19 +9,21 @@ write, the sample-table generator and the dump's test build that runs a named
 line writer, in BUILD_DIR; makes the sample table in a temporary directory;
 then runs everything side by side with its output going to a regular file
 (truncated before each run, outside the timing): a warm-up, then ROUNDS
-interleaved rounds. Prints the medians, the ratios, the output throughput,
-instruction counts (when valgrind is on the machine; it cannot run AVX-512
-code) and peak RSS (when /usr/bin/time is), for a table of exactly the needed
-size and for an 8 GiB sparse one; then each line writer again with its output
-to /dev/null.
+interleaved rounds. Prints the minimum, median and maximum of each, the
+ratios of the medians, the output throughput, instruction counts (when
+valgrind is on the machine; it cannot run AVX-512 code) and peak RSS (when
+/usr/bin/time is), for a table of exactly the needed size and for an 8 GiB
+sparse one; then each line writer again with its output to /dev/null. With
+--json FILE it also writes the same figures to FILE for machines.
 
 This is a benchmark, not a test: it fails only if a program fails or two of
 them disagree.
 
-Usage: bench/run.py [--build-dir DIR] [--rounds N]
+Usage: bench/run.py [--build-dir DIR] [--rounds N] [--json FILE]
 """
 
 import argparse
+import json
 import os
 import platform
 import re
@@ -33,17 +35,31 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TARGETS = ("sine_table_dump", "sine_table_dump_path", "sine_table_dump_baseline", "bare_write", "make_sintab",
-           "sine_table_check")
-PATHS = ("scalar", "avx2", "avx512")
+TARGETS = ("sine_table_dump", "sine_table_dump_with_line_writer", "sine_table_dump_baseline", "bare_write",
+           "make_sintab", "sine_table_check")
+# Built without MPFR, the build has no checker.
+OPTIONAL_TARGETS = ("sine_table_check",)
+BASELINE = "baseline (fread+printf per line)"
+CAT = "cat of the same output"
+BARE = "bare write of as many bytes"
+CHECK = "sine_table_check"
+SPARSE = "sine_table_dump, 8 GiB sparse table"
+
+
+def build_targets(build_dir):
+    """The targets that the build, as configured now, has: the build system's
+    own list."""
+    listing = subprocess.run(["cmake", "--build", build_dir, "--target", "help"], capture_output=True, text=True,
+                             check=True).stdout
+    # Makefiles list "... name", Ninja "name: phony".
+    return {match.group(1) for match in re.finditer(r"^(?:\.\.\. )?([A-Za-z0-9_]+)(?::|$)", listing, re.MULTILINE)}
 
 
 def build(build_dir):
     if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
         subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True)
-    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as cache:
-        has_checker = "MPFR_LIBRARY:FILEPATH=/" in cache.read()
-    targets = [target for target in TARGETS if target != "sine_table_check" or has_checker]
+    present = build_targets(build_dir)
+    targets = [target for target in TARGETS if target in present or target not in OPTIONAL_TARGETS]
     subprocess.run(["cmake", "--build", build_dir, "--parallel", "--target", *targets], check=True)
     bin_dir = os.path.join(build_dir, "bin")
     return {name: os.path.join(bin_dir, name) for name in targets}
@@ -80,27 +96,28 @@ def peak_rss_kib(command, cwd):
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def supported_paths(exe, work):
-    """The line writers that this CPU supports, as the test build says."""
-    return [path for path in PATHS
-            if subprocess.run([exe, path], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              check=False).returncode == 0]
+def supported_line_writers(exe):
+    """The line writers that this CPU supports, fastest first, as the test
+    build lists them."""
+    return subprocess.run([exe, "--list"], capture_output=True, text=True, check=True).stdout.split()
 
 
-def interleaved_medians(programs, work, outputs, rounds):
+def interleaved_times(programs, work, outputs, rounds):
+    """Each program's (minimum, median, maximum) wall time in seconds."""
     for name, command in programs.items():  # warm-up
         timed_run(command, work, outputs[name])
     times = {name: [] for name in programs}
     for _ in range(rounds):
         for name, command in programs.items():
             times[name].append(timed_run(command, work, outputs[name]))
-    return {name: statistics.median(values) for name, values in times.items()}
+    return {name: (min(values), statistics.median(values), max(values)) for name, values in times.items()}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--json", metavar="FILE", help="also write the figures to FILE as JSON")
     args = parser.parse_args()
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
@@ -111,33 +128,34 @@ def main():
         reference = os.path.join(work, "reference.txt")
         timed_run([exe["sine_table_dump"]], work, reference)
         output_bytes = os.path.getsize(reference)
-        paths = supported_paths(exe["sine_table_dump_path"], work)
+        writers = supported_line_writers(exe["sine_table_dump_with_line_writer"])
 
         tool = "sine_table_dump"
         programs = {tool: [exe["sine_table_dump"]]}
-        programs.update({"%s, %s path" % (tool, path): [exe["sine_table_dump_path"], path] for path in paths})
+        programs.update({"%s, %s line writer" % (tool, writer): [exe["sine_table_dump_with_line_writer"], writer]
+                         for writer in writers})
         programs.update({
-            "baseline (fread+printf per line)": [exe["sine_table_dump_baseline"]],
-            "cat of the same output": ["cat", reference],
-            "bare write of as many bytes": [exe["bare_write"], str(output_bytes)],
+            BASELINE: [exe["sine_table_dump_baseline"]],
+            CAT: ["cat", reference],
+            BARE: [exe["bare_write"], str(output_bytes)],
         })
         if "sine_table_check" in exe:
-            programs["sine_table_check"] = [exe["sine_table_check"]]
+            programs[CHECK] = [exe["sine_table_check"]]
         outputs = {name: os.path.join(work, "out%d.txt" % k) for k, name in enumerate(programs)}
         to_null = {name: os.devnull for name in programs}
 
-        medians = interleaved_medians(programs, work, outputs, args.rounds)
+        times = interleaved_times(programs, work, outputs, args.rounds)
         for name in programs:
-            if name.startswith(tool) or name.startswith("baseline"):
+            if name.startswith(tool) or name == BASELINE:
                 with open(outputs[name], "rb") as a, open(reference, "rb") as b:
                     if a.read() != b.read():
                         sys.exit("%s disagrees with the tool" % name)
         dumps = [name for name in programs if name.startswith(tool + ", ")]
-        null_medians = interleaved_medians({name: programs[name] for name in dumps}, work, to_null, args.rounds)
+        null_times = interleaved_times({name: programs[name] for name in dumps}, work, to_null, args.rounds)
 
         counts = {}
         if shutil.which("valgrind"):
-            for name in [tool, *dumps, "baseline (fread+printf per line)", "sine_table_check"]:
+            for name in [tool, *dumps, BASELINE, CHECK]:
                 if name in programs:
                     counts[name] = instructions(programs[name], work)
 
@@ -151,38 +169,69 @@ def main():
                     open(os.path.join(huge, "sintab.bin"), "wb") as big:
                 big.write(table.read())
                 big.truncate(8 << 30)
-            rss["sine_table_dump, 8 GiB sparse table"] = peak_rss_kib(programs[tool], huge)
+            rss[SPARSE] = peak_rss_kib(programs[tool], huge)
+
+    median = {name: figures[1] for name, figures in times.items()}
+    ratios = {}
+    for name in [tool, *dumps]:
+        ratios[name] = {"tool / cat": median[name] / median[CAT], "tool / bare write": median[name] / median[BARE]}
+    ratios["baseline / tool"] = median[BASELINE] / median[tool]
+    if CHECK in median:
+        ratios["sine_table_check / sine_table_dump"] = median[CHECK] / median[tool]
 
     print("machine: %s, %d CPUs, %s" % (platform.machine(), os.cpu_count(), cpu_model()))
     print("output: %d bytes, %d rounds after a warm-up, output to a regular file" % (output_bytes, args.rounds))
-    print("the tool chose: %s" % (fastest(paths) if paths else "?"))
+    print("the tool chose: %s" % fastest(writers))
     print()
-    print("%-40s %10s %8s %16s %10s" % ("program", "median ms", "MB/s", "instructions", "peak RSS"))
+    print("%-44s %8s %8s %8s %7s %15s %10s" % ("program", "min ms", "median", "max", "MB/s", "instructions",
+                                               "peak RSS"))
     for name in programs:
-        print("%-40s %10.2f %8.0f %16s %10s" % (
-            name, medians[name] * 1e3, output_bytes / medians[name] / 1e6,
+        low, middle, high = (value * 1e3 for value in times[name])
+        print("%-44s %8.2f %8.2f %8.2f %7s %15s %10s" % (
+            name, low, middle, high, "%.0f" % (output_bytes / median[name] / 1e6) if name != CHECK else "-",
             "{:,}".format(counts[name]) if counts.get(name) else "-",
             "%d KiB" % rss[name] if name in rss else "-"))
-    for name, value in rss.items():
-        if name not in programs:
-            print("%-40s %10s %8s %16s %10s" % (name, "", "", "", "%d KiB" % value))
+    if SPARSE in rss:
+        print("%-44s %8s %8s %8s %7s %15s %10s" % (SPARSE, "", "", "", "", "", "%d KiB" % rss[SPARSE]))
     print()
-    cat, bare = medians["cat of the same output"], medians["bare write of as many bytes"]
-    print("wall, output to a file:")
+    print("wall, output to a file (ratios of the medians):")
     for name in [tool, *dumps]:
-        print("  %-38s tool / cat = %.2f, tool / bare write = %.2f" % (name, medians[name] / cat, medians[name] / bare))
-    print("  baseline / tool = %.1f" % (medians["baseline (fread+printf per line)"] / medians[tool]))
-    if "sine_table_check" in medians:
-        print("  sine_table_check / sine_table_dump = %.2f" % (medians["sine_table_check"] / medians[tool]))
-    print("wall, output to /dev/null:")
+        print("  %-42s tool / cat = %.2f, tool / bare write = %.2f" % (
+            name, ratios[name]["tool / cat"], ratios[name]["tool / bare write"]))
+    print("  baseline / tool = %.1f" % ratios["baseline / tool"])
+    if CHECK in median:
+        print("  sine_table_check / sine_table_dump = %.2f" % ratios["sine_table_check / sine_table_dump"])
+    print("wall, output to /dev/null (min, median, max):")
     for name in dumps:
-        print("  %-38s %.2f ms" % (name, null_medians[name] * 1e3))
-    if counts.get(tool) and counts.get("baseline (fread+printf per line)"):
-        print("instructions: baseline / tool = %.1f" % (counts["baseline (fread+printf per line)"] / counts[tool]))
+        print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name])))
+    if counts.get(tool) and counts.get(BASELINE):
+        print("instructions: baseline / tool = %.1f" % (counts[BASELINE] / counts[tool]))
+
+    if args.json:
+        figures = {
+            "machine": {"processor": platform.machine(), "cpus": os.cpu_count(), "model": cpu_model()},
+            "output_bytes": output_bytes,
+            "rounds": args.rounds,
+            "chosen_line_writer": writers[0],
+            "programs": {name: {"min_ms": times[name][0] * 1e3, "median_ms": times[name][1] * 1e3,
+                                "max_ms": times[name][2] * 1e3, "instructions": counts.get(name),
+                                "peak_rss_kib": rss.get(name)} for name in programs},
+            "to_dev_null": {name: {"min_ms": null_times[name][0] * 1e3, "median_ms": null_times[name][1] * 1e3,
+                                   "max_ms": null_times[name][2] * 1e3} for name in dumps},
+            "sparse_table_peak_rss_kib": rss.get(SPARSE),
+            "ratios": ratios,
+        }
+        with open(args.json, "w", encoding="utf-8") as out:
+            json.dump(figures, out, indent=2)
+            out.write("\n")
 
 
-def fastest(paths):
-    return paths[-1] + " (under valgrind, which hides AVX-512: avx2)" if paths[-1] == "avx512" else paths[-1]
+def fastest(writers):
+    """The line writer the tool takes here: the first of those the CPU
+    supports."""
+    if writers[0] == "avx512":
+        return "avx512 (under valgrind, which hides AVX-512: avx2)"
+    return writers[0]
 
 
 def cpu_model():

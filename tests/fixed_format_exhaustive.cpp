@@ -31,11 +31,11 @@
 //
 // Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: all)
 
-#include "fixed_format.hpp"
-#include "lines.hpp"
 #include "printf_oracle.hpp"
-#include "sweep.hpp"
-#include "vector_lines.hpp"
+#include "sine_table/fixed_format.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table_dump/lines.hpp"
+#include "sine_table_dump/vector_lines.hpp"
 
 #include <unistd.h>
 
@@ -60,13 +60,6 @@ constexpr std::uint64_t chunk_count = 1 << 16;
 constexpr std::uint64_t chunk_size = (std::uint64_t{1} << 31) / chunk_count;
 constexpr int mismatches_shown = 20;
 
-// A vectorised line writer and how many lines it formats at once.
-struct VectorPath {
-    const char* name;
-    const sine_table_dump::detail::SegmentWriters* writers;
-    std::size_t lanes;
-};
-
 // A stretch of the sweep within one segment, for the vectorised writers'
 // lines: its first angle, how many lines it holds, and its angles' text.
 struct Window {
@@ -78,7 +71,8 @@ struct Window {
 
 struct Check {
     bool quick = false;
-    std::vector<VectorPath> paths;
+    // The vectorised line writers of this CPU.
+    std::vector<const sine_table_dump::LineWriter*> writers;
     std::vector<std::string> angle_texts; // "sin(<angle>) = ", from the recurrence
     std::vector<Window> windows;
     std::atomic<std::uint64_t> next_chunk{0};
@@ -100,13 +94,13 @@ void report_mismatch(Check& check, const char* what, std::uint32_t bits, const s
 }
 
 // Compares format_fixed's text for bits with expected, and checks that it
-// stays within max_length.
+// stays within max_fixed_length.
 void check_format_fixed(Check& check, std::uint32_t bits, const std::string& expected)
 {
-    char actual[fixed_format::max_length + 16];
-    const char* end = fixed_format::format_fixed(actual, std::bit_cast<float>(bits));
+    char actual[sine_table::max_fixed_length + 16];
+    const char* end = sine_table::format_fixed(actual, std::bit_cast<float>(bits));
     const auto length = static_cast<std::size_t>(end - actual);
-    if (length > fixed_format::max_length || expected.compare(0, std::string::npos, actual, length) != 0) {
+    if (length > sine_table::max_fixed_length || expected.compare(0, std::string::npos, actual, length) != 0) {
         report_mismatch(check, "format_fixed", bits, expected, actual, length);
     }
 }
@@ -125,10 +119,10 @@ std::string expected_lines(const Check& check, std::size_t k, const std::vector<
 }
 
 // Writes the lines of values, after shift lines of padding (0.5), with the
-// angles of window from line first on for the values, by the path's segment
-// writer, and compares them with expected, the values' lines. Reports the
+// angles of window from line first on for the values, by the line writer's
+// segment writer, and compares them with expected, the values' lines. Reports the
 // first pattern whose line differs.
-void check_lines(Check& check, const VectorPath& path, const Window& window, std::size_t first,
+void check_lines(Check& check, const sine_table_dump::LineWriter& writer, const Window& window, std::size_t first,
                  const std::vector<float>& values, const std::vector<const std::string*>& texts,
                  const std::string& expected, std::size_t shift, std::vector<float>& entries, std::vector<char>& buffer)
 {
@@ -139,7 +133,7 @@ void check_lines(Check& check, const VectorPath& path, const Window& window, std
     const sine_table_dump::detail::Segment segment{sine_table::angle_of(run, k), run.step, entries.data(),
                                                    entries.size(), window.hundreds};
     buffer.resize(entries.size() * sine_table_dump::max_line_length + sine_table_dump::slack);
-    const char* end = path.writers->by_digits[window.digits - 1](buffer.data(), segment);
+    const char* end = writer.segment_writers->by_digits[window.digits - 1](buffer.data(), segment);
     std::string padding;
     for (std::size_t j = 0; j < shift; ++j) {
         padding += check.angle_texts[k + j] + "0.500000\n";
@@ -155,13 +149,13 @@ void check_lines(Check& check, const VectorPath& path, const Window& window, std
         const std::string wanted = check.angle_texts[k + shift + j] + *texts[j] + "\n";
         if (static_cast<std::size_t>(end - line) < wanted.size() ||
             std::memcmp(line, wanted.data(), wanted.size()) != 0) {
-            report_mismatch(check, path.name, std::bit_cast<std::uint32_t>(values[j]), wanted, line,
+            report_mismatch(check, writer.name.data(), std::bit_cast<std::uint32_t>(values[j]), wanted, line,
                             static_cast<std::size_t>(end - line));
             return;
         }
         line += wanted.size();
     }
-    report_mismatch(check, path.name, 0, "(the padding lines)", buffer.data(), length);
+    report_mismatch(check, writer.name.data(), 0, "(the padding lines)", buffer.data(), length);
 }
 
 // A text with one integer digit, which the vectorised writers format
@@ -197,7 +191,7 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
     std::vector<float> values;
     std::vector<const std::string*> value_texts;
     std::vector<float> entries;
-    for (const VectorPath& path : check.paths) {
+    for (const sine_table_dump::LineWriter* writer : check.writers) {
         std::uint64_t call = chunk;
         auto check_piece = [&](const std::vector<float>& all, const std::vector<const std::string*>& all_texts,
                                std::size_t begin, std::size_t shifts) {
@@ -207,15 +201,15 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
             value_texts.assign(all_texts.begin() + static_cast<std::ptrdiff_t>(begin),
                                all_texts.begin() + static_cast<std::ptrdiff_t>(end));
             const Window& window = check.windows[call % check.windows.size()];
-            const std::size_t first = path.lanes + call * 977 % (window.length - piece - path.lanes);
+            const std::size_t first = writer->lanes + call * 977 % (window.length - piece - writer->lanes);
             ++call;
             const std::string expected = expected_lines(check, window.first + first, value_texts);
             for (std::size_t shift = 0; shift < shifts; ++shift) {
-                check_lines(check, path, window, first, values, value_texts, expected, shift, entries, buffer);
+                check_lines(check, *writer, window, first, values, value_texts, expected, shift, entries, buffer);
             }
         };
         for (std::size_t begin = 0; begin < in_range.size(); begin += piece) {
-            check_piece(in_range, in_range_texts, begin, path.lanes);
+            check_piece(in_range, in_range_texts, begin, writer->lanes);
         }
         for (std::size_t begin = 0; begin < others.size(); begin += piece) {
             check_piece(others, other_texts, begin, 1);
@@ -271,23 +265,23 @@ std::uint64_t check_every_angle(Check& check)
     }
     std::uint64_t mismatches = 0;
     std::vector<char> buffer;
-    for (const sine_table_dump::Path path : sine_table_dump::paths) {
-        if (!sine_table_dump::supported(path)) {
+    for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
+        if (!sine_table_dump::supported(writer)) {
             continue;
         }
         constexpr std::size_t stretch = 4099;
         for (std::size_t first = 0; first < entries.size(); first += stretch) {
             const std::size_t count = std::min(stretch, entries.size() - first);
             buffer.resize(count * sine_table_dump::max_line_length + sine_table_dump::slack);
-            const char* end = sine_table_dump::line_writer(path)(buffer.data(), first, &entries[first], count);
+            const char* end = writer.write(buffer.data(), first, &entries[first], count);
             std::string expected;
             for (std::size_t k = first; k < first + count; ++k) {
                 expected += check.angle_texts[k] + printf_fixed(std::bit_cast<std::uint32_t>(entries[k])) + "\n";
             }
             if (expected.compare(0, std::string::npos, buffer.data(), static_cast<std::size_t>(end - buffer.data())) !=
                 0) {
-                std::printf("MISMATCH %s path: the lines of angles %zu to %zu\n",
-                            std::string(sine_table_dump::name(path)).c_str(), first, first + count - 1);
+                std::printf("MISMATCH %.*s line writer: the lines of angles %zu to %zu\n",
+                            static_cast<int>(writer.name.size()), writer.name.data(), first, first + count - 1);
                 ++mismatches;
             }
         }
@@ -312,6 +306,7 @@ std::vector<Window> windows(const std::vector<float>& angles)
         {300.01, 359.99, 3, 3},
     }};
     std::vector<Window> result;
+    result.reserve(stretches.size());
     for (const auto& [from, to, digits, hundreds] : stretches) {
         result.push_back({index(from), index(to) - index(from), static_cast<int>(digits), static_cast<int>(hundreds)});
     }
@@ -344,14 +339,11 @@ int main(int argc, char** argv)
         }
     }
     threads = std::max(threads, 1U);
-#if defined(__x86_64__)
-    if (sine_table_dump::supported(sine_table_dump::Path::avx2)) {
-        check.paths.push_back({"avx2", &sine_table_dump::detail::avx2_writers, 4});
+    for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
+        if (writer.segment_writers != nullptr && sine_table_dump::supported(writer)) {
+            check.writers.push_back(&writer);
+        }
     }
-    if (sine_table_dump::supported(sine_table_dump::Path::avx512)) {
-        check.paths.push_back({"avx512", &sine_table_dump::detail::avx512_writers, 8});
-    }
-#endif
     std::vector<float> angles;
     sine_table::for_each_angle([&](std::size_t, float i) { angles.push_back(i); });
     for (const float angle : angles) {
@@ -359,12 +351,12 @@ int main(int argc, char** argv)
     }
     check.windows = windows(angles);
 
-    std::string paths = "format_fixed";
-    for (const VectorPath& path : check.paths) {
-        paths += std::string(", the ") + path.name + " lines";
+    std::string checked = "format_fixed";
+    for (const sine_table_dump::LineWriter* writer : check.writers) {
+        checked += ", the " + std::string(writer->name) + " lines";
     }
     std::printf("checking all 2^32 bit patterns against snprintf(\"%%f\") on %u threads%s: %s\n", threads,
-                check.quick ? ", negative ones by printf's sign rule" : "", paths.c_str());
+                check.quick ? ", negative ones by printf's sign rule" : "", checked.c_str());
     (void)std::fflush(stdout);
 
     const std::uint64_t angle_mismatches = check_every_angle(check);

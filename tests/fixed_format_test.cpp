@@ -3,9 +3,9 @@
 // of the lower magnitudes with its neighbours. The exhaustive check covers all
 // 2^32; this one runs with every build.
 
-#include "fixed_format.hpp"
 #include "patterns.hpp"
 #include "printf_oracle.hpp"
+#include "sine_table/fixed_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,15 @@
 namespace {
 
 // Formats into a buffer filled with a sentinel and checks that nothing past
-// max_length was touched.
+// max_fixed_length was touched.
 std::string actual_text(std::uint32_t bits)
 {
     constexpr char sentinel = '\x7F';
-    char buffer[fixed_format::max_length + 16];
+    char buffer[sine_table::max_fixed_length + 16];
     std::memset(buffer, sentinel, sizeof buffer);
-    const char* end = fixed_format::format_fixed(buffer, std::bit_cast<float>(bits));
-    for (std::size_t k = fixed_format::max_length; k < sizeof buffer; ++k) {
-        EXPECT_EQ(buffer[k], sentinel) << "wrote past max_length for 0x" << std::hex << bits;
+    const char* end = sine_table::format_fixed(buffer, std::bit_cast<float>(bits));
+    for (std::size_t k = sine_table::max_fixed_length; k < sizeof buffer; ++k) {
+        EXPECT_EQ(buffer[k], sentinel) << "wrote past max_fixed_length for 0x" << std::hex << bits;
     }
     return {buffer, static_cast<std::size_t>(end - buffer)};
 }
@@ -97,7 +97,7 @@ TEST(FixedFormat, SixDigitsOfEveryFraction)
     for (std::uint32_t n = 0; n < 1000000; ++n) {
         char actual[16];
         char expected[16];
-        fixed_format::detail::write_point_and_six_digits(actual, n);
+        sine_table::detail::write_point_and_six_digits(actual, n);
         (void)std::snprintf(expected, sizeof expected, ".%06u", static_cast<unsigned>(n));
         ASSERT_EQ(std::string(actual, 7), expected) << n;
     }
@@ -108,8 +108,8 @@ TEST(FixedFormat, IntegerParts)
     const std::uint64_t cases[] = {0, 9, 10, 99, 100, 999, 1000, 4294967295ULL, 18446744073709551615ULL};
     for (const std::uint64_t whole : cases) {
         char actual[32];
-        const char* end = whole < 1000 ? fixed_format::detail::write_integer_part(actual, whole)
-                                       : fixed_format::detail::write_large_integer(actual, whole);
+        const char* end = whole < 1000 ? sine_table::detail::write_integer_part(actual, whole)
+                                       : sine_table::detail::write_large_integer(actual, whole);
         EXPECT_EQ(std::string(static_cast<const char*>(actual), end), std::to_string(whole));
     }
 }

@@ -1,11 +1,11 @@
-// The dump's line writers, every path that this CPU supports, against lines
+// The dump's line writers, every one that this CPU supports, against lines
 // made of snprintf("%f") texts and the angles of the sweep's own recurrence;
 // and the sweep's runs against that recurrence, angle by angle.
 
-#include "lines.hpp"
 #include "patterns.hpp"
 #include "printf_oracle.hpp"
-#include "sweep.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table_dump/lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using sine_table_dump::Path;
+using sine_table_dump::LineWriter;
 
 const std::vector<float>& recurrence_angles()
 {
@@ -59,27 +59,27 @@ std::string expected_lines(std::size_t first, const std::vector<float>& entries)
 
 // The writer's text, written into a buffer of exactly the room it may use,
 // which it must not overrun.
-std::string actual_lines(Path path, std::size_t first, const std::vector<float>& entries)
+std::string actual_lines(const LineWriter& writer, std::size_t first, const std::vector<float>& entries)
 {
     constexpr char sentinel = '\x7F';
     const std::size_t room = entries.size() * sine_table_dump::max_line_length + sine_table_dump::slack;
     std::vector<char> buffer(room + 64, sentinel);
-    const char* end = sine_table_dump::line_writer(path)(buffer.data(), first, entries.data(), entries.size());
+    const char* end = writer.write(buffer.data(), first, entries.data(), entries.size());
     EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(room), buffer.end(),
                             [](char c) { return c == sentinel; }))
-        << "the " << sine_table_dump::name(path) << " writer wrote past its room";
+        << "the " << writer.name << " line writer wrote past its room";
     return {static_cast<const char*>(buffer.data()), end};
 }
 
-std::vector<Path> supported_paths()
+std::vector<const LineWriter*> supported_line_writers()
 {
-    std::vector<Path> paths;
-    for (const Path path : sine_table_dump::paths) {
-        if (sine_table_dump::supported(path)) {
-            paths.push_back(path);
+    std::vector<const LineWriter*> writers;
+    for (const LineWriter& writer : sine_table_dump::line_writers()) {
+        if (sine_table_dump::supported(writer)) {
+            writers.push_back(&writer);
         }
     }
-    return paths;
+    return writers;
 }
 
 // The first difference of two texts, for a readable failure.
@@ -92,12 +92,12 @@ std::string first_difference(const std::string& expected, const std::string& act
     return "expected \"" + expected.substr(from, 60) + "\", got \"" + actual.substr(from, 60) + "\"";
 }
 
-void expect_lines_on_every_path(std::size_t first, const std::vector<float>& entries)
+void expect_lines_from_every_writer(std::size_t first, const std::vector<float>& entries)
 {
     const std::string expected = expected_lines(first, entries);
-    for (const Path path : supported_paths()) {
-        const std::string actual = actual_lines(path, first, entries);
-        EXPECT_TRUE(actual == expected) << sine_table_dump::name(path) << " path, lines from angle " << first << ": "
+    for (const LineWriter* writer : supported_line_writers()) {
+        const std::string actual = actual_lines(*writer, first, entries);
+        EXPECT_TRUE(actual == expected) << writer->name << " line writer, lines from angle " << first << ": "
                                         << first_difference(expected, actual);
     }
 }
@@ -105,6 +105,7 @@ void expect_lines_on_every_path(std::size_t first, const std::vector<float>& ent
 std::vector<float> values(const std::vector<std::uint32_t>& patterns)
 {
     std::vector<float> result;
+    result.reserve(patterns.size());
     for (const std::uint32_t bits : patterns) {
         result.push_back(std::bit_cast<float>(bits));
     }
@@ -121,7 +122,7 @@ void expect_all_lines_match(const std::vector<float>& entries)
         const std::vector<float> part(entries.begin() + static_cast<std::ptrdiff_t>(start),
                                       entries.begin() +
                                           static_cast<std::ptrdiff_t>(std::min(entries.size(), start + stretch)));
-        expect_lines_on_every_path(call * 7919 % (sine_table::sweep_length - stretch), part);
+        expect_lines_from_every_writer(call * 7919 % (sine_table::sweep_length - stretch), part);
     }
 }
 
@@ -192,7 +193,7 @@ TEST(LineWriters, BatchesMixingCommonAndOutOfRangeValues)
     }
     for (const std::size_t first :
          {std::size_t{0}, std::size_t{5000}, std::size_t{70000}, std::size_t{200000}, std::size_t{320000}}) {
-        expect_lines_on_every_path(first, entries);
+        expect_lines_from_every_writer(first, entries);
     }
 }
 
@@ -219,25 +220,32 @@ TEST(LineWriters, StretchesAcrossRunsAndTextChanges)
                 const std::size_t count = std::min(length, sine_table::sweep_length - first);
                 std::vector<float> entries(count);
                 std::generate(entries.begin(), entries.end(), [&] { return sine_like(random); });
-                expect_lines_on_every_path(first, entries);
+                expect_lines_from_every_writer(first, entries);
             }
         }
     }
     std::vector<float> sines;
+    sines.reserve(angles.size());
     for (const float angle : angles) {
         sines.push_back(static_cast<float>(std::sin(static_cast<double>(angle) * 0.017453292519943295)));
     }
-    expect_lines_on_every_path(0, sines);
+    expect_lines_from_every_writer(0, sines);
 }
 
-TEST(LineWriters, PathsAndTheirNames)
+TEST(LineWriters, TheListAndItsNames)
 {
-    EXPECT_TRUE(sine_table_dump::supported(Path::scalar));
-    EXPECT_TRUE(sine_table_dump::supported(sine_table_dump::fastest_path()));
-    for (const Path path : sine_table_dump::paths) {
-        EXPECT_EQ(sine_table_dump::path_named(sine_table_dump::name(path)), path);
+    const auto writers = sine_table_dump::line_writers();
+    ASSERT_FALSE(writers.empty());
+    EXPECT_EQ(writers.back().name, "scalar");
+    EXPECT_EQ(writers.back().needs, 0U);
+    EXPECT_TRUE(sine_table_dump::supported(sine_table_dump::fastest_line_writer()));
+    // The fastest is the first that this CPU supports.
+    EXPECT_EQ(&sine_table_dump::fastest_line_writer(), supported_line_writers().front());
+    for (const LineWriter& writer : writers) {
+        EXPECT_EQ(sine_table_dump::line_writer_named(writer.name), &writer);
+        EXPECT_EQ(writer.segment_writers == nullptr, writer.lanes == 1) << writer.name;
     }
-    EXPECT_FALSE(sine_table_dump::path_named("sse"));
+    EXPECT_EQ(sine_table_dump::line_writer_named("sse"), nullptr);
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 // the thresholds of 0.5 and 1 ulp: the same correctly rounded sine, the same
 // rank, and errors within 2^-19 of each other.
 
-#include "reference.hpp"
-#include "sine.hpp"
-#include "sweep.hpp"
+#include "sine_table/sine.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table_check/reference.hpp"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

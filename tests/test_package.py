@@ -21,6 +21,8 @@ import test_sine_table_dump as dump
 BUILD_DIR = None
 TOOLS = []
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The tools with options, whose bash completion is installed.
+COMPLETED = ("sine_table_check", "make_sintab")
 
 
 def files_below(root):
@@ -30,9 +32,9 @@ def files_below(root):
 
 class InstalledTool(harness.TemporaryDirectoryTest):
     def assert_tools_work(self, bin_dir):
-        """The tools in bin_dir run: the dump prints a table, the checker
-        finds the one correctly rounded entry of a table of zeros (+0 at 0
-        degrees)."""
+        """The tools in bin_dir run: the dump prints a table and the one
+        make_sintab writes, the checker finds the one correctly rounded entry
+        of a table of zeros (+0 at 0 degrees)."""
         table = harness.random_table(11)
         work = os.path.join(self.dir, "work")
         os.mkdir(work)
@@ -42,6 +44,11 @@ class InstalledTool(harness.TemporaryDirectoryTest):
         self.assertEqual(run.stderr, "")
         self.assertEqual(run.status, 0)
         self.assertEqual(run.stdout, dump.expected_lines(table))
+        if "make_sintab" in TOOLS:
+            made = self.run_tool(os.path.join(bin_dir, "make_sintab"), cwd=work)
+            self.assertEqual((made.status, made.stderr), (0, ""))
+            with open(os.path.join(work, "sintab.bin"), "rb") as f:
+                self.assertEqual(len(f.read()), harness.TABLE_BYTES)
         if "sine_table_check" in TOOLS:
             with open(os.path.join(work, "sintab.bin"), "wb") as f:
                 f.write(bytes(harness.TABLE_BYTES))
@@ -52,8 +59,17 @@ class InstalledTool(harness.TemporaryDirectoryTest):
                 "correctly rounded: 1 of 358428"])
 
     @staticmethod
-    def expected_files(bin_dir, man_dir, page_suffix=""):
-        return sorted([bin_dir + tool for tool in TOOLS] + [man_dir + tool + ".1" + page_suffix for tool in TOOLS])
+    def expected_files(bin_dir, man_dir, completion_dir, page_suffix=""):
+        return sorted([bin_dir + tool for tool in TOOLS] + [man_dir + tool + ".1" + page_suffix for tool in TOOLS] +
+                      [completion_dir + tool for tool in TOOLS if tool in COMPLETED])
+
+    def assert_completions(self, completion_dir):
+        """Each completion completes its tool's long options, which bash
+        completion's _longopt reads from the tool's --help."""
+        for tool in TOOLS:
+            if tool in COMPLETED:
+                with open(os.path.join(completion_dir, tool), encoding="utf-8") as completion:
+                    self.assertIn("complete -F _longopt %s\n" % tool, completion.read())
 
     def assert_manual_pages(self, man_dir, read):
         for tool in TOOLS:
@@ -65,7 +81,9 @@ class InstallTest(InstalledTool):
         prefix = os.path.join(self.dir, "prefix")
         subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
                        check=True, capture_output=True, timeout=harness.TIMEOUT)
-        self.assertEqual(files_below(prefix), self.expected_files("bin/", "share/man/man1/"))
+        self.assertEqual(files_below(prefix), self.expected_files("bin/", "share/man/man1/",
+                                                                  "share/bash-completion/completions/"))
+        self.assert_completions(os.path.join(prefix, "share/bash-completion/completions"))
 
         def read(path):
             with open(path, encoding="utf-8") as page:
@@ -97,8 +115,10 @@ class DebianPackageTest(InstalledTool):
         root = os.path.join(self.dir, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True, timeout=harness.TIMEOUT)
         docs = "usr/share/doc/sine-table-dump/"
-        self.assertEqual(files_below(root), sorted(self.expected_files("usr/bin/", "usr/share/man/man1/", ".gz") +
-                                                   [docs + "changelog.gz", docs + "copyright"]))
+        self.assertEqual(files_below(root), sorted(
+            self.expected_files("usr/bin/", "usr/share/man/man1/", "usr/share/bash-completion/completions/", ".gz") +
+            [docs + "changelog.gz", docs + "copyright"]))
+        self.assert_completions(os.path.join(root, "usr/share/bash-completion/completions"))
 
         def read(path):
             with gzip.open(path + ".gz", "rt") as page:

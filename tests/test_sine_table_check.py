@@ -19,8 +19,6 @@ import math
 import multiprocessing
 import os
 import re
-import struct
-import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -233,8 +231,8 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         else:
             self.assertLessEqual(abs(errors[k] - worst), 2 ** -19, (k, errors[k], worst))
         self.assertEqual(match.group(3), angle_text(angle_set, k))
-        self.assertEqual(lines[3], "  entry %s, correctly rounded %s" % (c_general(entry_bits[k]),
-                                                                           c_general(ref.bits[k])))
+        self.assertEqual(lines[3], "  entry %s, correctly rounded %s" % (
+            c_general(entry_bits[k]), c_general(ref.bits[k])))
 
         histogram = expected_histogram(errors)
         self.assertEqual(lines[4], "errors:")

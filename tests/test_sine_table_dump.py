@@ -28,7 +28,7 @@ import time
 import unittest
 
 import harness
-from harness import (ANGLES, ANGLE_TEXTS, BLOCK_BYTES, ONE, SWEEP_LENGTH, TABLE_BYTES, TIMEOUT, bits_of, c_fixed,
+from harness import (ANGLES, ANGLE_TEXTS, BLOCK_BYTES, SWEEP_LENGTH, TABLE_BYTES, TIMEOUT, bits_of, c_fixed,
                      entries, ones_table, random_table, table_of, to_binary32)
 
 EXE = None
@@ -319,17 +319,18 @@ class LineWriterTest(DumpTestCase):
     the test build that runs the one it is told to: every table's output byte
     for byte as the oracle's."""
 
-    def supported_paths(self):
+    def supported_line_writers(self):
+        """The line writers this CPU supports, as the test build lists them,
+        fastest first; the scalar one, last, everywhere."""
         if LINE_WRITERS_EXE is None:
             self.skipTest("no --line-writers executable was given")
-        # Without a table, a path the CPU supports fails to open it (status
-        # 1); one it does not is a usage error (status 2).
-        paths = [path for path in ("scalar", "avx2", "avx512")
-                 if self.run_dump([path], exe=LINE_WRITERS_EXE).status != 2]
-        self.assertIn("scalar", paths)
-        return paths
+        run = self.run_dump(["--list"], exe=LINE_WRITERS_EXE)
+        self.assertEqual((run.status, run.stderr), (0, ""))
+        writers = run.stdout.decode().split()
+        self.assertEqual(writers[-1:], ["scalar"])
+        return writers
 
-    def test_every_path_prints_every_table_alike(self):
+    def test_every_line_writer_prints_every_table_alike(self):
         rng = random.Random(21)
         sine_like = table_of([bits_of(to_binary32(rng.uniform(-1, 1))) for _ in range(SWEEP_LENGTH)])
         tables = {
@@ -339,11 +340,11 @@ class LineWriterTest(DumpTestCase):
             "ones": ones_table(),
             "short": random_table(23)[:4 * 100003],
         }
-        for path in self.supported_paths():
+        for writer in self.supported_line_writers():
             for name, table in tables.items():
-                with self.subTest(path=path, table=name):
+                with self.subTest(line_writer=writer, table=name):
                     self.write_table(table)
-                    run = self.run_dump([path], exe=LINE_WRITERS_EXE)
+                    run = self.run_dump([writer], exe=LINE_WRITERS_EXE)
                     self.assertEqual(run.stdout, expected_lines(table))
                     if len(table) == TABLE_BYTES:
                         self.assertEqual((run.status, run.stderr), (0, ""))

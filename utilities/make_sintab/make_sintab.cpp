@@ -1,42 +1,103 @@
-// make_sintab: write a sample sine table for sine_table_dump.
-//
-// Usage: make_sintab [--nominal] [FILE]
+// make_sintab: write a sample sine table for sine_table_dump and
+// sine_table_check.
 //
 // Writes FILE (default "sintab.bin") in the table's format: for each angle of
 // the dump's sweep, its sine in degrees rounded to binary32. With --nominal,
 // the table that such tables often are instead: the sines of the 360,000
-// nominal angles k * 0.001 degrees, which drift away from the sweep's.
+// nominal angles k * 0.001 degrees, which drift away from the sweep's. The
+// table replaces FILE whole or not at all. Exit status 0 when it is written,
+// 1 when it cannot be, 2 for a wrong command line.
 
-#include "sine.hpp"
-#include "sweep.hpp"
-#include "table.hpp"
+#include "sine_table/file_replacement.hpp"
+#include "sine_table/program.hpp"
+#include "sine_table/sine.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table/table.hpp"
+
+#include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
+
+constexpr int status_failed = 1;
+constexpr int status_usage = 2;
+
+constexpr const char* usage = "Usage: make_sintab [OPTION]... [FILE]\n";
+constexpr const char* help = "Write a sample sine table to FILE, sintab.bin if not given: for each angle of\n"
+                             "sine_table_dump's sweep, its sine in degrees rounded to binary32, in the\n"
+                             "table's format. The table replaces FILE whole or not at all.\n"
+                             "\n"
+                             "      --nominal   write the sines of the 360,000 nominal angles k * 0.001\n"
+                             "                    degrees instead, as a table made for them holds\n"
+                             "      --help      display this help and exit\n"
+                             "      --version   output version information and exit\n"
+                             "\n"
+                             "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"
+                             "command line is wrong.\n";
+
+struct Options {
+    bool nominal = false;
+    const char* file = "sintab.bin";
+};
+
+Options parse_options(int argc, char** argv)
+{
+    enum { nominal_option = 256, help_option, version_option };
+    static const option long_options[] = {
+        {"nominal", no_argument, nullptr, nominal_option},
+        {"help", no_argument, nullptr, help_option},
+        {"version", no_argument, nullptr, version_option},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long names the program as argv[0] does in its messages.
+    argv[0] = const_cast<char*>(sine_table::program_name());
+    Options options;
+    for (int option = 0; (option = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+        switch (option) {
+        case nominal_option:
+            options.nominal = true;
+            break;
+        case help_option:
+            sine_table::print_help_and_exit(usage, help, status_failed);
+        case version_option:
+            sine_table::print_version_and_exit(status_failed);
+        default:
+            sine_table::usage_error(usage, status_usage);
+        }
+    }
+    if (optind < argc) {
+        options.file = argv[optind++];
+    }
+    if (optind < argc) {
+        (void)std::fprintf(stderr, "%s: extra operand '%s'\n", sine_table::program_name(), argv[optind]);
+        sine_table::usage_error(usage, status_usage);
+    }
+    return options;
+}
+
+void put_entry(std::vector<unsigned char>& table, std::size_t k, double sine)
+{
+    sine_table::encode_entry(static_cast<float>(sine), &table[k * sine_table::entry_size]);
+}
 
 std::vector<unsigned char> sweep_table()
 {
     std::vector<unsigned char> table(sine_table::table_size);
     sine_table::for_each_angle([&](std::size_t k, float i) {
-        const auto entry = static_cast<float>(sine_table::sine({i, sine_table::degrees_per_turn}));
-        sine_table::encode_entry(entry, &table[k * sine_table::entry_size]);
+        put_entry(table, k, sine_table::sine({i, sine_table::degrees_per_turn}));
     });
     return table;
 }
 
 std::vector<unsigned char> nominal_table()
 {
-    constexpr std::size_t angles = 360000;
-    std::vector<unsigned char> table(angles * sine_table::entry_size);
-    for (std::size_t k = 0; k < angles; ++k) {
-        const auto entry =
-            static_cast<float>(sine_table::sine({static_cast<double>(k), sine_table::millidegrees_per_turn}));
-        sine_table::encode_entry(entry, &table[k * sine_table::entry_size]);
+    std::vector<unsigned char> table(sine_table::nominal_length * sine_table::entry_size);
+    for (std::size_t k = 0; k < sine_table::nominal_length; ++k) {
+        put_entry(table, k, sine_table::sine({static_cast<double>(k), sine_table::millidegrees_per_turn}));
     }
     return table;
 }
@@ -45,19 +106,14 @@ std::vector<unsigned char> nominal_table()
 
 int main(int argc, char** argv)
 {
-    const bool nominal = argc > 1 && std::strcmp(argv[1], "--nominal") == 0;
-    const int names = nominal ? 2 : 1;
-    if (argc > names + 1) {
-        (void)std::fprintf(stderr, "usage: make_sintab [--nominal] [FILE]\n");
-        return EXIT_FAILURE;
-    }
-    const char* name = argc > names ? argv[names] : "sintab.bin";
-    const std::vector<unsigned char> table = nominal ? nominal_table() : sweep_table();
+    sine_table::set_program_name("make_sintab");
+    const Options options = parse_options(argc, argv);
+    const std::vector<unsigned char> table = options.nominal ? nominal_table() : sweep_table();
 
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr || std::fwrite(table.data(), 1, table.size(), file) != table.size() || std::fclose(file) != 0) {
-        (void)std::fprintf(stderr, "make_sintab: %s: %s\n", name, std::strerror(errno));
-        return EXIT_FAILURE;
+    sine_table::FileReplacement file;
+    if (!file.open(options.file) || std::fwrite(table.data(), 1, table.size(), file.stream()) != table.size() ||
+        !file.commit()) {
+        sine_table::fail_errno(status_failed, options.file, errno);
     }
     return EXIT_SUCCESS;
 }

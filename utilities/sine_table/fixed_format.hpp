@@ -4,8 +4,8 @@
 // ties to even. Below 2^32 in magnitude that is an exact computation in double
 // precision and 64-bit integers; the rare larger values are integers, whose
 // digits are worked out exactly on a few 64-bit limbs.
-#ifndef SINE_TABLE_DUMP_FIXED_FORMAT_HPP
-#define SINE_TABLE_DUMP_FIXED_FORMAT_HPP
+#ifndef SINE_TABLE_FIXED_FORMAT_HPP
+#define SINE_TABLE_FIXED_FORMAT_HPP
 
 #include <algorithm>
 #include <array>
@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <cstring>
 
-namespace fixed_format {
+namespace sine_table {
 
 static_assert(FLT_EVAL_METHOD == 0, "float and double arithmetic must be evaluated in their own precision");
 
 // The longest text format_fixed writes: a sign, the 39 integer digits of the
 // largest finite binary32 value, the point and six decimals.
-inline constexpr std::size_t max_length = 1 + 39 + 1 + 6;
+inline constexpr std::size_t max_fixed_length = 1 + 39 + 1 + 6;
 
 namespace detail {
 
@@ -158,7 +158,7 @@ constexpr std::uint64_t millionths(float magnitude)
 // Writes x as printf("%f", (double)x) does in the C locale and returns the end
 // of the text: "-" whenever the sign bit is set (so -0.0 and tiny negative
 // values print "-0.000000"), "inf", "-inf", "nan" and "-nan" for the specials.
-// The caller provides max_length bytes at out, which may all be overwritten;
+// The caller provides max_fixed_length bytes at out, which may all be overwritten;
 // no terminator is written.
 inline char* format_fixed(char* out, float x)
 {
@@ -178,6 +178,6 @@ inline char* format_fixed(char* out, float x)
     return detail::write_point_and_six_digits(out, static_cast<std::uint32_t>(micros - whole * 1000000));
 }
 
-} // namespace fixed_format
+} // namespace sine_table
 
 #endif

@@ -24,6 +24,10 @@ inline constexpr float limit = 360.0F;
 // The number of angles below the limit.
 inline constexpr std::size_t sweep_length = 358428;
 
+// The number of nominal angles k * 0.001 below the limit, exactly: what a
+// table made for them, rather than for the sweep, holds.
+inline constexpr std::size_t nominal_length = 360000;
+
 constexpr float advance(float i)
 {
     return static_cast<float>(static_cast<double>(i) + step);

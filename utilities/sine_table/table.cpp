@@ -1,4 +1,4 @@
-#include "table.hpp"
+#include "sine_table/table.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -5,10 +5,12 @@
 #ifndef SINE_TABLE_TABLE_HPP
 #define SINE_TABLE_TABLE_HPP
 
-#include "sweep.hpp"
+#include "sine_table/sweep.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 
@@ -19,6 +21,13 @@ inline constexpr std::size_t table_size = sweep_length * entry_size;
 
 float decode_entry(const unsigned char* bytes);
 void encode_entry(float entry, unsigned char* bytes);
+
+// Whether two entries have the same bits: unlike ==, false for -0 and +0,
+// and true for a NaN and itself.
+constexpr bool same_bits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 // Hands out the entries of a table in file order, decoded, a large block at a
 // time. Never reads past the entries the sweep uses, so a longer file (even

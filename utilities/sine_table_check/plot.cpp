@@ -1,4 +1,4 @@
-#include "plot.hpp"
+#include "sine_table_check/plot.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #ifndef SINE_TABLE_CHECK_PLOT_HPP
 #define SINE_TABLE_CHECK_PLOT_HPP
 
-#include "reference.hpp"
+#include "sine_table_check/reference.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,6 @@
-#include "reference.hpp"
+#include "sine_table_check/reference.hpp"
+
+#include "sine_table/table.hpp"
 
 #include <mpfr.h>
 
@@ -142,11 +144,6 @@ float correctly_rounded_sine(Angle angle)
     return mpfr_get_flt(sine, MPFR_RNDN);
 }
 
-bool same_bits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
 // E for 2^E <= |x| < 2^(E+1), read off the encoding of a normal double; a
 // zero or subnormal x gives -1023.
 int binade(double x)
@@ -173,7 +170,8 @@ Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
     // Rounding is monotonic: if both ends round alike, so does the sine. Its
     // binade, and with it the ulp, must be the same for both ends too.
     const auto correctly_rounded = static_cast<float>(low);
-    if (!same_bits(correctly_rounded, static_cast<float>(high)) || low_binade != binade(high) || low_binade == -1023) {
+    if (!sine_table::same_bits(correctly_rounded, static_cast<float>(high)) || low_binade != binade(high) ||
+        low_binade == -1023) {
         return measure_exactly(angle, entry, thresholds);
     }
     if (!std::isfinite(entry)) {

@@ -15,7 +15,7 @@
 #ifndef SINE_TABLE_CHECK_REFERENCE_HPP
 #define SINE_TABLE_CHECK_REFERENCE_HPP
 
-#include "sine.hpp"
+#include "sine_table/sine.hpp"
 
 #include <cstddef>
 #include <span>

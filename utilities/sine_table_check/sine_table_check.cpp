@@ -9,12 +9,13 @@
 // status is diff's: 0 when every entry is within the tolerance and the table
 // is whole, 1 when not, 2 for trouble.
 
-#include "fixed_format.hpp"
-#include "plot.hpp"
-#include "reference.hpp"
-#include "sine.hpp"
-#include "sweep.hpp"
-#include "table.hpp"
+#include "sine_table/fixed_format.hpp"
+#include "sine_table/program.hpp"
+#include "sine_table/sine.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table_check/plot.hpp"
+#include "sine_table_check/reference.hpp"
 
 #include <getopt.h>
 #include <sys/mman.h>
@@ -43,10 +44,6 @@
 #include <utility>
 #include <vector>
 
-#ifndef SINE_TABLE_VERSION
-#error "SINE_TABLE_VERSION must be defined"
-#endif
-
 namespace {
 
 using sine_table_check::Angle;
@@ -56,20 +53,9 @@ constexpr const char* program_name = "sine_table_check";
 constexpr int status_beyond = 1;
 constexpr int status_trouble = 2;
 
-[[noreturn]] void fail(const char* what, const char* reason)
+[[noreturn]] void fail(const char* what, int error)
 {
-    (void)std::fprintf(stderr, "%s: %s: %s\n", program_name, what, reason);
-    std::exit(status_trouble);
-}
-
-// --help and --version, like the report, are only known to be written once
-// stdout is closed.
-void close_stdout()
-{
-    const bool failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0 || failed) {
-        fail("write error", std::strerror(errno));
-    }
+    sine_table::fail_errno(status_trouble, what, error);
 }
 
 enum class AngleSet { sweep, nominal };
@@ -87,8 +73,7 @@ constexpr const char* usage = "Usage: sine_table_check [OPTION]... [TABLE]\n";
 
 [[noreturn]] void usage_error()
 {
-    (void)std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usage, program_name);
-    std::exit(status_trouble);
+    sine_table::usage_error(usage, status_trouble);
 }
 
 [[noreturn]] void bad_value(const char* option, const char* value, const char* reason)
@@ -97,45 +82,27 @@ constexpr const char* usage = "Usage: sine_table_check [OPTION]... [TABLE]\n";
     usage_error();
 }
 
-[[noreturn]] void print_help()
-{
-    (void)std::printf("%s", usage);
-    (void)std::fputs("Measure each entry of a sine table against the correctly rounded sine of its\n"
-                     "angle, in ulps, and report how accurate the table is.\n"
-                     "\n"
-                     "TABLE is read as sine_table_dump reads sintab.bin: little-endian binary32\n"
-                     "entries, entry k for angle k. It is sintab.bin if not given; - reads\n"
-                     "standard input.\n"
-                     "\n"
-                     "  -a, --angles=SET      the angles of the entries: sweep (the default), the\n"
-                     "                          angles that sine_table_dump prints, or nominal,\n"
-                     "                          k * 0.001 degrees exactly\n"
-                     "  -l, --list            list the entries beyond the tolerance, one a line,\n"
-                     "                          tab-separated, in place of the report: index,\n"
-                     "                          angle, entry, correctly rounded sine, error\n"
-                     "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
-                     "                          (default 0.5: correctly rounded)\n"
-                     "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg\n"
-                     "      --help            display this help and exit\n"
-                     "      --version         output version information and exit\n"
-                     "\n"
-                     "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
-                     "beyond it or the table is short, 2 if trouble.\n",
-                     stdout);
-    close_stdout();
-    std::exit(EXIT_SUCCESS);
-}
-
-[[noreturn]] void print_version()
-{
-    (void)std::printf("%s (sine-table-dump) %s\n"
-                      "Copyright (c) 2026 the sine_table_dump authors.\n"
-                      "License MIT: <https://opensource.org/licenses/MIT>.\n"
-                      "This is free software: you are free to change and redistribute it.\n",
-                      program_name, SINE_TABLE_VERSION);
-    close_stdout();
-    std::exit(EXIT_SUCCESS);
-}
+constexpr const char* help = "Measure each entry of a sine table against the correctly rounded sine of its\n"
+                             "angle, in ulps, and report how accurate the table is.\n"
+                             "\n"
+                             "TABLE is read as sine_table_dump reads sintab.bin: little-endian binary32\n"
+                             "entries, entry k for angle k. It is sintab.bin if not given; - reads\n"
+                             "standard input.\n"
+                             "\n"
+                             "  -a, --angles=SET      the angles of the entries: sweep (the default), the\n"
+                             "                          angles that sine_table_dump prints, or nominal,\n"
+                             "                          k * 0.001 degrees exactly\n"
+                             "  -l, --list            list the entries beyond the tolerance, one a line,\n"
+                             "                          tab-separated, in place of the report: index,\n"
+                             "                          angle, entry, correctly rounded sine, error\n"
+                             "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
+                             "                          (default 0.5: correctly rounded)\n"
+                             "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg\n"
+                             "      --help            display this help and exit\n"
+                             "      --version         output version information and exit\n"
+                             "\n"
+                             "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
+                             "beyond it or the table is short, 2 if trouble.\n";
 
 AngleSet parse_angles(const char* value)
 {
@@ -162,14 +129,14 @@ double parse_tolerance(const char* value)
 
 Options parse_options(int argc, char** argv)
 {
-    enum { help = 256, version };
+    enum { help_option = 256, version_option };
     static const option long_options[] = {
         {"angles", required_argument, nullptr, 'a'},
         {"list", no_argument, nullptr, 'l'},
         {"max-ulp", required_argument, nullptr, 'm'},
         {"plot", required_argument, nullptr, 'p'},
-        {"help", no_argument, nullptr, help},
-        {"version", no_argument, nullptr, version},
+        {"help", no_argument, nullptr, help_option},
+        {"version", no_argument, nullptr, version_option},
         {nullptr, 0, nullptr, 0},
     };
     // getopt_long names the program as argv[0] does in its messages.
@@ -190,10 +157,10 @@ Options parse_options(int argc, char** argv)
         case 'p':
             options.plot = optarg;
             break;
-        case help:
-            print_help();
-        case version:
-            print_version();
+        case help_option:
+            sine_table::print_help_and_exit(usage, help, status_trouble);
+        case version_option:
+            sine_table::print_version_and_exit(status_trouble);
         default:
             usage_error();
         }
@@ -252,7 +219,7 @@ Table read_table(const char* name)
     const bool standard_input = std::strcmp(name, "-") == 0;
     std::FILE* file = standard_input ? stdin : std::fopen(name, "rb");
     if (file == nullptr) {
-        fail(name, std::strerror(errno));
+        fail(name, errno);
     }
     Table table;
     struct stat status {};
@@ -267,7 +234,7 @@ Table read_table(const char* name)
         table.entries.insert(table.entries.end(), block.begin(), block.end());
     }
     if (reader.error() != 0) {
-        fail(name, std::strerror(reader.error()));
+        fail(name, reader.error());
     }
     if (!standard_input) {
         (void)std::fclose(file);
@@ -346,8 +313,8 @@ auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std:
 std::string angle_text(Angle angle)
 {
     if (angle.unit == sine_table::degrees_per_turn) {
-        char text[fixed_format::max_length];
-        const char* end = fixed_format::format_fixed(text, static_cast<float>(angle.x));
+        char text[sine_table::max_fixed_length];
+        const char* end = sine_table::format_fixed(text, static_cast<float>(angle.x));
         return {static_cast<const char*>(text), end};
     }
     const auto millidegrees = static_cast<unsigned long long>(angle.x);
@@ -367,11 +334,12 @@ constexpr std::array<double, 12> bounds = {0.5, 1, 2, 4, 8, 16, 32, 64, 128, 256
 constexpr std::size_t larger_row = bounds.size();
 constexpr std::size_t not_finite_row = bounds.size() + 1;
 
-// The thresholds that each verdict ranks an error against: the bounds and
-// the tolerance, in order.
-class Thresholds {
+// What an error's rank says of it: its row of the histogram and whether it
+// is beyond the tolerance, from the thresholds that each verdict ranks it
+// against, the bounds and the tolerance in order.
+class ErrorClasses {
 public:
-    explicit Thresholds(double tolerance)
+    explicit ErrorClasses(double tolerance)
     {
         std::copy(bounds.begin(), bounds.end(), values_.begin());
         values_.back() = tolerance;
@@ -380,7 +348,7 @@ public:
             static_cast<std::size_t>(std::lower_bound(values_.begin(), values_.end(), tolerance) - values_.begin());
     }
 
-    [[nodiscard]] sine_table_check::Thresholds values() const
+    [[nodiscard]] sine_table_check::Thresholds thresholds() const
     {
         return values_;
     }
@@ -432,11 +400,6 @@ struct Summary {
     }
 };
 
-bool same_bits(float a, float b)
-{
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
 // The line --list prints for an entry.
 std::string list_line(std::size_t k, Angle angle, float entry, const Verdict& verdict)
 {
@@ -460,7 +423,7 @@ struct Part {
 // there is a plot) what it finds.
 Part check_entries(const Options& options, std::span<const float> entries)
 {
-    const Thresholds thresholds(options.tolerance);
+    const ErrorClasses classes(options.tolerance);
     auto check = [&](std::size_t first, std::size_t end) {
         Part part;
         part.summary.entries = end - first;
@@ -468,11 +431,12 @@ Part check_entries(const Options& options, std::span<const float> entries)
             part.plot = std::make_unique<sine_table_check::Plot>(options.tolerance, options.tolerance_text);
         }
         Summary& summary = part.summary;
-        measure_entries(options.angles, entries, first, end, thresholds.values(),
+        measure_entries(options.angles, entries, first, end, classes.thresholds(),
                         [&](std::size_t k, Angle angle, float entry, const Verdict& verdict) {
-                            summary.correctly_rounded += same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
-                            ++summary.rows[thresholds.row(verdict)];
-                            if (thresholds.beyond_tolerance(verdict)) {
+                            summary.correctly_rounded +=
+                                sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+                            ++summary.rows[classes.row(verdict)];
+                            if (classes.beyond_tolerance(verdict)) {
                                 ++summary.beyond;
                                 if (options.list) {
                                     part.list += list_line(k, angle, entry, verdict);
@@ -598,10 +562,10 @@ void write_plot(const Options& options, const Summary& summary, const sine_table
 
     std::FILE* file = std::fopen(options.plot, "w");
     if (file == nullptr) {
-        fail(options.plot, std::strerror(errno));
+        fail(options.plot, errno);
     }
     if (!plot.write_svg(file, title, subtitle) || std::fclose(file) != 0) {
-        fail(options.plot, std::strerror(errno));
+        fail(options.plot, errno);
     }
 }
 
@@ -609,13 +573,14 @@ void write_plot(const Options& options, const Summary& summary, const sine_table
 
 int main(int argc, char** argv)
 {
+    sine_table::set_program_name(program_name);
     const Options options = parse_options(argc, argv);
     const Table table = read_table(options.table);
 
     const Part checked = check_entries(options, table.entries);
     const Summary& summary = checked.summary;
     if (options.list) {
-        (void)std::fwrite(checked.list.data(), 1, checked.list.size(), stdout);
+        sine_table::write_stdout(checked.list.data(), checked.list.size(), status_trouble);
     } else {
         print_report(options, summary);
         print_notes(options, table, summary);
@@ -623,12 +588,10 @@ int main(int argc, char** argv)
     if (checked.plot) {
         write_plot(options, summary, *checked.plot);
     }
-    close_stdout();
+    sine_table::close_stdout(status_trouble);
 
     if (table.entries.size() < sine_table::sweep_length) {
-        (void)std::fprintf(stderr, "%s: %s: table too short: %zu whole entries, %zu needed\n", program_name,
-                           options.table, table.entries.size(), sine_table::sweep_length);
-        return status_beyond;
+        sine_table::fail_short_table(status_beyond, options.table, table.entries.size(), sine_table::sweep_length);
     }
     return summary.beyond == 0 ? EXIT_SUCCESS : status_beyond;
 }

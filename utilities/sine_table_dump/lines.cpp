@@ -1,12 +1,12 @@
-#include "lines.hpp"
+#include "sine_table_dump/lines.hpp"
 
-#include "sweep.hpp"
-#include "vector_lines.hpp"
+#include "sine_table/sweep.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace sine_table_dump {
 
@@ -22,9 +22,9 @@ char* put(char* out, const char (&text)[N])
 inline char* format_line(char* out, float angle, float entry)
 {
     out = put(out, "sin(");
-    out = fixed_format::format_fixed(out, angle);
+    out = sine_table::format_fixed(out, angle);
     out = put(out, ") = ");
-    out = fixed_format::format_fixed(out, entry);
+    out = sine_table::format_fixed(out, entry);
     *out++ = '\n';
     return out;
 }
@@ -41,7 +41,7 @@ char* write_lines_scalar(char* out, std::size_t first, const float* entries, std
     return out;
 }
 
-#if defined(__x86_64__)
+#if SINE_TABLE_DUMP_VECTOR_LINES
 // The first angle whose millionths, as "%f" rounds them, reach limit, by
 // bisection: the angles rise.
 constexpr std::size_t first_angle_reaching(std::uint64_t limit)
@@ -50,7 +50,7 @@ constexpr std::size_t first_angle_reaching(std::uint64_t limit)
     std::size_t high = sine_table::sweep_length;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (fixed_format::millionths(sine_table::angle(middle)) < limit) {
+        if (sine_table::millionths(sine_table::angle(middle)) < limit) {
             low = middle + 1;
         } else {
             high = middle;
@@ -66,7 +66,7 @@ inline constexpr std::array<std::size_t, 4> text_changes = {
     first_angle_reaching(300'000'000)};
 
 // Splits the stretch into segments, within one run and between two changes
-// of the angles' text each, for the path's segment writers.
+// of the angles' text each, for a vectorised line writer's segment writers.
 char* write_lines_by_segments(const detail::SegmentWriters& writers, char* out, std::size_t first, const float* entries,
                               std::size_t count)
 {
@@ -89,16 +89,23 @@ char* write_lines_by_segments(const detail::SegmentWriters& writers, char* out, 
     return out;
 }
 
-char* write_lines_avx2(char* out, std::size_t first, const float* entries, std::size_t count)
+template <const detail::SegmentWriters& writers>
+char* write_lines_vectorised(char* out, std::size_t first, const float* entries, std::size_t count)
 {
-    return write_lines_by_segments(detail::avx2_writers, out, first, entries, count);
-}
-
-char* write_lines_avx512(char* out, std::size_t first, const float* entries, std::size_t count)
-{
-    return write_lines_by_segments(detail::avx512_writers, out, first, entries, count);
+    return write_lines_by_segments(writers, out, first, entries, count);
 }
 #endif
+
+// In order of preference: the fastest first.
+constexpr LineWriter all_line_writers[] = {
+#if SINE_TABLE_DUMP_VECTOR_LINES
+    {"avx512", "8 lines at a time with AVX-512 (F and BW) and FMA", avx2 | fma | avx512f | avx512bw,
+     write_lines_vectorised<detail::avx512_writers>, &detail::avx512_writers, 8},
+    {"avx2", "4 lines at a time with AVX2 and FMA", avx2 | fma, write_lines_vectorised<detail::avx2_writers>,
+     &detail::avx2_writers, 4},
+#endif
+    {"scalar", "one line at a time, on any CPU", 0, write_lines_scalar, nullptr, 1},
+};
 
 } // namespace
 
@@ -107,76 +114,46 @@ char* detail::write_line(char* out, float angle, float entry)
     return format_line(out, angle, entry);
 }
 
-std::string_view name(Path path)
+unsigned cpu_features()
 {
-    switch (path) {
-    case Path::avx2:
-        return "avx2";
-    case Path::avx512:
-        return "avx512";
-    case Path::scalar:
-        break;
-    }
-    return "scalar";
+    unsigned features = 0;
+#if defined(__x86_64__)
+    features |= __builtin_cpu_supports("avx2") ? avx2 : 0U;
+    features |= __builtin_cpu_supports("fma") ? fma : 0U;
+    features |= __builtin_cpu_supports("avx512f") ? avx512f : 0U;
+    features |= __builtin_cpu_supports("avx512bw") ? avx512bw : 0U;
+#endif
+    return features;
 }
 
-std::optional<Path> path_named(std::string_view text)
+std::span<const LineWriter> line_writers()
 {
-    for (const Path path : paths) {
-        if (name(path) == text) {
-            return path;
+    return all_line_writers;
+}
+
+bool supported(const LineWriter& writer)
+{
+    return (writer.needs & ~cpu_features()) == 0;
+}
+
+const LineWriter& fastest_line_writer()
+{
+    for (const LineWriter& writer : all_line_writers) {
+        if (supported(writer)) {
+            return writer;
         }
     }
-    return std::nullopt;
+    return std::end(all_line_writers)[-1];
 }
 
-bool supported(Path path)
+const LineWriter* line_writer_named(std::string_view name)
 {
-    switch (path) {
-    case Path::scalar:
-        return true;
-#if defined(__x86_64__)
-    case Path::avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case Path::avx512:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512f") &&
-               __builtin_cpu_supports("avx512bw");
-#else
-    case Path::avx2:
-    case Path::avx512:
-        break;
-#endif
-    }
-    return false;
-}
-
-Path fastest_path()
-{
-    for (const Path path : {Path::avx512, Path::avx2}) {
-        if (supported(path)) {
-            return path;
+    for (const LineWriter& writer : all_line_writers) {
+        if (writer.name == name) {
+            return &writer;
         }
     }
-    return Path::scalar;
-}
-
-WriteLines line_writer(Path path)
-{
-    switch (path) {
-#if defined(__x86_64__)
-    case Path::avx2:
-        return write_lines_avx2;
-    case Path::avx512:
-        return write_lines_avx512;
-#else
-    case Path::avx2:
-    case Path::avx512:
-        break;
-#endif
-    case Path::scalar:
-        break;
-    }
-    return write_lines_scalar;
+    return nullptr;
 }
 
 } // namespace sine_table_dump

@@ -1,15 +1,17 @@
 // The dump's lines, "sin(<angle>) = <entry>\n", for a stretch of consecutive
-// entries of a table: written by the scalar formatter on every CPU, and by a
-// vectorised one, several lines at a time, on x86-64 CPUs with AVX2 or
-// AVX-512. Which is chosen at run time from the CPU alone; the text is the
-// same byte for byte.
+// entries of a table, and the line writers that make them: the scalar one on
+// every CPU, and vectorised ones, several lines at a time, on x86-64 CPUs
+// with AVX2 or AVX-512. line_writers() is the one list of them, with the CPU
+// features each needs; the run takes the first that the CPU has, chosen from
+// the CPU alone. The text is the same byte for byte whichever writes it.
 #ifndef SINE_TABLE_DUMP_LINES_HPP
 #define SINE_TABLE_DUMP_LINES_HPP
 
-#include "fixed_format.hpp"
+#include "sine_table/fixed_format.hpp"
+#include "sine_table_dump/vector_lines.hpp"
 
 #include <cstddef>
-#include <optional>
+#include <span>
 #include <string_view>
 
 namespace sine_table_dump {
@@ -20,23 +22,45 @@ namespace sine_table_dump {
 // may overwrite.
 using WriteLines = char* (*)(char* out, std::size_t first, const float* entries, std::size_t count);
 
-inline constexpr std::size_t max_line_length = 4 + fixed_format::max_length + 4 + fixed_format::max_length + 1;
+inline constexpr std::size_t max_line_length = 4 + sine_table::max_fixed_length + 4 + sine_table::max_fixed_length + 1;
 inline constexpr std::size_t slack = 64;
 
-enum class Path { scalar, avx2, avx512 };
+// The CPU features that a line writer may need, one bit each.
+enum CpuFeature : unsigned {
+    avx2 = 1U << 0,
+    fma = 1U << 1,
+    avx512f = 1U << 2,
+    avx512bw = 1U << 3,
+};
 
-inline constexpr Path paths[] = {Path::scalar, Path::avx2, Path::avx512};
+// The features of the CPU that runs the process.
+unsigned cpu_features();
 
-std::string_view name(Path path);
-std::optional<Path> path_named(std::string_view name);
+struct LineWriter {
+    std::string_view name;
+    std::string_view description;
+    // The CpuFeature bits it needs.
+    unsigned needs;
+    WriteLines write;
+    // A vectorised writer's own segment writers and the lines it formats at
+    // once, which the exhaustive check drives directly; none for the scalar
+    // writer, which formats one line at a time.
+    const detail::SegmentWriters* segment_writers;
+    std::size_t lanes;
+};
 
-// Whether this build has the path and this CPU can run it.
-bool supported(Path path);
+// Every line writer of this build, fastest first. The last is the scalar
+// one, which needs nothing.
+std::span<const LineWriter> line_writers();
 
-// The fastest path this CPU supports.
-Path fastest_path();
+// Whether this CPU has every feature the writer needs.
+bool supported(const LineWriter& writer);
 
-WriteLines line_writer(Path path);
+// The first line writer that this CPU supports.
+const LineWriter& fastest_line_writer();
+
+// The line writer of this build with that name, or nullptr.
+const LineWriter* line_writer_named(std::string_view name);
 
 } // namespace sine_table_dump
 

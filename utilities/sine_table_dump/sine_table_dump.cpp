@@ -7,10 +7,11 @@
 // can be checked, diffed and grepped. It takes no arguments; it writes its
 // lines with the fastest line writer that the CPU supports.
 
-#include "lines.hpp"
-#include "path_choice.hpp"
-#include "sweep.hpp"
-#include "table.hpp"
+#include "sine_table/program.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table_dump/line_writer_choice.hpp"
+#include "sine_table_dump/lines.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,24 +19,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 
 namespace {
 
-constexpr const char* program_name = "sine_table_dump";
 constexpr const char* table_name = "sintab.bin";
-
-[[noreturn]] void fail(const char* what, const char* reason)
-{
-    (void)std::fprintf(stderr, "%s: %s: %s\n", program_name, what, reason);
-    std::exit(EXIT_FAILURE);
-}
-
-[[noreturn]] void fail_errno(const char* what)
-{
-    fail(what, std::strerror(errno));
-}
 
 // Lines are built in a buffer by the line writer, lines_per_call at a time,
 // and handed to stdout (unbuffered, so no second copy) in writes of whole
@@ -43,9 +31,11 @@ constexpr const char* table_name = "sintab.bin";
 // for lines_per_call of the longest lines beyond write_size, but lines are
 // mostly a quarter of that long. The buffer is static, so only the pages that
 // the lines reach are ever mapped, and small, since mapping a page can cost
-// as much as formatting a few thousand lines. It is flushed before the lines
-// that could overfill it are made, so the lines of a block stay in it until
-// the next block is read. A failed write ends the run at once.
+// as much as formatting a few thousand lines. It is written out whenever it
+// holds write_size bytes, before the next lines are made, so a block of
+// entries goes out in several writes, and the last of its lines stay in the
+// buffer until more are made or the output is closed. A failed write ends
+// the run at once.
 class Output {
 public:
     explicit Output(sine_table_dump::WriteLines write_lines) : write_lines_(write_lines)
@@ -67,23 +57,16 @@ public:
         }
     }
 
-    // Output is only known to have reached its file once the last write and
-    // the close have succeeded: a full disk, for one, may show up only here.
     void close()
     {
         flush();
-        if (std::fclose(stdout) != 0) {
-            fail_errno("write error");
-        }
+        sine_table::close_stdout(EXIT_FAILURE);
     }
 
 private:
     void flush()
     {
-        const auto length = static_cast<std::size_t>(end_ - buffer_.data());
-        if (length != 0 && std::fwrite(buffer_.data(), 1, length, stdout) != length) {
-            fail_errno("write error");
-        }
+        sine_table::write_stdout(buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data()), EXIT_FAILURE);
         end_ = buffer_.data();
     }
 
@@ -97,23 +80,15 @@ private:
     char* end_ = buffer_.data();
 };
 
-void report_short_table(std::size_t entries)
-{
-    std::array<char, 128> reason{};
-    (void)std::snprintf(reason.data(), reason.size(), "table too short: %zu whole entries, %zu needed", entries,
-                        sine_table::sweep_length);
-    fail(table_name, reason.data());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const sine_table_dump::WriteLines write_lines =
-        sine_table_dump::line_writer(sine_table_dump::chosen_path(argc, argv));
+    sine_table::set_program_name("sine_table_dump");
+    const sine_table_dump::WriteLines write_lines = sine_table_dump::chosen_line_writer(argc, argv).write;
     std::FILE* fo = std::fopen(table_name, "rb");
     if (fo == nullptr) {
-        fail_errno(table_name);
+        sine_table::fail_errno(EXIT_FAILURE, table_name, errno);
     }
     sine_table::TableReader table(fo);
     Output out(write_lines);
@@ -132,10 +107,10 @@ int main(int argc, char** argv)
     (void)std::fclose(fo);
     out.close();
     if (read_error != 0) {
-        fail(table_name, std::strerror(read_error));
+        sine_table::fail_errno(EXIT_FAILURE, table_name, read_error);
     }
     if (lines < sine_table::sweep_length) {
-        report_short_table(lines);
+        sine_table::fail_short_table(EXIT_FAILURE, table_name, lines, sine_table::sweep_length);
     }
     return EXIT_SUCCESS;
 }

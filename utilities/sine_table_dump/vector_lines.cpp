@@ -40,13 +40,13 @@
 // on its lane but through the layout, which the exhaustive check covers by
 // putting every pattern in every lane.
 
-#include "vector_lines.hpp"
+#include "sine_table_dump/vector_lines.hpp"
 
+#if SINE_TABLE_DUMP_VECTOR_LINES
 #include <array>
 #include <bit>
 #include <cstdint>
 
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 namespace sine_table_dump::detail {
@@ -207,6 +207,34 @@ char* write_lines_one_by_one(char* out, const Segment& segment, std::size_t firs
     return out;
 }
 
+// Writes the segment's lines from line j on, a batch at a time, until fewer
+// than a batch are left or a batch has an entry out of range; returns where
+// it stopped. Batch holds the constants of the segment and the lines'
+// numbers in vector lanes; its write writes the lines of the next batch and
+// returns their end, or returns nullptr, writing nothing, if an entry is out
+// of range. It is inlined into the functions compiled for the Batch's
+// instruction set, write_batches_avx2 and write_batches_avx512, where nothing
+// in the loop is called, so that the constants stay in registers; the
+// segment's fields are copied, since the stores could change them for all
+// the compiler knows.
+template <typename Batch>
+[[gnu::always_inline]] inline std::size_t write_batches(char*& out_ref, const Segment& segment, std::size_t j,
+                                                        Batch& batch)
+{
+    const float* const entries = segment.entries;
+    const std::size_t count = segment.count;
+    char* out = out_ref;
+    for (; j + Batch::lines <= count; j += Batch::lines) {
+        char* end = batch.write(out, entries + j);
+        if (end == nullptr) {
+            break;
+        }
+        out = end;
+    }
+    out_ref = out;
+    return j;
+}
+
 // A segment's lines, batch at a time by write_batches (which stops at the
 // end or at a batch it cannot write) and one at a time for the others.
 template <std::size_t batch>
@@ -354,30 +382,32 @@ AVX2 char* write_4(char* out, __m256d j, const float* entries, const Constants25
     return end_of_lines<angle_digits>(out, 4, signs);
 }
 
-// Writes the segment's lines from line j on, 4 at a time, until fewer than 4
-// are left or a batch has an entry out of range; returns where it stopped.
-// Nothing in the loop is called, so that the constants stay in registers, and
-// the segment is copied, since the stores could change it for all the
-// compiler knows.
+// The lines of a segment 4 at a time, from line first on.
 template <int angle_digits>
-AVX2 std::size_t write_batches_avx2(char*& out_ref, const Segment& segment, std::size_t j)
-{
-    constexpr std::size_t batch = 4;
-    const Constants256 constants = constants_256(segment_constants(segment, angle_digits));
-    const float* const entries = segment.entries;
-    const std::size_t count = segment.count;
-    __m256d lane = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(j)), _mm256_set_pd(3, 2, 1, 0));
-    char* out = out_ref;
-    for (; j + batch <= count; j += batch) {
-        char* end = write_4<angle_digits>(out, lane, entries + j, constants);
-        if (end == nullptr) {
-            break;
-        }
-        out = end;
-        lane = _mm256_add_pd(lane, _mm256_set1_pd(batch));
+struct Batch256 {
+    static constexpr std::size_t lines = 4;
+
+    AVX2 Batch256(const Segment& segment, std::size_t first)
+        : constants(constants_256(segment_constants(segment, angle_digits))),
+          j(_mm256_add_pd(_mm256_set1_pd(static_cast<double>(first)), _mm256_set_pd(3, 2, 1, 0)))
+    {}
+
+    AVX2 char* write(char* out, const float* entries)
+    {
+        char* end = write_4<angle_digits>(out, j, entries, constants);
+        j = _mm256_add_pd(j, _mm256_set1_pd(lines));
+        return end;
     }
-    out_ref = out;
-    return j;
+
+    Constants256 constants;
+    __m256d j;
+};
+
+template <int angle_digits>
+AVX2 std::size_t write_batches_avx2(char*& out, const Segment& segment, std::size_t j)
+{
+    Batch256<angle_digits> batch(segment, j);
+    return write_batches(out, segment, j, batch);
 }
 
 template <int angle_digits>
@@ -560,25 +590,32 @@ AVX512 char* write_8(char* out, __m512d j, const float* entries, const Constants
     return end_of_lines<angle_digits>(out, 8, signs);
 }
 
+// As Batch256, 8 at a time.
 template <int angle_digits>
-AVX512 std::size_t write_batches_avx512(char*& out_ref, const Segment& segment, std::size_t j)
-{
-    constexpr std::size_t batch = 8;
-    const Constants512 constants = constants_512<angle_digits>(segment_constants(segment, angle_digits));
-    const float* const entries = segment.entries;
-    const std::size_t count = segment.count;
-    __m512d lane = _mm512_add_pd(_mm512_set1_pd(static_cast<double>(j)), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0));
-    char* out = out_ref;
-    for (; j + batch <= count; j += batch) {
-        char* end = write_8<angle_digits>(out, lane, entries + j, constants);
-        if (end == nullptr) {
-            break;
-        }
-        out = end;
-        lane = _mm512_add_pd(lane, _mm512_set1_pd(batch));
+struct Batch512 {
+    static constexpr std::size_t lines = 8;
+
+    AVX512 Batch512(const Segment& segment, std::size_t first)
+        : constants(constants_512<angle_digits>(segment_constants(segment, angle_digits))),
+          j(_mm512_add_pd(_mm512_set1_pd(static_cast<double>(first)), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0)))
+    {}
+
+    AVX512 char* write(char* out, const float* entries)
+    {
+        char* end = write_8<angle_digits>(out, j, entries, constants);
+        j = _mm512_add_pd(j, _mm512_set1_pd(lines));
+        return end;
     }
-    out_ref = out;
-    return j;
+
+    Constants512 constants;
+    __m512d j;
+};
+
+template <int angle_digits>
+AVX512 std::size_t write_batches_avx512(char*& out, const Segment& segment, std::size_t j)
+{
+    Batch512<angle_digits> batch(segment, j);
+    return write_batches(out, segment, j, batch);
 }
 
 template <int angle_digits>

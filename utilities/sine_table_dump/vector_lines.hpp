@@ -1,11 +1,19 @@
 // Between the line writers and their vectorised halves in vector_lines.cpp,
-// which is compiled only for x86-64 and whose functions alone use AVX2 and
-// AVX-512 (by target attributes, so that nothing shared with the other paths
-// is ever compiled for them).
+// whose functions alone use AVX2 and AVX-512 (by target attributes, so that
+// nothing shared with the scalar writer is ever compiled for them). It is
+// compiled on every target; its body only where the compiler targets x86-64.
 #ifndef SINE_TABLE_DUMP_VECTOR_LINES_HPP
 #define SINE_TABLE_DUMP_VECTOR_LINES_HPP
 
 #include <cstddef>
+
+// Whether this build has the vectorised line writers: the one test of the
+// target that the code makes, whatever the build system calls the processor.
+#if defined(__x86_64__)
+#define SINE_TABLE_DUMP_VECTOR_LINES 1
+#else
+#define SINE_TABLE_DUMP_VECTOR_LINES 0
+#endif
 
 namespace sine_table_dump::detail {
 
@@ -26,13 +34,16 @@ struct Segment {
 // write_line. Takes the same room as WriteLines.
 using WriteSegment = char* (*)(char* out, const Segment& segment);
 
-// The writers of a path for angles with 1, 2 and 3 integer digits.
+// The segment writers of a vectorised line writer for angles with 1, 2 and
+// 3 integer digits.
 struct SegmentWriters {
     WriteSegment by_digits[3];
 };
 
+#if SINE_TABLE_DUMP_VECTOR_LINES
 extern const SegmentWriters avx2_writers;
 extern const SegmentWriters avx512_writers;
+#endif
 
 // One line, by the scalar formatter.
 char* write_line(char* out, float angle, float entry);

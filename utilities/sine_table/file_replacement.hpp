@@ -1,0 +1,56 @@
+// Writing a file so that it replaces what its path held whole or not at all:
+// into a new temporary file in the same directory, renamed over the path
+// only once it is whole, synced and closed. Until then the path keeps what it
+// held, or stays absent; if anything fails, or the program exits or is ended
+// by a signal first, the temporary file is removed.
+//
+// A path that names something other than a regular file, such as /dev/null,
+// /dev/stdout or a FIFO, is written in place: it holds nothing to keep, and a
+// rename would put a regular file where the device was. A symbolic link is
+// followed, and the file it names is replaced.
+#ifndef SINE_TABLE_FILE_REPLACEMENT_HPP
+#define SINE_TABLE_FILE_REPLACEMENT_HPP
+
+#include <cstdio>
+#include <string>
+
+namespace sine_table {
+
+// One at a time in a process: what it must remove at exit or on a signal is
+// kept in one place.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    // Removes the temporary file if it was not committed.
+    ~FileReplacement();
+
+    // Starts the replacement of path: false, with errno set, if its new file
+    // cannot be made (a missing directory, one that cannot be written, a
+    // path that is a directory). The new file gets the mode of a new file
+    // under the umask.
+    bool open(const char* path);
+
+    // Where to write the new contents.
+    [[nodiscard]] std::FILE* stream() const
+    {
+        return stream_;
+    }
+
+    // Puts the new file in place: false, with errno set, if a write, the
+    // sync, the close or the rename failed, and then the path is as it was.
+    bool commit();
+
+private:
+    void abandon();
+
+    std::FILE* stream_ = nullptr;
+    // Empty when the path is written in place.
+    std::string temporary_;
+    std::string target_;
+};
+
+} // namespace sine_table
+
+#endif

@@ -1,0 +1,105 @@
+#include "sine_table/program.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef SINE_TABLE_VERSION
+#error "SINE_TABLE_VERSION must be defined"
+#endif
+
+namespace sine_table {
+
+namespace {
+
+const char* name_of_program = "sine_table";
+
+} // namespace
+
+void set_program_name(const char* name)
+{
+    name_of_program = name;
+}
+
+const char* program_name()
+{
+    return name_of_program;
+}
+
+void fail(int status, const char* what, const char* reason)
+{
+    if (reason == nullptr) {
+        (void)std::fprintf(stderr, "%s: %s\n", name_of_program, what);
+    } else {
+        (void)std::fprintf(stderr, "%s: %s: %s\n", name_of_program, what, reason);
+    }
+    std::exit(status);
+}
+
+void fail_errno(int status, const char* what, int error)
+{
+    fail(status, what, std::strerror(error));
+}
+
+void fail_short_table(int status, const char* table, std::size_t entries, std::size_t needed)
+{
+    char reason[96];
+    (void)std::snprintf(reason, sizeof reason, "table too short: %zu whole entries, %zu needed", entries, needed);
+    fail(status, table, reason);
+}
+
+void write_stdout(const void* text, std::size_t length, int status)
+{
+    if (length != 0 && std::fwrite(text, 1, length, stdout) != length) {
+        fail_errno(status, "write error", errno);
+    }
+}
+
+void close_stdout(int status)
+{
+    const bool failed_before = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0) {
+        fail_errno(status, "write error", errno);
+    }
+    if (failed_before) {
+        fail(status, "write error", nullptr);
+    }
+}
+
+namespace {
+
+[[noreturn]] void print_and_exit(const char* text, int status)
+{
+    write_stdout(text, std::strlen(text), status);
+    close_stdout(status);
+    std::exit(EXIT_SUCCESS);
+}
+
+} // namespace
+
+void print_help_and_exit(const char* usage, const char* help, int status)
+{
+    write_stdout(usage, std::strlen(usage), status);
+    print_and_exit(help, status);
+}
+
+void print_version_and_exit(int status)
+{
+    char text[512];
+    (void)std::snprintf(text, sizeof text,
+                        "%s (sine-table-dump) %s\n"
+                        "Copyright (c) 2026 the sine_table_dump authors.\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n",
+                        name_of_program, SINE_TABLE_VERSION);
+    print_and_exit(text, status);
+}
+
+void usage_error(const char* usage, int status)
+{
+    (void)std::fprintf(stderr, "%sTry '%s --help' for more information.\n", usage, name_of_program);
+    std::exit(status);
+}
+
+} // namespace sine_table
