@@ -353,6 +353,8 @@ class LineWriterTest(DumpTestCase):
                                             % (len(table) // 4, SWEEP_LENGTH))
 
 
+# The size of every write to stdout but the last.
+WRITE_BYTES = 262144
 STRACE = shutil.which("strace")
 # Set to 1 (CI does) to make the fault-injection tests fail, not skip, on a
 # host where they cannot trace.
@@ -413,10 +415,6 @@ class FaultInjectionTest(DumpTestCase):
         """The values that the traced calls returned, as numbers."""
         return [int(re.search(r"\)\s+= (-?\d+)", call).group(1)) for call in calls]
 
-    def assert_whole_line_prefix(self, output, expected):
-        self.assertTrue(expected.startswith(output), "stdout is not a prefix of the correct output")
-        self.assertTrue(output == b"" or output.endswith(b"\n"), "stdout ends inside a line")
-
     def assert_injected(self, calls, count):
         self.assertEqual(sum("(INJECTED)" in call for call in calls), count, calls[-3:])
 
@@ -454,6 +452,20 @@ class FaultInjectionTest(DumpTestCase):
         self.assert_failure(run, "write error: %s" % os.strerror(errno.ENOSPC))
         self.assertEqual(len(run.stdout), sum(self.results(writes[:-1])))
 
+    def test_writes_are_whole_and_aligned(self):
+        # Every write but the last is of exactly WRITE_BYTES, and so starts
+        # at a multiple of it, whatever the lines' lengths; the last takes
+        # the rest.
+        for name, table in {"sine": sine_table(), "random": random_table(16),
+                            "short": random_table(17)[:4 * 100003]}.items():
+            with self.subTest(table=name):
+                self.write_table(table)
+                run, calls = self.run_traced("write", self.output_path)
+                self.assertEqual(run.stdout, expected_lines(table))
+                sizes = self.results(calls)
+                self.assertEqual(sizes[:-1], [WRITE_BYTES] * (len(sizes) - 1))
+                self.assertTrue(0 < sizes[-1] <= WRITE_BYTES, sizes[-1])
+
     def test_failed_write_to_stdout(self):
         table = random_table(13)
         expected = expected_lines(table)
@@ -463,9 +475,9 @@ class FaultInjectionTest(DumpTestCase):
                 run, calls = self.run_traced("write", self.output_path, "error=%s:when=%d" % (error, when))
                 self.assert_injected(calls, 1)
                 self.assert_failure(run, "write error: %s" % os.strerror(getattr(errno, error)))
-                self.assert_whole_line_prefix(run.stdout, expected)
-                # Exactly the writes before the failed one reached the file.
-                self.assertEqual(len(run.stdout), sum(self.results(calls[:when - 1])))
+                # Exactly the bytes of the writes before the failed one, which
+                # may end inside a line.
+                self.assertEqual(run.stdout, expected[:WRITE_BYTES * (when - 1)])
                 self.assertEqual(len(calls), when)
 
     def test_failed_close_of_stdout(self):
@@ -476,6 +488,44 @@ class FaultInjectionTest(DumpTestCase):
         self.assert_injected(calls, 1)
         self.assert_failure(run, "write error: %s" % os.strerror(errno.EIO))
         self.assertEqual(run.stdout, expected_lines(table))
+
+
+class FullDiskTest(DumpTestCase):
+    """A real full disk: a small tmpfs mounted in a mount namespace of the
+    test's own, where the kernel writes what fits of the last write and then
+    fails the next. Skipped only where the machine refuses the mount."""
+
+    # Not a multiple of WRITE_BYTES, so that a write is cut short.
+    DISK_BYTES = 275 * 4096
+
+    def namespace_command(self):
+        """unshare's command for a mount namespace of our own: as root, or
+        as a user who is root in a user namespace of their own."""
+        unshare = shutil.which("unshare")
+        if unshare is None:
+            self.skipTest("unshare is not installed (Debian's package util-linux)")
+        return [unshare, "--mount"] + (["--map-root-user"] if os.geteuid() != 0 else [])
+
+    def test_output_to_a_file_system_that_fills(self):
+        table = sine_table()
+        self.write_table(table)
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        mount = "mount -t tmpfs -o size=%d tmpfs \"$1\"" % self.DISK_BYTES
+        probe = subprocess.run([*self.namespace_command(), "sh", "-c", mount, "sh", disk], capture_output=True,
+                               text=True, timeout=TIMEOUT, check=False)
+        if probe.returncode != 0:
+            self.skipTest("this machine refuses to mount a file system here: " + probe.stderr.strip())
+        # The output is copied out of the file system before the namespace,
+        # and with it the mount, goes away.
+        script = mount + '; shift; "$@" >"$0/out.txt"; status=$?; cp "$0/out.txt" "$0.txt"; exit $status'
+        run = self.run_dump(wrapper=[*self.namespace_command(), "sh", "-c", script, disk, disk])
+        self.assert_failure(run, "write error: %s" % os.strerror(errno.ENOSPC))
+        with open(disk + ".txt", "rb") as written:
+            output = written.read()
+        self.assertTrue(expected_lines(table).startswith(output), "the file is not a prefix of the correct output")
+        # All that fitted, the cut-short write included.
+        self.assertEqual(len(output), self.DISK_BYTES)
 
 
 if __name__ == "__main__":

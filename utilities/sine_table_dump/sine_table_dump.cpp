@@ -19,23 +19,26 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 
 namespace {
 
 constexpr const char* table_name = "sintab.bin";
 
-// Lines are built in a buffer by the line writer, lines_per_call at a time,
-// and handed to stdout (unbuffered, so no second copy) in writes of whole
-// lines, each of at least write_size bytes but the last. The buffer has room
-// for lines_per_call of the longest lines beyond write_size, but lines are
-// mostly a quarter of that long. The buffer is static, so only the pages that
-// the lines reach are ever mapped, and small, since mapping a page can cost
-// as much as formatting a few thousand lines. It is written out whenever it
-// holds write_size bytes, before the next lines are made, so a block of
-// entries goes out in several writes, and the last of its lines stay in the
-// buffer until more are made or the output is closed. A failed write ends
-// the run at once.
+// Lines are made in a buffer by the line writer, lines_per_call at a time,
+// and handed to stdout (unbuffered, so no second copy) in writes of exactly
+// write_size bytes, so that each starts at an offset of the output that is a
+// multiple of write_size, whatever the lines' lengths: the page cache takes
+// whole, aligned pieces fastest. A line may be split between two writes, as
+// a full disk splits one anyway. The last write takes what is left. The
+// buffer has room for lines_per_call of the longest lines beyond write_size,
+// though lines are mostly a quarter of that long; what the last call made
+// beyond write_size is moved to its start after each write. The buffer is
+// static, so only the pages that the lines reach are ever mapped, and small,
+// since mapping a page can cost as much as formatting a few thousand lines.
+// A failed write ends the run at once, with what the system took of it
+// written.
 class Output {
 public:
     explicit Output(sine_table_dump::WriteLines write_lines) : write_lines_(write_lines)
@@ -47,36 +50,48 @@ public:
     void lines(std::size_t first, std::span<const float> entries)
     {
         while (!entries.empty()) {
-            if (static_cast<std::size_t>(end_ - buffer_.data()) >= write_size) {
-                flush();
-            }
             const std::size_t count = std::min(entries.size(), lines_per_call);
             end_ = write_lines_(end_, first, entries.data(), count);
+            if (buffered() >= write_size) {
+                write_one();
+            }
             first += count;
             entries = entries.subspan(count);
         }
     }
 
+    // Writes out every line made, and closes stdout.
     void close()
     {
-        flush();
+        sine_table::write_stdout(buffer_.data(), buffered(), EXIT_FAILURE);
+        end_ = buffer_.data();
         sine_table::close_stdout(EXIT_FAILURE);
     }
 
 private:
-    void flush()
+    [[nodiscard]] std::size_t buffered() const
     {
-        sine_table::write_stdout(buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data()), EXIT_FAILURE);
-        end_ = buffer_.data();
+        return static_cast<std::size_t>(end_ - buffer_.data());
+    }
+
+    // Writes the first write_size bytes and keeps the rest, less than a
+    // call's lines and so shorter than those bytes, at the start.
+    void write_one()
+    {
+        sine_table::write_stdout(buffer_.data(), write_size, EXIT_FAILURE);
+        const std::size_t rest = buffered() - write_size;
+        std::memcpy(buffer_.data(), buffer_.data() + write_size, rest);
+        end_ = buffer_.data() + rest;
     }
 
     static constexpr std::size_t lines_per_call = 1024;
-    static constexpr std::size_t write_size = std::size_t{128} * 1024;
+    static constexpr std::size_t write_size = std::size_t{256} * 1024;
+    static_assert(lines_per_call * sine_table_dump::max_line_length <= write_size,
+                  "what a call makes beyond a write fits before the write's end");
 
     sine_table_dump::WriteLines write_lines_;
-    static inline std::array<char,
-                             write_size + lines_per_call * sine_table_dump::max_line_length + sine_table_dump::slack>
-        buffer_;
+    alignas(4096) static inline std::array<char, write_size + lines_per_call * sine_table_dump::max_line_length +
+                                                     sine_table_dump::slack> buffer_;
     char* end_ = buffer_.data();
 };
 
