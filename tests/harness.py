@@ -10,6 +10,7 @@ negative NaN ("-nan") is glibc's and is added by hand.
 """
 
 import errno
+import functools
 import math
 import os
 import random
@@ -167,3 +168,35 @@ class TemporaryDirectoryTest(unittest.TestCase):
             if error.errno not in (errno.EPERM, errno.EINVAL) or error.filename is not None:
                 raise
             self.skipTest("this machine has no unprivileged user to run a process as: %s" % error)
+
+
+STRACE = shutil.which("strace")
+# Set to 1 (CI does) to make the fault-injection tests fail, not skip, on a
+# host where they cannot trace.
+FAULT_TESTS_REQUIRED = os.environ.get("SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS") == "1"
+
+
+@functools.lru_cache(maxsize=None)
+def why_strace_cannot_run():
+    """None if strace can trace a process here, else the reason."""
+    if STRACE is None:
+        return "strace is not installed (Debian's package strace)"
+    probe = subprocess.run([STRACE, "-o", os.devnull, "true"], capture_output=True, text=True, timeout=TIMEOUT,
+                           check=False)
+    if probe.returncode != 0:
+        return "this host forbids tracing: " + (probe.stderr.strip().splitlines() or ["strace failed"])[0]
+    return None
+
+
+class StraceTest(unittest.TestCase):
+    """Tests that fail a tool's system calls through strace's fault
+    injection: skipped where strace cannot trace, unless
+    SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS=1 requires them."""
+
+    def setUp(self):
+        reason = why_strace_cannot_run()
+        if reason and FAULT_TESTS_REQUIRED:
+            self.fail(reason + ", and SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS=1 requires these tests")
+        if reason:
+            self.skipTest(reason)
+        super().setUp()

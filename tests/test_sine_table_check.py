@@ -13,12 +13,18 @@ Usage: test_sine_table_check.py EXECUTABLE [unittest arguments]
 """
 
 import bisect
+import decimal
 import errno
 import functools
+import itertools
 import math
 import multiprocessing
 import os
 import re
+import resource
+import shutil
+import signal
+import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -113,14 +119,37 @@ def error_of(sine, ulp, entry_bits):
     return libmp.to_float(libmp.mpf_shift(libmp.mpf_abs(difference), -ulp))
 
 
-def exact_error_of(sine, ulp, entry_bits):
-    """The same error as a fraction, to the sine's own precision however
-    large it is; inf for a NaN or an infinite entry."""
+def absolute_error_of(sine, entry_bits):
+    """|entry - sine| as a fraction, to the sine's own precision; inf for a
+    NaN or an infinite entry."""
     entry = value_of(entry_bits)
     if math.isnan(entry) or math.isinf(entry):
         return math.inf
     negative, man, exp, _ = sine if sine != libmp.fzero else (0, 0, 0, 0)
-    return abs(Fraction(entry) - (-1 if negative else 1) * Fraction(man) * Fraction(2) ** exp) / Fraction(2) ** ulp
+    return abs(Fraction(entry) - (-1 if negative else 1) * Fraction(man) * Fraction(2) ** exp)
+
+
+def exact_error_of(sine, ulp, entry_bits):
+    """The error in ulps as a fraction, to the sine's own precision however
+    large it is; inf for a NaN or an infinite entry."""
+    absolute = absolute_error_of(sine, entry_bits)
+    return absolute if absolute == math.inf else absolute / Fraction(2) ** ulp
+
+
+def printf_g3(value):
+    """What printf("%.3g") prints for an exact value, a fraction or inf:
+    rounded to three significant digits, ties to even, in decimal."""
+    if value == math.inf:
+        return "inf"
+    if value == 0:
+        return "0"
+    with decimal.localcontext() as context:
+        context.prec = 60
+        exact = decimal.Decimal(value.numerator) / decimal.Decimal(value.denominator)
+        exponent = exact.adjusted()
+        digits = exact.scaleb(-exponent).quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_EVEN)
+        # A 3-digit decimal survives the trip through a double.
+        return "%.3g" % float(digits.scaleb(exponent))
 
 
 def _reference_chunk(arguments):
@@ -150,6 +179,17 @@ class Reference:
 
     def exact_error(self, k, entry_bits):
         return exact_error_of(self.sines[k], self.ulps[k], entry_bits)
+
+    def absolute_error(self, k, entry_bits):
+        """|entry - sin| as a float, for finding the largest."""
+        entry = value_of(entry_bits)
+        if math.isnan(entry) or math.isinf(entry):
+            return math.inf
+        return abs(libmp.to_float(libmp.mpf_sub(libmp.from_float(entry), self.sines[k], 128)))
+
+    def absolute_error_text(self, k, entry_bits):
+        """The absolute error as printf("%.3g") prints it."""
+        return printf_g3(absolute_error_of(self.sines[k], entry_bits))
 
     def errors_of(self, entry_bits):
         """The errors of these entries, the first entries of a table."""
@@ -212,7 +252,8 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
 
     def assert_report(self, run, table_name, angle_set, ref, entry_bits, tolerance="0.5"):
         """The whole report for these entries, from the oracle: every line
-        exact but the errors, which must be within 0.001 ulp."""
+        exact but the errors, which must be within 0.001 ulp, or to four
+        digits from 10^6 ulp on. Returns the notes after it."""
         lines = self.report_lines(run)
         errors = ref.errors_of(entry_bits)
         against = "the angles of the sweep" if angle_set == "sweep" else "the nominal angles k * 0.001"
@@ -222,24 +263,56 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         self.assertEqual(lines[1], "correctly rounded: %d of %d" % (correct, len(entry_bits)))
 
         worst = max(errors)
-        match = re.fullmatch(r"max error: (inf|\d+\.\d{3}) ulp at entry (\d+), angle (\S+)", lines[2])
+        match = re.fullmatch(r"max error: (\S+) ulp at entry (\d+), angle (\S+)", lines[2])
         self.assertTrue(match, lines[2])
         k = int(match.group(2))
-        self.assert_error_text(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]))
+        self.assert_readable_error(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]))
         if worst == math.inf:
             self.assertEqual(k, errors.index(math.inf), "the first of the largest errors")
         else:
-            self.assertLessEqual(abs(errors[k] - worst), 2 ** -19, (k, errors[k], worst))
+            self.assertLessEqual(abs(errors[k] - worst), 2 ** -19 + worst * 2 ** -40, (k, errors[k], worst))
         self.assertEqual(match.group(3), angle_text(angle_set, k))
         self.assertEqual(lines[3], "  entry %s, correctly rounded %s" % (
             c_general(entry_bits[k]), c_general(ref.bits[k])))
 
+        absolute = [ref.absolute_error(k, bits) for k, bits in enumerate(entry_bits)]
+        match = re.fullmatch(r"max absolute error: (\S+) at entry (\d+), angle (\S+)", lines[4])
+        self.assertTrue(match, lines[4])
+        k = int(match.group(2))
+        largest = max(absolute)
+        if largest == math.inf:
+            self.assertEqual(k, absolute.index(math.inf), "the first of the largest absolute errors")
+        else:
+            self.assertGreaterEqual(absolute[k], largest * (1 - 2 ** -40), (k, absolute[k], largest))
+        self.assertEqual(match.group(1), ref.absolute_error_text(k, entry_bits[k]))
+        self.assertEqual(match.group(3), angle_text(angle_set, k))
+
         histogram = expected_histogram(errors)
-        self.assertEqual(lines[4], "errors:")
-        self.assertEqual(lines[5:5 + len(histogram)], ["  %-14s %7d" % row for row in histogram])
-        beyond = sum(error > float(tolerance) for error in errors)
-        self.assertEqual(lines[5 + len(histogram)], "beyond the tolerance of %s ulp: %d" % (tolerance, beyond))
-        return lines[6 + len(histogram):]
+        self.assertEqual(lines[5], "errors:")
+        self.assertEqual(lines[6:6 + len(histogram)], ["  %-14s %7d" % row for row in histogram])
+        beyond = beyond_tolerance(ref, entry_bits, errors, float(tolerance))
+        rest = lines[6 + len(histogram):]
+        self.assertEqual(rest[0], "beyond the tolerance of %s ulp: %d" % (tolerance, len(beyond)))
+        if beyond:
+            self.assertEqual(rest[1], "first beyond the tolerance: entry %d, angle %s" % (
+                beyond[0], angle_text(angle_set, beyond[0])))
+            return rest[2:]
+        return rest[1:]
+
+    def assert_readable_error(self, text, error, exact):
+        """An error as the report and the plot print it: as assert_error_text
+        below 10^6 ulp, from there on with four significant digits as "%.3e"
+        prints them, within one unit of the last of them."""
+        if error == math.inf or error < 1e6 * (1 - 1e-9):
+            self.assert_error_text(text, error, exact)
+            return
+        match = re.fullmatch(r"\d\.\d{3}e\+(\d{2,3})", text)
+        if error <= 1e6 * (1 + 1e-9) and not match:
+            self.assert_error_text(text, error, exact)
+            return
+        self.assertTrue(match, text)
+        unit = Fraction(10) ** (int(match.group(1)) - 3)
+        self.assertLessEqual(abs(Fraction(text) - exact()), unit, (text, error))
 
     def assert_error_text(self, text, error, exact=None):
         """An error as printed, against the oracle's: inf, or three decimals
@@ -256,12 +329,25 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
             self.assertLessEqual(abs(Fraction(text) - exact()), Fraction(1, 1000), (text, error))
 
 
+def beyond_tolerance(ref, entry_bits, errors, tolerance):
+    """The entries beyond the tolerance: an error above it, or with a
+    tolerance of 0 any entry not correctly rounded bit for bit."""
+    if tolerance == 0:
+        return [k for k, bits in enumerate(entry_bits) if bits != ref.bits[k]]
+    return [k for k, error in enumerate(errors) if error > tolerance]
+
+
 def angle_text(angle_set, k):
     return ANGLE_TEXTS[k] if angle_set == "sweep" else "%d.%03d" % (k // 1000, k % 1000)
 
 
 def long_note(name, size):
     return "note: %s holds %d bytes; only its first 1433712, the sweep's 358428 entries, are checked" % (name, size)
+
+
+def nominal_long_note(name, size):
+    return ("note: %s holds %d bytes; only its first 1440000, the nominal angles' 360000 entries, are checked"
+            % (name, size))
 
 
 class OracleTest(unittest.TestCase):
@@ -373,15 +459,20 @@ class SpoiledTableTest(CheckTestCase):
         self.write_table(table_of(bits))
 
     def assert_list(self, run, tolerance):
+        """One line for each entry beyond the tolerance, in entry order:
+        index, angle, entry, correctly rounded sine, error in ulps within
+        0.001, and the absolute error as "%.3g" prints the exact one."""
         lines = self.report_lines(run)
-        errors = self.ref.errors_of(self.bits)
-        listed = [k for k, error in enumerate(errors) if error > tolerance]
+        listed = beyond_tolerance(self.ref, self.bits, self.ref.errors_of(self.bits), tolerance)
         self.assertEqual(len(lines), len(listed))
         for k, line in zip(listed, lines):
             fields = line.split("\t")
+            self.assertEqual(len(fields), 6, line)
             self.assertEqual(fields[:4], [str(k), ANGLE_TEXTS[k], c_general(self.bits[k]),
                                           c_general(self.ref.bits[k])], line)
-            self.assert_error_text(fields[4], errors[k], lambda: self.ref.exact_error(k, self.bits[k]))
+            self.assert_error_text(fields[4], self.ref.error(k, self.bits[k]),
+                                   lambda: self.ref.exact_error(k, self.bits[k]))
+            self.assertEqual(fields[5], self.ref.absolute_error_text(k, self.bits[k]), line)
 
     def test_report(self):
         run = self.run_check()
@@ -396,14 +487,44 @@ class SpoiledTableTest(CheckTestCase):
                 self.assertEqual(run.stderr, "")
                 self.assertEqual(run.status, 1)
                 self.assert_list(run, float(tolerance))
-        run = self.run_check("-l", "-m", "0")
-        self.assert_list(run, 0)
-        self.assertGreater(len(self.report_lines(run)), SWEEP_LENGTH - 10)
 
-    def test_report_at_a_tolerance(self):
-        run = self.run_check("--max-ulp=2.5")
-        self.assertEqual(run.status, 1)
-        self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", self.ref, self.bits, tolerance="2.5"), [])
+    def test_report_at_several_tolerances(self):
+        for tolerance in ["2.5", "0", "0.1"]:
+            with self.subTest(tolerance=tolerance):
+                run = self.run_check("--max-ulp=" + tolerance)
+                self.assertEqual(run.status, 1)
+                self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", self.ref, self.bits,
+                                                    tolerance=tolerance), [])
+
+
+class BitForBitTest(CheckTestCase):
+    """--max-ulp=0 asks for every entry correctly rounded bit for bit: an
+    entry that is not, -0 where the sine is +0 included, is beyond it, is
+    counted, is listed and fails the check, where the default tolerance lets
+    that -0 pass with its error of 0."""
+
+    def test_negative_zero_for_positive_zero(self):
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        self.assertEqual(bits[0], 0)
+        bits[0] = 0x80000000
+        self.write_table(table_of(bits))
+        # (arguments, status, lines of --list)
+        cases = [
+            ([], 0, None),
+            (["--max-ulp=0"], 1, None),
+            (["--max-ulp=0", "--list"], 1, ["0\t0.000000\t-0\t0\t0.000\t0"]),
+            (["--list"], 0, []),
+        ]
+        for args, status, listed in cases:
+            with self.subTest(args=args):
+                run = self.run_check(*args)
+                self.assertEqual((run.status, run.stderr), (status, ""))
+                if listed is None:
+                    tolerance = "0" if "--max-ulp=0" in args else "0.5"
+                    self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", ref, bits, tolerance), [])
+                else:
+                    self.assertEqual(self.report_lines(run) if listed else run.stdout, listed or b"")
 
 
 class NominalTableTest(CheckTestCase):
@@ -426,18 +547,32 @@ class NominalTableTest(CheckTestCase):
         self.assert_error_text(match.group(1), max(self.nominal.errors[:SWEEP_LENGTH]))
         self.assertEqual(notes[1], long_note("sintab.bin", 4 * NOMINAL_LENGTH))
 
-    def test_checked_against_the_nominal_angles(self):
-        run = self.run_check("--angles=nominal")
-        self.assertEqual(run.status, 0)
-        self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", self.nominal,
-                                            self.nominal.bits[:SWEEP_LENGTH]),
-                         [long_note("sintab.bin", 4 * NOMINAL_LENGTH)])
-        self.assertEqual(self.run_check("--angles=nominal", "--list").stdout, b"")
+    def test_the_whole_nominal_table_is_checked(self):
+        # All 360,000 entries, the 1,572 past the sweep's end included.
+        nominal = self.nominal
+        spoiled = list(nominal.bits)
+        spoiled[359500] = 0x7FC00000
+        cases = [
+            ("whole", nominal.bits, b"", 0, []),
+            ("a NaN past the sweep's end", spoiled, b"", 1, []),
+            ("longer", nominal.bits, b"\x00" * 9, 0, [nominal_long_note("sintab.bin", 4 * NOMINAL_LENGTH + 9)]),
+        ]
+        for name, bits, more, status, notes in cases:
+            with self.subTest(name):
+                self.write_table(table_of(bits) + more)
+                run = self.run_check("--angles=nominal")
+                self.assertEqual((run.status, run.stderr), (status, ""))
+                self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", nominal, bits), notes)
+                listed = self.run_check("--angles=nominal", "--list")
+                self.assertEqual([line.split("\t")[0] for line in listed.stdout.decode().splitlines()],
+                                 [str(k) for k in range(NOMINAL_LENGTH) if bits[k] != nominal.bits[k]])
 
-    def test_a_sweep_table_drifts_from_the_nominal_angles(self):
+    def test_a_sweep_table_is_short_of_the_nominal_angles(self):
         self.write_table(reference("sweep").table())
         run = self.run_check("--angles=nominal")
         self.assertEqual(run.status, 1)
+        self.assertEqual(run.stderr, "sine_table_check: sintab.bin: table too short: 358428 whole entries, "
+                                     "360000 needed\n")
         self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", self.nominal, reference("sweep").bits), [])
 
 
@@ -502,30 +637,188 @@ class FailureTest(CheckTestCase):
                     run = self.run_check(*args, stdout=full)
                 self.assertEqual(run.status, 2)
                 self.assertEqual(run.stderr, "sine_table_check: %s\n" % no_space)
-        for plot in ["/dev/full", os.path.join(self.dir, "missing", "plot.svg")]:
+        # A plot that cannot be written fails before anything is measured,
+        # or as it is written, and before the report.
+        folder = os.path.join(self.dir, "folder.svg")
+        os.mkdir(folder)
+        for plot, code in [("/dev/full", errno.ENOSPC), (os.path.join(self.dir, "missing", "plot.svg"), errno.ENOENT),
+                           (folder, errno.EISDIR)]:
             with self.subTest(plot=plot):
-                run = self.run_check("--plot=" + plot)
-                self.assertEqual(run.status, 2)
-                reason = os.strerror(errno.ENOSPC if plot == "/dev/full" else errno.ENOENT)
-                self.assertTrue(run.stderr.endswith("sine_table_check: %s: %s\n" % (plot, reason)), run.stderr)
+                self.assert_trouble(self.run_check("--plot=" + plot), "%s: %s" % (plot, os.strerror(code)))
+
+    def test_no_thread_to_spare(self):
+        # A user who may run no more processes: no thread can be started,
+        # and the calling thread measures alone, to the same report.
+        self.write_table(reference("sweep").table())
+        expected = self.run_check()
+
+        def one_process():
+            resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+        run = self.run_unprivileged(EXE, preexec_fn=one_process)
+        self.assertEqual((run.status, run.stderr, run.stdout), (expected.status, "", expected.stdout))
+
+    def test_memory_that_cannot_be_had(self):
+        # Under every limit on the address space, the checker either cannot
+        # be loaded at all, or says that there is no memory, or checks the
+        # table: it never aborts.
+        with open(EXE, "rb") as exe:
+            if b"__asan_init" in exe.read():
+                self.skipTest("AddressSanitizer reserves more address space than any limit would leave")
+        self.write_table(reference("sweep").table())
+        expected = self.run_check()
+        outcomes = set()
+        for limit in range(2 << 20, 24 << 20, 256 << 10):
+            def small_address_space(limit=limit):
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+            run = self.run_check(preexec_fn=small_address_space)
+            with self.subTest(limit=limit):
+                if run.status == 127:
+                    # The dynamic loader's own words.
+                    self.assertFalse(run.stderr.startswith("sine_table_check:"), run.stderr)
+                    outcomes.add("not loaded")
+                elif run.status == 2:
+                    self.assert_trouble(run, "sintab.bin: %s" % os.strerror(errno.ENOMEM))
+                    outcomes.add("no memory")
+                else:
+                    self.assertEqual((run.status, run.stderr, run.stdout), (expected.status, "", expected.stdout))
+                    outcomes.add("checked")
+        self.assertEqual(outcomes, {"not loaded", "no memory", "checked"})
 
 
 SVG = "{http://www.w3.org/2000/svg}"
+# The colours of the bars: within the tolerance, beyond it, not finite.
+BAR_COLOURS = {"#1f77b4", "#ff7f0e", "#d62728"}
+
+
+class PlotFileCase(CheckTestCase):
+    """A correctly rounded table, and a plot beside it."""
+
+    def setUp(self):
+        super().setUp()
+        self.table = reference("sweep").table()
+        self.write_table(self.table)
+        self.plot_path = os.path.join(self.dir, "p.svg")
+
+    def files(self):
+        return sorted(os.listdir(self.dir))
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class PlotFileTest(PlotFileCase):
+    """The plot never harms a file: one over the table is refused, and the
+    plot replaces its file whole, or not at all."""
+
+    def test_a_plot_over_the_table_is_refused(self):
+        os.symlink("sintab.bin", os.path.join(self.dir, "link.svg"))
+        os.link(self.table_path, os.path.join(self.dir, "hard.svg"))
+        files = self.files()
+        # (arguments, the plot as named, the table on standard input)
+        cases = [
+            (["--plot", "sintab.bin"], "sintab.bin", False),
+            (["-p", "sintab.bin"], "sintab.bin", False),
+            (["--plot=link.svg"], "link.svg", False),
+            (["--plot=hard.svg"], "hard.svg", False),
+            (["--plot=" + self.table_path, "link.svg"], self.table_path, False),
+            (["--plot=./sintab.bin", "-"], "./sintab.bin", True),
+        ]
+        for args, plot, piped in cases:
+            with self.subTest(args=args):
+                if piped:
+                    with open(self.table_path, "rb") as table:
+                        run = self.run_check(*args, stdin=table)
+                else:
+                    run = self.run_check(*args)
+                self.assert_trouble(run, "--plot=%s: is the table being checked" % plot)
+                self.assertEqual(self.read(self.table_path), self.table)
+                self.assertEqual(self.files(), files)
+
+    def test_a_plot_replaces_its_file_whole(self):
+        with open(self.plot_path, "wb") as old:
+            old.write(b"old plot")
+        os.chmod(self.plot_path, 0o600)
+        os.symlink("p.svg", os.path.join(self.dir, "link.svg"))
+        for plot in ["p.svg", "link.svg"]:
+            with self.subTest(plot=plot):
+                run = self.run_check("--plot=" + plot, preexec_fn=lambda: os.umask(0o027))
+                self.assertEqual((run.status, run.stderr), (0, ""))
+                self.assertEqual(ElementTree.parse(self.plot_path).getroot().tag, SVG + "svg")
+                # The mode of a new file under the umask; the link kept.
+                self.assertEqual(os.stat(self.plot_path).st_mode & 0o777, 0o640)
+                self.assertTrue(os.path.islink(os.path.join(self.dir, "link.svg")))
+                self.assertEqual(self.files(), ["link.svg", "p.svg", "sintab.bin"])
+
+    def test_a_plot_too_large_to_write_leaves_the_old_one(self):
+        with open(self.plot_path, "wb") as old:
+            old.write(b"old plot")
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (50 << 10, resource.RLIM_INFINITY))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        run = self.run_check("--plot=p.svg", preexec_fn=small_files)
+        self.assert_trouble(run, "p.svg: %s" % os.strerror(errno.EFBIG))
+        self.assertEqual(self.read(self.plot_path), b"old plot")
+        self.assertEqual(self.files(), ["p.svg", "sintab.bin"])
+
+
+class PlotFaultTest(harness.StraceTest, PlotFileCase):
+    """The kernel fails a write, the sync, the close or the rename of the
+    plot's new file (through strace's fault injection): the old plot stays,
+    and the new file goes."""
+
+    def traced(self, calls, *inject):
+        log = os.path.join(self.dir, "..", os.path.basename(self.dir) + ".strace")
+        strace = [harness.STRACE, "-qq", "-y", "-s", "0", "-o", log, "-e", "trace=" + calls, *inject]
+        run = self.run_tool(EXE, ["--plot=p.svg"], wrapper=strace)
+        with open(log, encoding="utf-8") as lines:
+            traced = lines.read().splitlines()
+        os.remove(log)
+        return run, traced
+
+    def test_each_step_of_the_plot_fails(self):
+        with open(self.plot_path, "wb") as old:
+            old.write(b"old plot")
+        for call, reason in [("write", errno.ENOSPC), ("fsync", errno.EIO), ("close", errno.EIO),
+                             ("rename", errno.EXDEV)]:
+            with self.subTest(call=call):
+                # The first of the calls on the new file, counted among all
+                # of the checker's calls of that kind.
+                run, traced = self.traced(call)
+                self.assertEqual(run.status, 0, run.stderr)
+                on_the_new_file = [n for n, line in enumerate(traced, 1) if "/.p.svg." in line]
+                self.assertTrue(on_the_new_file, traced)
+                with open(self.plot_path, "wb") as old:
+                    old.write(b"old plot")
+                inject = "inject=%s:error=%s:when=%d" % (call, errno.errorcode[reason], on_the_new_file[0])
+                run, traced = self.traced(call, "-e", inject)
+                self.assertEqual(sum("(INJECTED)" in line for line in traced), 1, traced)
+                self.assert_trouble(run, "p.svg: %s" % os.strerror(reason))
+                self.assertEqual(self.read(self.plot_path), b"old plot")
+                self.assertEqual(self.files(), ["p.svg", "sintab.bin"])
 
 
 class PlotTest(CheckTestCase):
     """The SVG of a spoiled table: well-formed, one bar for each half degree
     that holds entries, each bar's largest error and entry as the oracle says,
-    bars as tall as their errors on one logarithmic scale, and the tolerance
-    drawn across on that scale. (The short table's plot is here too: one
-    oracle of the sweep in each process is enough.)"""
+    bars as tall as their errors on one logarithmic scale, the tolerance
+    drawn across on that scale in a colour of its own, and the worst entries
+    beyond it labelled. (The short table's plot is here too: one oracle of
+    the sweep in each process is enough.)"""
 
-    def plot(self, bits, *args):
-        self.write_table(table_of(bits))
-        path = os.path.join(self.dir, "errors.svg")
-        run = self.run_check("--plot=" + path, *args)
+    def plot(self, bits, *args, name="sintab.bin"):
+        path = os.path.join(os.fsencode(self.dir), os.fsencode(name))
+        self.write_table(table_of(bits), path)
+        plot = os.path.join(self.dir, "errors.svg")
+        run = self.run_check("--plot=" + plot, *args, os.fsencode(name))
         self.assertIn(run.status, (0, 1), run.stderr)
-        return ElementTree.parse(path).getroot()
+        if shutil.which("xmllint"):
+            subprocess.run(["xmllint", "--noout", plot], check=True, timeout=harness.TIMEOUT)
+        return ElementTree.parse(plot).getroot()
 
     def bin_maxima(self, ref, bits):
         maxima = {}
@@ -545,19 +838,19 @@ class PlotTest(CheckTestCase):
         self.assertEqual(root.tag, SVG + "svg")
         self.assertEqual(root.get("viewBox"), "0 0 %s %s" % (root.get("width"), root.get("height")))
         title = root.find(SVG + "title").text
-        self.assertEqual(title, "sintab.bin: max error inf ulp")
+        self.assertEqual(title, "sintab.bin: 5 entries beyond the tolerance of 2 ulp, max error inf ulp")
 
         bars = root.findall(".//%srect[@class='bin']" % SVG)
         self.assertEqual(len(bars), 720)
         maxima = self.bin_maxima(ref, bits)
         points = []
         for b, bar in enumerate(bars):
-            match = re.fullmatch(r"(\S+)\u00b0 to (\S+)\u00b0: max (inf|\d+\.\d{3}) ulp at entry (\d+)",
+            match = re.fullmatch(r"(\S+)\u00b0 to (\S+)\u00b0: max (\S+) ulp at entry (\d+)",
                                  bar.find(SVG + "title").text)
             self.assertTrue(match, bar.find(SVG + "title").text)
             self.assertEqual((float(match.group(1)), float(match.group(2))), (b / 2, (b + 1) / 2))
             error, k = maxima[b]
-            self.assert_error_text(match.group(3), error, lambda: ref.exact_error(k, bits[k]))
+            self.assert_readable_error(match.group(3), error, lambda: ref.exact_error(k, bits[k]))
             self.assertEqual(int(match.group(4)), k)
             top, bottom = float(bar.get("y")), float(bar.get("y")) + float(bar.get("height"))
             points.append((error, top, bottom))
@@ -575,6 +868,78 @@ class PlotTest(CheckTestCase):
         self.assertEqual(line.get("y1"), line.get("y2"))
         self.assertAlmostEqual(float(line.get("y1")), low_top - per_decade * (math.log10(2) - math.log10(low)),
                                delta=0.05)
+        self.assertLessEqual({bar.get("fill") for bar in bars}, BAR_COLOURS)
+        self.assertNotIn(line.get("stroke"), BAR_COLOURS)
+
+    def label_boxes(self, root):
+        """The labels' texts and boxes, from their positions, at the 7
+        pixels a character and 16 a line that the plot lays them out by."""
+        labels = []
+        for text in root.findall(".//%stext[@class='label']" % SVG):
+            x, y = float(text.get("x")), float(text.get("y"))
+            labels.append((text.text, (x, y - 12, x + 7 * len(text.text), y + 3)))
+        return labels
+
+    def test_the_worst_entries_beyond_the_tolerance_are_labelled(self):
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        # Six near one another, 1000 to 1005 ulps off, and 100 entries 3
+        # ulps off near 50 degrees.
+        for k in range(150000, 150006):
+            bits[k] = ulps_away(bits[k], 1000 + k - 150000)
+        for k in range(50000, 50100):
+            bits[k] = ulps_away(bits[k], 3)
+        root = self.plot(bits)
+        title = re.fullmatch(r"sintab\.bin: 106 entries beyond the tolerance of 0\.5 ulp, max error (\S+) ulp",
+                             root.find(SVG + "title").text)
+        self.assertTrue(title, root.find(SVG + "title").text)
+        self.assert_readable_error(title.group(1), ref.error(150005, bits[150005]),
+                                   lambda: ref.exact_error(150005, bits[150005]))
+        labels = self.label_boxes(root)
+        self.assertEqual([text for text, _ in labels],
+                         ["entry %d, %s\u00b0" % (k, ANGLE_TEXTS[k]) for k in range(150005, 150000, -1)])
+        for (_, box), (_, other) in itertools.combinations(labels, 2):
+            overlap = box[0] < other[2] and other[0] < box[2] and box[1] < other[3] - 1 and other[1] < box[3] - 1
+            self.assertFalse(overlap, (box, other))
+        # The 3-ulp entries are beyond it too, in orange.
+        bar = root.findall(".//%srect[@class='bin']" % SVG)[int(ANGLES[50000] * 2)]
+        self.assertEqual(bar.get("fill"), "#ff7f0e")
+
+    def test_a_tolerance_far_above_the_errors(self):
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        bits[200000] = ulps_away(bits[200000], 500)
+        root = self.plot(bits, "--max-ulp=1e300")
+        ticks = [text.text for text in root.findall(".//%sg[@class='ticks']/%stext" % (SVG, SVG))]
+        # The axis spans the errors: its top decade is that of 1000 ulps.
+        self.assertEqual(ticks[-1], "1000")
+        # The tolerance at the top edge: where the vertical axis starts.
+        axes = re.fullmatch(r"M(\S+) (\S+) V(\S+) H(\S+)", root.find(".//%spath[@class='axes']" % SVG).get("d"))
+        line = root.find(".//%sline[@class='tolerance']" % SVG)
+        self.assertEqual(float(line.get("y1")), float(axes.group(2)))
+        label = root.find(".//%stext[@class='tolerance']" % SVG).text
+        self.assertEqual(label, "tolerance 1e300 ulp, above the axis")
+        self.assertEqual(root.findall(".//%stext[@class='label']" % SVG), [])
+
+    def test_any_table_name_makes_a_well_formed_plot(self):
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        bits[0] = 0x7FC00000
+        # (the name's bytes, as the title shows them)
+        cases = [
+            (b"caf\xe9.bin", "caf\\xE9.bin"),
+            (b"tab\there.bin", "tab\\x09here.bin"),
+            (b"&<>\"'.bin", "&<>\"'.bin"),
+            ("café \\ 日本.bin".encode(), "café \\\\ 日本.bin"),
+            (b"\xc3.bin", "\\xC3.bin"),
+            (b"\xed\xa0\x80.bin", "\\xED\\xA0\\x80.bin"),
+            ("\u0085.bin".encode(), "\\xC2\\x85.bin"),
+        ]
+        for name, shown in cases:
+            with self.subTest(name=name):
+                root = self.plot(bits, name=os.fsdecode(name))
+                self.assertEqual(root.find(SVG + "title").text,
+                                 shown + ": 1 entry beyond the tolerance of 0.5 ulp, max error inf ulp")
 
     def test_short_table_draws_only_its_bins(self):
         ref = reference("sweep")

@@ -12,7 +12,6 @@ takes the name of its line writer as its one argument.
 """
 
 import errno
-import functools
 import itertools
 import math
 import os
@@ -355,25 +354,9 @@ class LineWriterTest(DumpTestCase):
 
 # The size of every write to stdout but the last.
 WRITE_BYTES = 262144
-STRACE = shutil.which("strace")
-# Set to 1 (CI does) to make the fault-injection tests fail, not skip, on a
-# host where they cannot trace.
-FAULT_TESTS_REQUIRED = os.environ.get("SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS") == "1"
 
 
-@functools.lru_cache(maxsize=None)
-def why_strace_cannot_run():
-    """None if strace can trace a process here, else the reason."""
-    if STRACE is None:
-        return "strace is not installed (Debian's package strace)"
-    probe = subprocess.run([STRACE, "-o", os.devnull, "true"], capture_output=True, text=True, timeout=TIMEOUT,
-                           check=False)
-    if probe.returncode != 0:
-        return "this host forbids tracing: " + (probe.stderr.strip().splitlines() or ["strace failed"])[0]
-    return None
-
-
-class FaultInjectionTest(DumpTestCase):
+class FaultInjectionTest(harness.StraceTest, DumpTestCase):
     """Failures of the tool's own system calls at chosen points, made by the
     kernel through strace's fault injection: a read of the table, a write to
     stdout or its close. strace's -P limits the tracing and the injection to
@@ -382,11 +365,6 @@ class FaultInjectionTest(DumpTestCase):
 
     def setUp(self):
         super().setUp()
-        reason = why_strace_cannot_run()
-        if reason and FAULT_TESTS_REQUIRED:
-            self.fail(reason + ", and SINE_TABLE_DUMP_REQUIRE_FAULT_TESTS=1 requires these tests")
-        if reason:
-            self.skipTest(reason)
         self.output_path = os.path.join(self.dir, "out.txt")
         self.log_path = os.path.join(self.dir, "strace.log")
 
@@ -397,7 +375,7 @@ class FaultInjectionTest(DumpTestCase):
         Returns the run, with what reached out.txt as its stdout, and the
         traced calls, one line each."""
         traced = [(syscall, path, inject), *also]
-        strace = [STRACE, "-qq", "-s", "0", "-o", self.log_path, "-e",
+        strace = [harness.STRACE, "-qq", "-s", "0", "-o", self.log_path, "-e",
                   "trace=" + ",".join(sorted({call for call, _, _ in traced}))]
         for call, where, failure in traced:
             strace += ["-P", os.path.realpath(where)]

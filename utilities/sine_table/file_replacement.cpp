@@ -36,8 +36,9 @@ extern "C" void remove_pending_and_die(int signal_number)
     (void)std::raise(signal_number);
 }
 
-// At exit and on the signals that end a program, the first time a file is
-// replaced. A signal that is ignored (as nohup ignores SIGHUP) stays ignored.
+// At exit, at quick_exit and on the signals that end a program, from the
+// first time a file is replaced. A signal that is ignored (as nohup ignores
+// SIGHUP) stays ignored.
 void remove_pending_at_the_end()
 {
     static bool installed = false;
@@ -46,6 +47,7 @@ void remove_pending_at_the_end()
     }
     installed = true;
     (void)std::atexit(remove_pending);
+    (void)std::at_quick_exit(remove_pending);
     for (const int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
         struct sigaction action {};
         if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {

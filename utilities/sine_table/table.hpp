@@ -29,17 +29,20 @@ constexpr bool same_bits(float a, float b)
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-// Hands out the entries of a table in file order, decoded, a large block at a
-// time. Never reads past the entries the sweep uses, so a longer file (even
-// an endless one) costs no more than a table of exactly that size.
+// Hands out the first entries of a table in file order, decoded, a large
+// block at a time: as many as the sweep has, or another count. Never reads
+// past them, so a longer file (even an endless one) costs no more than a
+// table of exactly that size.
 class TableReader {
 public:
     static constexpr std::size_t block_entries = 16384;
 
-    explicit TableReader(std::FILE* file) : file_(file) {}
+    explicit TableReader(std::FILE* file, std::size_t entries = sweep_length)
+        : file_(file), unread_(entries * entry_size)
+    {}
 
     // The next block of whole entries, at most block_entries of them. Empty
-    // once the sweep's entries have been read, at the end of the file (a
+    // once the entries asked for have been read, at the end of the file (a
     // partial last entry is dropped) and after a failed read. A read that
     // fails partway still hands out the whole entries it got.
     std::span<const float> next_block();
@@ -53,7 +56,7 @@ public:
 private:
     std::FILE* file_;
     std::array<float, block_entries> block_;
-    std::size_t unread_ = table_size;
+    std::size_t unread_;
     int error_ = 0;
 };
 

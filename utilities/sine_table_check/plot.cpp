@@ -1,11 +1,12 @@
 #include "sine_table_check/plot.hpp"
 
+#include "sine_table_check/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace sine_table_check {
@@ -20,49 +21,97 @@ constexpr double right = left + 1.5 * Plot::bins;
 constexpr double top = 80;
 constexpr double bottom = 560;
 
+// The bars' colours, and the tolerance's, which is none of theirs.
 constexpr const char* within_colour = "#1f77b4";
 constexpr const char* beyond_colour = "#ff7f0e";
 constexpr const char* not_finite_colour = "#d62728";
+constexpr const char* tolerance_colour = "#2ca02c";
 
-// Appends printf-style text, however long.
-[[gnu::format(printf, 2, 3)]] void append(std::string& out, const char* format, ...)
+// About 7 pixels a character of the 13-pixel font, and a line of it.
+constexpr double character_width = 7;
+constexpr double line_height = 16;
+
+// The length of the UTF-8 sequence at text[k], with its code point in
+// code_point, or 0 where the bytes there are not one: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate or a code point
+// beyond U+10FFFF.
+std::size_t utf8_sequence(std::string_view text, std::size_t k, char32_t& code_point)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list measuring;
-    va_copy(measuring, arguments);
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_copy has set it.
-    const int length = vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length > 0) {
-        const std::size_t end = out.size();
-        out.resize(end + static_cast<std::size_t>(length) + 1);
-        (void)vsnprintf(&out[end], static_cast<std::size_t>(length) + 1, format, arguments);
-        out.resize(end + static_cast<std::size_t>(length));
+    const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
+    const unsigned lead = byte(k);
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
+    if (length == 0 || k + length > text.size()) {
+        return 0;
     }
-    va_end(arguments);
+    char32_t value = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t j = 1; j < length; ++j) {
+        if ((byte(k + j) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(k + j) & 0x3F);
+    }
+    constexpr std::array<char32_t, 5> least = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) {
+        return 0;
+    }
+    code_point = value;
+    return length;
 }
 
-std::string escaped(const std::string& text)
+// Characters that XML 1.0 does not allow, or that no one can read: the C0
+// and C1 controls, DEL and the two noncharacters U+FFFE and U+FFFF.
+bool shown_as_bytes(char32_t code_point)
+{
+    return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0) || code_point == 0xFFFE ||
+           code_point == 0xFFFF;
+}
+
+// Any bytes as XML character data: & < > " ' as entities, a backslash
+// doubled, and each byte that is not UTF-8 or is part of a control
+// character as \xNN, so that the document is well-formed and every byte of
+// the text can still be told.
+std::string escaped(std::string_view text)
 {
     std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
+    for (std::size_t k = 0; k < text.size();) {
+        char32_t code_point = 0;
+        std::size_t length = utf8_sequence(text, k, code_point);
+        if (length == 0 || shown_as_bytes(code_point)) {
+            length = std::max<std::size_t>(length, 1);
+            for (std::size_t j = k; j < k + length; ++j) {
+                append(out, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[j])));
+            }
+        } else if (length > 1) {
+            out.append(text.substr(k, length));
+        } else {
+            switch (text[k]) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += text[k];
+            }
         }
+        k += length;
     }
     return out;
 }
@@ -72,6 +121,16 @@ std::string degrees_text(double degrees)
     char text[32];
     (void)std::snprintf(text, sizeof text, "%g\u00B0", degrees);
     return text;
+}
+
+double degrees_of(Angle angle)
+{
+    return angle.x * 360 / static_cast<double>(angle.unit);
+}
+
+double x_of(double degrees)
+{
+    return left + (right - left) * degrees / 360;
 }
 
 // 10^exponent as a tick label: plainly from 0.0001 to 10000, else as 1e-5.
@@ -101,18 +160,76 @@ struct Scale {
     }
 };
 
+// A tolerance this many decades from the errors widens the axis to take it
+// in; one further away is drawn at the edge, so that the errors keep the
+// height of the plot.
+constexpr int decades_taken_in = 3;
+
+// The decades of the finite, positive bin maxima, at least 0.1 to 1 ulp,
+// and of the tolerance where it is near them.
+template <typename Bins>
+Scale scale_of(const Bins& bins, double tolerance)
+{
+    int low = -1;
+    int high = 0;
+    for (const auto& bin : bins) {
+        if (bin.filled && std::isfinite(bin.max_error) && bin.max_error > 0) {
+            low = std::min(low, static_cast<int>(std::floor(std::log10(bin.max_error))));
+            high = std::max(high, static_cast<int>(std::ceil(std::log10(bin.max_error))));
+        }
+    }
+    if (tolerance > 0) {
+        const int tolerance_low = static_cast<int>(std::floor(std::log10(tolerance)));
+        const int tolerance_high = static_cast<int>(std::ceil(std::log10(tolerance)));
+        if (tolerance_high <= high + decades_taken_in && tolerance_low >= low - decades_taken_in) {
+            low = std::min(low, tolerance_low);
+            high = std::max(high, tolerance_high);
+        }
+    }
+    return {low, high};
+}
+
+// A label's box, for keeping labels apart.
+struct Box {
+    double x1;
+    double y1;
+    double x2;
+    double y2;
+
+    [[nodiscard]] bool overlaps(const Box& other) const
+    {
+        return x1 < other.x2 && other.x1 < x2 && y1 < other.y2 && other.y1 < y2;
+    }
+};
+
 } // namespace
 
 Plot::Plot(double tolerance, std::string tolerance_text)
     : tolerance_(tolerance), tolerance_text_(std::move(tolerance_text))
 {}
 
-void Plot::add(std::size_t k, Angle angle, float entry, double error)
+void Plot::add(std::size_t k, Angle angle, float entry, double error, bool beyond)
 {
-    const double degrees = angle.x * 360 / static_cast<double>(angle.unit);
-    Bin& bin = bins_[std::min(static_cast<std::size_t>(degrees * 2), bins - 1)];
+    Bin& bin = bins_[std::min(static_cast<std::size_t>(degrees_of(angle) * 2), bins - 1)];
     if (!bin.filled || error > bin.max_error) {
-        bin = {true, error, k, angle, entry};
+        bin = {true, bin.beyond, error, k, angle, entry};
+    }
+    bin.beyond = bin.beyond || beyond;
+    if (beyond) {
+        keep_if_worst({k, angle, error});
+    }
+}
+
+void Plot::keep_if_worst(const Worst& worst)
+{
+    // Entries come in order, so an equal error of a later entry ranks below.
+    const auto after =
+        std::find_if(worst_.begin(), worst_.end(), [&](const Worst& kept) { return worst.error > kept.error; });
+    if (static_cast<std::size_t>(after - worst_.begin()) < labels) {
+        worst_.insert(after, worst);
+        if (worst_.size() > labels) {
+            worst_.pop_back();
+        }
     }
 }
 
@@ -121,29 +238,19 @@ void Plot::add(const Plot& later)
     for (std::size_t b = 0; b < bins; ++b) {
         const Bin& bin = later.bins_[b];
         if (bin.filled && (!bins_[b].filled || bin.max_error > bins_[b].max_error)) {
-            bins_[b] = bin;
+            bins_[b] = {true, bins_[b].beyond, bin.max_error, bin.entry, bin.angle, bin.value};
         }
+        bins_[b].beyond = bins_[b].beyond || bin.beyond;
+    }
+    for (const Worst& worst : later.worst_) {
+        keep_if_worst(worst);
     }
 }
 
-bool Plot::write_svg(std::FILE* file, const std::string& title, const std::string& subtitle) const
+std::string Plot::svg(const std::string& title, const std::string& subtitle) const
 {
-    // The axis spans the decades of the finite bin maxima and of the
-    // tolerance, and at least 0.1 to 1 ulp.
-    int low = -1;
-    int high = 0;
-    for (const Bin& bin : bins_) {
-        if (bin.filled && std::isfinite(bin.max_error) && bin.max_error > 0) {
-            low = std::min(low, static_cast<int>(std::floor(std::log10(bin.max_error))));
-            high = std::max(high, static_cast<int>(std::ceil(std::log10(bin.max_error))));
-        }
-    }
-    if (tolerance_ > 0) {
-        low = std::min(low, static_cast<int>(std::floor(std::log10(tolerance_))));
-        high = std::max(high, static_cast<int>(std::ceil(std::log10(tolerance_))));
-    }
-    const Scale scale{low, high};
-    const int decades_per_tick = (high - low + 7) / 8;
+    const Scale scale = scale_of(bins_, tolerance_);
+    const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
     std::string out;
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -159,37 +266,36 @@ bool Plot::write_svg(std::FILE* file, const std::string& title, const std::strin
 
     // What the colours of the bars mean, at the top right.
     append(out, "<g class=\"legend\">\n");
-    const std::array<std::pair<const char*, const char*>, 3> legend = {{
+    const std::array<std::pair<const char*, std::string_view>, 3> legend = {{
         {within_colour, "within the tolerance"},
         {beyond_colour, "beyond it"},
         {not_finite_colour, "not finite"},
     }};
-    // About 7 pixels a character of the 13-pixel font.
     double legend_x = right - 390;
     for (const auto& [colour, meaning] : legend) {
         append(out, "<rect x=\"%.0f\" y=\"46\" width=\"12\" height=\"12\" fill=\"%s\"/>", legend_x, colour);
-        append(out, "<text x=\"%.0f\" y=\"56\">%s</text>\n", legend_x + 17, meaning);
-        legend_x += 17 + 7 * static_cast<double>(std::strlen(meaning)) + 24;
+        append(out, "<text x=\"%.0f\" y=\"56\">%.*s</text>\n", legend_x + 17, static_cast<int>(meaning.size()),
+               meaning.data());
+        legend_x += 17 + character_width * static_cast<double>(meaning.size()) + 24;
     }
     append(out, "</g>\n");
 
     // Grid and ticks: every 30 degrees, and every few decades.
     append(out, "<g class=\"grid\" stroke=\"#ddd\">\n");
     for (int degrees = 0; degrees <= 360; degrees += 30) {
-        const double x = left + (right - left) * degrees / 360;
-        append(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\"/>\n", x, top, x, bottom + 5);
+        append(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\"/>\n", x_of(degrees), top, x_of(degrees),
+               bottom + 5);
     }
-    for (int exponent = low; exponent <= high; exponent += decades_per_tick) {
+    for (int exponent = scale.low; exponent <= scale.high; exponent += decades_per_tick) {
         const double y = scale.y(std::pow(10.0, exponent));
         append(out, "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\"/>\n", left - 5, y, right, y);
     }
     append(out, "</g>\n<g class=\"ticks\" fill=\"#222\">\n");
     for (int degrees = 0; degrees <= 360; degrees += 30) {
-        const double x = left + (right - left) * degrees / 360;
-        append(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x, bottom + 22,
+        append(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x_of(degrees), bottom + 22,
                degrees_text(degrees).c_str());
     }
-    for (int exponent = low; exponent <= high; exponent += decades_per_tick) {
+    for (int exponent = scale.low; exponent <= scale.high; exponent += decades_per_tick) {
         append(out, "<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n", left - 9,
                scale.y(std::pow(10.0, exponent)) + 4, power_of_ten_text(exponent).c_str());
     }
@@ -211,31 +317,75 @@ bool Plot::write_svg(std::FILE* file, const std::string& title, const std::strin
         }
         const bool finite = std::isfinite(bin.max_error);
         const double y = finite ? scale.y(bin.max_error) : top;
-        const char* colour = !finite ? not_finite_colour : bin.max_error > tolerance_ ? beyond_colour : within_colour;
+        const char* colour = !finite ? not_finite_colour : bin.beyond ? beyond_colour : within_colour;
         append(out,
                "<rect class=\"bin\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\">"
                "<title>%s to %s: max %s ulp at entry %zu</title></rect>\n",
                left + bar_width * static_cast<double>(k), y, bar_width, bottom - y, colour,
                degrees_text(static_cast<double>(k) / 2).c_str(), degrees_text(static_cast<double>(k + 1) / 2).c_str(),
-               error_text(bin.angle, bin.value, bin.max_error).c_str(), bin.entry);
+               readable_error_text(bin.max_error).c_str(), bin.entry);
     }
     append(out, "</g>\n");
 
-    // The axes, and the tolerance across (at the bottom if it is 0).
+    // The axes, and the tolerance across: at the bottom if it is 0, at an
+    // edge, and said so, if it is far beyond the errors.
     append(out, "<path class=\"axes\" d=\"M%.0f %.0f V%.0f H%.0f\" fill=\"none\" stroke=\"#222\"/>\n", left, top,
            bottom, right);
+    const bool above = tolerance_ > std::pow(10.0, scale.high);
+    const bool below = tolerance_ > 0 && tolerance_ < std::pow(10.0, scale.low);
+    const std::string tolerance_label = "tolerance " + escaped(tolerance_text_) + " ulp" +
+                                        (above   ? ", above the axis"
+                                         : below ? ", below the axis"
+                                                 : "");
     const double tolerance_y = scale.y(tolerance_);
+    // Below the line where above it there is no room.
+    const double tolerance_text_y = tolerance_y - 6 < top + line_height ? tolerance_y + line_height : tolerance_y - 6;
     append(out,
            "<line class=\"tolerance\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\" stroke=\"%s\" "
-           "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"><title>tolerance %s ulp</title></line>\n",
-           left, tolerance_y, right, tolerance_y, not_finite_colour, escaped(tolerance_text_).c_str());
+           "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"><title>%s</title></line>\n",
+           left, tolerance_y, right, tolerance_y, tolerance_colour, tolerance_label.c_str());
     append(out,
-           "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\" fill=\"%s\" stroke=\"white\" stroke-width=\"4\" "
-           "paint-order=\"stroke\">tolerance %s ulp</text>\n",
-           right - 4, tolerance_y - 6, not_finite_colour, escaped(tolerance_text_).c_str());
-    append(out, "</svg>\n");
+           "<text class=\"tolerance\" x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\" fill=\"%s\" stroke=\"white\" "
+           "stroke-width=\"4\" paint-order=\"stroke\">%s</text>\n",
+           right - 4, tolerance_text_y, tolerance_colour, tolerance_label.c_str());
 
-    return std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    // The worst entries beyond the tolerance, each marked at the top of its
+    // bar and named beside it, moved down or up a line at a time until it
+    // overlaps no label placed before it, nor the tolerance's.
+    append(out, "<g class=\"labels\">\n");
+    const double tolerance_label_width = character_width * static_cast<double>(tolerance_label.size());
+    std::vector<Box> placed = {
+        {right - 4 - tolerance_label_width, tolerance_text_y - line_height + 3, right, tolerance_text_y + 3}};
+    for (const Worst& worst : worst_) {
+        const double x = x_of(degrees_of(worst.angle));
+        const double y = std::isfinite(worst.error) ? scale.y(worst.error) : top;
+        char text[96];
+        (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry, angle_text(worst.angle).c_str());
+        // The degree sign is two bytes of one character.
+        const double width = character_width * static_cast<double>(std::string_view(text).size() - 1);
+        const double x1 = x + 8 + width <= right ? x + 8 : x - 8 - width;
+        const double start = std::clamp(y + 4, top + line_height, bottom - 4);
+        double baseline = start;
+        for (int step = 0; step < 64; ++step) {
+            const double lines = static_cast<double>((step + 1) / 2) * (step % 2 == 1 ? 1 : -1);
+            baseline = std::clamp(start + lines * line_height, top + line_height, bottom - 4);
+            // A pixel short of a line, so that labels a line apart do not overlap
+            // though their bars differ by a fraction of a pixel.
+            const Box box{x1, baseline - line_height + 4, x1 + width, baseline + 3};
+            if (std::none_of(placed.begin(), placed.end(), [&](const Box& other) { return box.overlaps(other); })) {
+                placed.push_back(box);
+                break;
+            }
+        }
+        append(out, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3\" fill=\"none\" stroke=\"#222\"/>", x, y);
+        append(out,
+               "<text class=\"label\" x=\"%.2f\" y=\"%.2f\" fill=\"#222\" stroke=\"white\" stroke-width=\"4\" "
+               "paint-order=\"stroke\">%s</text>\n",
+               x1, baseline, text);
+    }
+    append(out, "</g>\n");
+    append(out, "</svg>\n");
+    return out;
 }
 
 } // namespace sine_table_check

@@ -1,6 +1,7 @@
 // The chart that --plot draws: the largest error in each half degree of the
-// angle, on a logarithmic scale, with the tolerance drawn across, as a
-// standalone SVG document.
+// angle, on a logarithmic scale that spans the errors, with the tolerance
+// drawn across and the worst entries beyond it labelled, as a standalone SVG
+// document that reads as a picture, without its tooltips.
 #ifndef SINE_TABLE_CHECK_PLOT_HPP
 #define SINE_TABLE_CHECK_PLOT_HPP
 
@@ -8,42 +9,56 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace sine_table_check {
 
 class Plot {
 public:
     static constexpr std::size_t bins = 720;
+    // How many of the worst entries beyond the tolerance are labelled.
+    static constexpr std::size_t labels = 5;
 
     // tolerance_text is the tolerance as given.
     Plot(double tolerance, std::string tolerance_text);
 
-    // Counts the error of entry k, whose value is entry, at angle.
-    void add(std::size_t k, Angle angle, float entry, double error);
+    // Counts entry k, whose value is entry, at angle, with its error and
+    // whether it is beyond the tolerance.
+    void add(std::size_t k, Angle angle, float entry, double error, bool beyond);
 
     // Counts what another plot of the same table, for entries after all of
     // this one's, has counted.
     void add(const Plot& later);
 
-    // Writes the document, with a title that names the table and its max
-    // error and a subtitle that says what it was checked against; false, with
-    // errno set, if a write failed.
-    bool write_svg(std::FILE* file, const std::string& title, const std::string& subtitle) const;
+    // The document, with a title and a subtitle, which may hold any bytes:
+    // those that are not UTF-8, and control characters, are shown as \xNN.
+    [[nodiscard]] std::string svg(const std::string& title, const std::string& subtitle) const;
 
 private:
     struct Bin {
         bool filled = false;
+        bool beyond = false;
         double max_error = 0;
         std::size_t entry = 0;
         Angle angle{};
         float value = 0;
     };
 
+    struct Worst {
+        std::size_t entry;
+        Angle angle;
+        double error;
+    };
+
+    void keep_if_worst(const Worst& worst);
+
     double tolerance_;
     std::string tolerance_text_;
     std::array<Bin, bins> bins_{};
+    // The worst entries beyond the tolerance, worst first (the first entry
+    // of equal errors first), at most labels of them.
+    std::vector<Worst> worst_;
 };
 
 } // namespace sine_table_check

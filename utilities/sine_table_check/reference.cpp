@@ -1,5 +1,6 @@
 #include "sine_table_check/reference.hpp"
 
+#include "sine_table/fixed_format.hpp"
 #include "sine_table/table.hpp"
 
 #include <mpfr.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -135,6 +137,20 @@ std::size_t exact_error(mpfr_ptr error, Angle angle, float entry, Thresholds thr
     }
 }
 
+// Sets absolute to |entry - sin a|, entry finite, with the sine to precision
+// bits: within 2^-precision of the sine's size, and the difference exact.
+void set_absolute_error(mpfr_ptr absolute, Angle angle, float entry, mpfr_prec_t precision)
+{
+    Mpfr x(std::numeric_limits<double>::digits);
+    set_turns(x, angle);
+    Mpfr sine(precision);
+    mpfr_sinu(sine, x, angle.unit, MPFR_RNDN);
+    mpfr_set_prec(absolute, precision + 288);
+    mpfr_set_flt(absolute, entry, MPFR_RNDN);
+    mpfr_sub(absolute, absolute, sine, MPFR_RNDN);
+    mpfr_abs(absolute, absolute, MPFR_RNDN);
+}
+
 float correctly_rounded_sine(Angle angle)
 {
     Mpfr x(std::numeric_limits<double>::digits);
@@ -175,7 +191,7 @@ Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
         return measure_exactly(angle, entry, thresholds);
     }
     if (!std::isfinite(entry)) {
-        return {correctly_rounded, infinity, thresholds.size()};
+        return {correctly_rounded, infinity, thresholds.size(), infinity};
     }
 
     // The error against the ends bounds the exact error. Each difference is
@@ -188,14 +204,17 @@ Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
     constexpr double rounding = 0x1p-52;
     const double most = std::max(to_low, to_high) * (1 + rounding);
     const double least = value >= low && value <= high ? 0 : std::min(to_low, to_high) * (1 - rounding);
+    // Scaling back from ulps is exact: the ulp is a power of two.
+    const double error = (least + most) / 2;
+    const double absolute_error = error / per_ulp;
     if (thresholds.empty() || most <= thresholds.front()) {
-        return {correctly_rounded, (least + most) / 2, 0};
+        return {correctly_rounded, error, 0, absolute_error};
     }
     const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), least);
     if (above != thresholds.end() && *above < most) {
         return measure_exactly(angle, entry, thresholds);
     }
-    return {correctly_rounded, (least + most) / 2, static_cast<std::size_t>(above - thresholds.begin())};
+    return {correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
 }
 
 } // namespace
@@ -204,11 +223,13 @@ Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
 {
     const float correctly_rounded = correctly_rounded_sine(angle);
     if (!std::isfinite(entry)) {
-        return {correctly_rounded, infinity, thresholds.size()};
+        return {correctly_rounded, infinity, thresholds.size(), infinity};
     }
     Mpfr error(2);
     const std::size_t rank = exact_error(error, angle, entry, thresholds, 64);
-    return {correctly_rounded, mpfr_get_d(error, MPFR_RNDN), rank};
+    Mpfr absolute(2);
+    set_absolute_error(absolute, angle, entry, 128);
+    return {correctly_rounded, mpfr_get_d(error, MPFR_RNDN), rank, mpfr_get_d(absolute, MPFR_RNDN)};
 }
 
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
@@ -252,6 +273,56 @@ std::string error_text(Angle angle, float entry, double error)
     (void)exact_error(exact, angle, entry, {}, 64);
     char text[128];
     (void)mpfr_snprintf(text, sizeof text, "%.3Rf", static_cast<mpfr_ptr>(exact));
+    return text;
+}
+
+std::string angle_text(Angle angle)
+{
+    if (angle.unit == sine_table::degrees_per_turn) {
+        char text[sine_table::max_fixed_length];
+        const char* end = sine_table::format_fixed(text, static_cast<float>(angle.x));
+        return {static_cast<const char*>(text), end};
+    }
+    const auto millidegrees = static_cast<unsigned long long>(angle.x);
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%llu.%03llu", millidegrees / 1000, millidegrees % 1000);
+    return text;
+}
+
+std::string readable_error_text(double error)
+{
+    if (std::isinf(error)) {
+        return "inf";
+    }
+    char text[32];
+    (void)std::snprintf(text, sizeof text, error < 1e6 ? "%.3f" : "%.3e", error);
+    return text;
+}
+
+std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict)
+{
+    if (std::isinf(verdict.absolute_error)) {
+        return "inf";
+    }
+    // The exact error is within bound of the verdict's; ulp(correctly
+    // rounded) is at least ulp(sin a). Where both ends of that interval print
+    // alike, so does the exact error, since rounding is monotonic.
+    const float magnitude = std::fabs(verdict.correctly_rounded);
+    const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
+    const double bound = std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;
+    char low[32];
+    char high[32];
+    (void)std::snprintf(low, sizeof low, "%.3g", std::max(0.0, verdict.absolute_error - bound));
+    (void)std::snprintf(high, sizeof high, "%.3g", verdict.absolute_error + bound);
+    if (std::strcmp(low, high) == 0) {
+        return low;
+    }
+    // Else from a sine of 256 bits: a float differs from a sine that is not
+    // exact by far more than 2^-256 of it.
+    Mpfr exact(2);
+    set_absolute_error(exact, angle, entry, 256);
+    char text[32];
+    (void)mpfr_snprintf(text, sizeof text, "%.3Rg", static_cast<mpfr_ptr>(exact));
     return text;
 }
 

@@ -36,6 +36,9 @@ struct Verdict {
     double error;
     // How many of the thresholds the exact error exceeds.
     std::size_t rank;
+    // |entry - sin a|, within 2^-24 ulp(sin a) and 2^-52 of itself;
+    // infinite where the error is.
+    double absolute_error;
 };
 
 // The verdict on entry at angle, from MPFR alone.
@@ -52,9 +55,22 @@ void measure(std::span<const Angle> angles, std::span<const float> entries, Thre
 // own for each thread, and would otherwise be lost with it.
 void free_thread_caches();
 
-// error (a verdict's on entry at angle) as the report prints it: "inf" or
-// three decimals within 0.001 of the exact error, however large.
+// An angle as the dump prints a sweep angle, or a nominal one with three
+// decimals.
+std::string angle_text(Angle angle);
+
+// error (a verdict's on entry at angle) as --list prints it: "inf" or three
+// decimals within 0.001 of the exact error, however large.
 std::string error_text(Angle angle, float entry, double error);
+
+// A verdict's error as the report and the plot print it, to be read at a
+// glance: "inf", three decimals below 10^6 ulp, else four significant
+// digits as "%.3e" prints them (7.136e+44).
+std::string readable_error_text(double error);
+
+// The verdict's absolute error |entry - sin a| as "%.3g" prints the exact
+// one: "inf" for a NaN or infinite entry.
+std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict);
 
 } // namespace sine_table_check
 

@@ -9,6 +9,7 @@
 // status is diff's: 0 when every entry is within the tolerance and the table
 // is whole, 1 when not, 2 for trouble.
 
+#include "sine_table/file_replacement.hpp"
 #include "sine_table/fixed_format.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/sine.hpp"
@@ -16,8 +17,10 @@
 #include "sine_table/table.hpp"
 #include "sine_table_check/plot.hpp"
 #include "sine_table_check/reference.hpp"
+#include "sine_table_check/text.hpp"
 
 #include <getopt.h>
+#include <gmp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,14 +93,17 @@ constexpr const char* help = "Measure each entry of a sine table against the cor
                              "standard input.\n"
                              "\n"
                              "  -a, --angles=SET      the angles of the entries: sweep (the default), the\n"
-                             "                          angles that sine_table_dump prints, or nominal,\n"
-                             "                          k * 0.001 degrees exactly\n"
+                             "                          358428 angles that sine_table_dump prints, or\n"
+                             "                          nominal, the 360000 angles k * 0.001 degrees\n"
                              "  -l, --list            list the entries beyond the tolerance, one a line,\n"
                              "                          tab-separated, in place of the report: index,\n"
-                             "                          angle, entry, correctly rounded sine, error\n"
+                             "                          angle, entry, correctly rounded sine, error in\n"
+                             "                          ulps, absolute error\n"
                              "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
-                             "                          (default 0.5: correctly rounded)\n"
-                             "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg\n"
+                             "                          (default 0.5: correctly rounded, but for the sign\n"
+                             "                          of a zero; 0: correctly rounded, bit for bit)\n"
+                             "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg,\n"
+                             "                          which is replaced only once the plot is whole\n"
                              "      --help            display this help and exit\n"
                              "      --version         output version information and exit\n"
                              "\n"
@@ -209,35 +215,61 @@ struct HugePageAllocator {
 
 struct Table {
     std::vector<float, HugePageAllocator<float>> entries;
-    // The bytes there are to read, where that is known (a regular file).
+    // The bytes there were to read, where that is known (a regular file).
     std::optional<std::uintmax_t> size;
 };
 
-// Reads the whole entries of the table, at most one per angle of the sweep.
-Table read_table(const char* name)
+// The table's file, open, and what it is.
+struct TableFile {
+    std::FILE* file;
+    bool standard_input;
+    struct stat status;
+    bool has_status;
+};
+
+TableFile open_table(const char* name)
 {
     const bool standard_input = std::strcmp(name, "-") == 0;
     std::FILE* file = standard_input ? stdin : std::fopen(name, "rb");
     if (file == nullptr) {
         fail(name, errno);
     }
-    Table table;
+    TableFile table{file, standard_input, {}, false};
+    table.has_status = fstat(fileno(file), &table.status) == 0;
+    return table;
+}
+
+// A plot written over the table would destroy it: "--plot sintab.bin", meant
+// as "plot, and check sintab.bin", asks for just that. The same file is the
+// same device and inode, whatever the name or link it is reached by.
+void refuse_a_plot_over_the_table(const char* plot, const TableFile& table)
+{
     struct stat status {};
-    const int descriptor = fileno(file);
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        const off_t position = lseek(descriptor, 0, SEEK_CUR);
-        table.size = static_cast<std::uintmax_t>(status.st_size - std::max<off_t>(position, 0));
+    if (table.has_status && stat(plot, &status) == 0 && status.st_dev == table.status.st_dev &&
+        status.st_ino == table.status.st_ino) {
+        (void)std::fprintf(stderr, "%s: --plot=%s: is the table being checked\n", program_name, plot);
+        std::exit(status_trouble);
     }
-    sine_table::TableReader reader(file);
-    table.entries.reserve(sine_table::sweep_length);
+}
+
+// Reads the first whole entries of the table, at most count of them.
+Table read_table(const char* name, const TableFile& file, std::size_t count)
+{
+    Table table;
+    if (file.has_status && S_ISREG(file.status.st_mode)) {
+        const off_t position = lseek(fileno(file.file), 0, SEEK_CUR);
+        table.size = static_cast<std::uintmax_t>(file.status.st_size - std::max<off_t>(position, 0));
+    }
+    sine_table::TableReader reader(file.file, count);
+    table.entries.reserve(count);
     for (auto block = reader.next_block(); !block.empty(); block = reader.next_block()) {
         table.entries.insert(table.entries.end(), block.begin(), block.end());
     }
     if (reader.error() != 0) {
         fail(name, reader.error());
     }
-    if (!standard_input) {
-        (void)std::fclose(file);
+    if (!file.standard_input) {
+        (void)std::fclose(file.file);
     }
     return table;
 }
@@ -279,7 +311,10 @@ void measure_entries(AngleSet angles, std::span<const float> entries, std::size_
 // checker's time, and its stretches are independent. Each thread takes the
 // next stretch whenever it is free, since starting a thread can take as long
 // as measuring ten thousand entries: the threads started first do more, and
-// no thread is started once every stretch is taken.
+// no thread is started once every stretch is taken. A thread that cannot be
+// started is no error: the threads there are take its stretches, the calling
+// thread at least. Memory that a thread cannot have ends the work of all,
+// and is then reported from the calling thread.
 template <typename Work>
 auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
@@ -290,42 +325,47 @@ auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std:
         std::clamp<unsigned>(std::min<std::size_t>(std::thread::hardware_concurrency(), stretches), 1, most_threads);
     std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(stretches);
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> out_of_memory{false};
     auto take_stretches = [&] {
-        for (std::size_t s = next++; s < stretches; s = next++) {
-            results[s] = work(s * stretch, std::min(count, (s + 1) * stretch));
+        try {
+            for (std::size_t s = next++; s < stretches && !out_of_memory; s = next++) {
+                results[s] = work(s * stretch, std::min(count, (s + 1) * stretch));
+            }
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
         }
     };
     std::vector<std::thread> pool;
+    pool.reserve(threads);
     for (unsigned t = 1; t < threads && next < stretches; ++t) {
-        pool.emplace_back([&] {
-            take_stretches();
-            sine_table_check::free_thread_caches();
-        });
+        try {
+            pool.emplace_back([&] {
+                take_stretches();
+                sine_table_check::free_thread_caches();
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
     }
     take_stretches();
     for (auto& thread : pool) {
         thread.join();
     }
-    return results;
-}
-
-// As the dump prints a sweep angle; a nominal one with three decimals.
-std::string angle_text(Angle angle)
-{
-    if (angle.unit == sine_table::degrees_per_turn) {
-        char text[sine_table::max_fixed_length];
-        const char* end = sine_table::format_fixed(text, static_cast<float>(angle.x));
-        return {static_cast<const char*>(text), end};
+    if (out_of_memory) {
+        throw std::bad_alloc();
     }
-    const auto millidegrees = static_cast<unsigned long long>(angle.x);
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%llu.%03llu", millidegrees / 1000, millidegrees % 1000);
-    return text;
+    return results;
 }
 
 const char* angles_text(AngleSet angles)
 {
     return angles == AngleSet::sweep ? "the angles of the sweep" : "the nominal angles k * 0.001";
+}
+
+// The entries that a table for the angles holds.
+std::size_t table_length(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? sine_table::sweep_length : sine_table::nominal_length;
 }
 
 // The histogram's rows: errors up to each bound, larger ones, and those that
@@ -336,10 +376,12 @@ constexpr std::size_t not_finite_row = bounds.size() + 1;
 
 // What an error's rank says of it: its row of the histogram and whether it
 // is beyond the tolerance, from the thresholds that each verdict ranks it
-// against, the bounds and the tolerance in order.
+// against, the bounds and the tolerance in order. A tolerance of 0 asks for
+// every entry correctly rounded bit for bit, so -0 where the sine is +0,
+// whose error is 0, is beyond it.
 class ErrorClasses {
 public:
-    explicit ErrorClasses(double tolerance)
+    explicit ErrorClasses(double tolerance) : bit_for_bit_(tolerance == 0)
     {
         std::copy(bounds.begin(), bounds.end(), values_.begin());
         values_.back() = tolerance;
@@ -353,9 +395,10 @@ public:
         return values_;
     }
 
-    [[nodiscard]] bool beyond_tolerance(const Verdict& verdict) const
+    [[nodiscard]] bool beyond_tolerance(float entry, const Verdict& verdict) const
     {
-        return verdict.rank > tolerance_index_;
+        return bit_for_bit_ ? !sine_table::same_bits(entry, verdict.correctly_rounded)
+                            : verdict.rank > tolerance_index_;
     }
 
     [[nodiscard]] std::size_t row(const Verdict& verdict) const
@@ -363,19 +406,21 @@ public:
         if (std::isinf(verdict.error)) {
             return not_finite_row;
         }
-        return verdict.rank - (beyond_tolerance(verdict) ? 1 : 0);
+        return verdict.rank - (verdict.rank > tolerance_index_ ? 1 : 0);
     }
 
 private:
     std::array<double, bounds.size() + 1> values_{};
     std::size_t tolerance_index_ = 0;
+    bool bit_for_bit_;
 };
 
-struct Worst {
+// An entry and its verdict, where the report names one.
+struct Named {
     std::size_t k = 0;
     Angle angle{};
     float entry = 0;
-    Verdict verdict{0, -1, 0};
+    Verdict verdict{0, -1, 0, -1};
 };
 
 struct Summary {
@@ -383,7 +428,29 @@ struct Summary {
     std::size_t correctly_rounded = 0;
     std::size_t beyond = 0;
     std::array<std::size_t, bounds.size() + 2> rows{};
-    Worst worst;
+    // The first of the entries with the largest error, and with the largest
+    // absolute error, and the first beyond the tolerance.
+    Named worst;
+    Named worst_absolute;
+    std::optional<Named> first_beyond;
+
+    void count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict)
+    {
+        correctly_rounded += sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+        ++rows[classes.row(verdict)];
+        if (classes.beyond_tolerance(entry, verdict)) {
+            ++beyond;
+            if (!first_beyond) {
+                first_beyond = Named{k, angle, entry, verdict};
+            }
+        }
+        if (verdict.error > worst.verdict.error) {
+            worst = {k, angle, entry, verdict};
+        }
+        if (verdict.absolute_error > worst_absolute.verdict.absolute_error) {
+            worst_absolute = {k, angle, entry, verdict};
+        }
+    }
 
     // Adds the summary of the entries that follow.
     void add(const Summary& next)
@@ -397,17 +464,24 @@ struct Summary {
         if (next.worst.verdict.error > worst.verdict.error) {
             worst = next.worst;
         }
+        if (next.worst_absolute.verdict.absolute_error > worst_absolute.verdict.absolute_error) {
+            worst_absolute = next.worst_absolute;
+        }
+        if (!first_beyond) {
+            first_beyond = next.first_beyond;
+        }
     }
 };
 
 // The line --list prints for an entry.
 std::string list_line(std::size_t k, Angle angle, float entry, const Verdict& verdict)
 {
-    char text[256];
-    (void)std::snprintf(text, sizeof text, "%zu\t%s\t%.9g\t%.9g\t%s\n", k, angle_text(angle).c_str(),
-                        static_cast<double>(entry), static_cast<double>(verdict.correctly_rounded),
-                        sine_table_check::error_text(angle, entry, verdict.error).c_str());
-    return text;
+    std::string line;
+    sine_table_check::append(line, "%zu\t%s\t%.9g\t%.9g\t%s\t%s\n", k, sine_table_check::angle_text(angle).c_str(),
+                             static_cast<double>(entry), static_cast<double>(verdict.correctly_rounded),
+                             sine_table_check::error_text(angle, entry, verdict.error).c_str(),
+                             sine_table_check::absolute_error_text(angle, entry, verdict).c_str());
+    return line;
 }
 
 // What the check of a stretch of entries found.
@@ -430,23 +504,15 @@ Part check_entries(const Options& options, std::span<const float> entries)
         if (options.plot != nullptr) {
             part.plot = std::make_unique<sine_table_check::Plot>(options.tolerance, options.tolerance_text);
         }
-        Summary& summary = part.summary;
         measure_entries(options.angles, entries, first, end, classes.thresholds(),
                         [&](std::size_t k, Angle angle, float entry, const Verdict& verdict) {
-                            summary.correctly_rounded +=
-                                sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
-                            ++summary.rows[classes.row(verdict)];
-                            if (classes.beyond_tolerance(verdict)) {
-                                ++summary.beyond;
-                                if (options.list) {
-                                    part.list += list_line(k, angle, entry, verdict);
-                                }
-                            }
-                            if (verdict.error > summary.worst.verdict.error) {
-                                summary.worst = {k, angle, entry, verdict};
+                            part.summary.count(classes, k, angle, entry, verdict);
+                            const bool beyond = classes.beyond_tolerance(entry, verdict);
+                            if (beyond && options.list) {
+                                part.list += list_line(k, angle, entry, verdict);
                             }
                             if (part.plot) {
-                                part.plot->add(k, angle, entry, verdict.error);
+                                part.plot->add(k, angle, entry, verdict.error, beyond);
                             }
                             return true;
                         });
@@ -500,25 +566,35 @@ const char* entries_word(std::size_t count)
     return count == 1 ? "entry" : "entries";
 }
 
-void print_report(const Options& options, const Summary& summary)
+std::string readable_error(const Named& named)
 {
-    (void)std::printf("table: %s, %zu %s, against %s\n", options.table, summary.entries, entries_word(summary.entries),
-                      angles_text(options.angles));
-    (void)std::printf("correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
+    return sine_table_check::readable_error_text(named.verdict.error);
+}
+
+std::string report(const Options& options, const Summary& summary)
+{
+    using sine_table_check::append;
+    std::string out;
+    append(out, "table: %s, %zu %s, against %s\n", options.table, summary.entries, entries_word(summary.entries),
+           angles_text(options.angles));
+    append(out, "correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
     if (summary.entries == 0) {
-        (void)std::printf("max error: none, the table holds no whole entry\n");
+        append(out, "max error: none, the table holds no whole entry\n");
     } else {
-        const Worst& worst = summary.worst;
-        (void)std::printf("max error: %s ulp at entry %zu, angle %s\n",
-                          sine_table_check::error_text(worst.angle, worst.entry, worst.verdict.error).c_str(), worst.k,
-                          angle_text(worst.angle).c_str());
-        (void)std::printf("  entry %.9g, correctly rounded %.9g\n", static_cast<double>(worst.entry),
-                          static_cast<double>(worst.verdict.correctly_rounded));
+        const Named& worst = summary.worst;
+        append(out, "max error: %s ulp at entry %zu, angle %s\n", readable_error(worst).c_str(), worst.k,
+               sine_table_check::angle_text(worst.angle).c_str());
+        append(out, "  entry %.9g, correctly rounded %.9g\n", static_cast<double>(worst.entry),
+               static_cast<double>(worst.verdict.correctly_rounded));
+        const Named& absolute = summary.worst_absolute;
+        append(out, "max absolute error: %s at entry %zu, angle %s\n",
+               sine_table_check::absolute_error_text(absolute.angle, absolute.entry, absolute.verdict).c_str(),
+               absolute.k, sine_table_check::angle_text(absolute.angle).c_str());
     }
 
     // The finite rows that hold entries (the first always), then the
     // entries that are not finite.
-    (void)std::printf("errors:\n");
+    append(out, "errors:\n");
     for (std::size_t row = 0; row <= larger_row; ++row) {
         if (row != 0 && summary.rows[row] == 0) {
             continue;
@@ -529,44 +605,119 @@ void print_report(const Options& options, const Summary& summary)
         } else {
             (void)std::snprintf(label, sizeof label, "<= %g ulp", bounds[row]);
         }
-        (void)std::printf("  %-14s %7zu\n", label, summary.rows[row]);
+        append(out, "  %-14s %7zu\n", label, summary.rows[row]);
     }
-    (void)std::printf("  %-14s %7zu\n", "not finite", summary.rows[not_finite_row]);
-    (void)std::printf("beyond the tolerance of %s ulp: %zu\n", options.tolerance_text, summary.beyond);
+    append(out, "  %-14s %7zu\n", "not finite", summary.rows[not_finite_row]);
+    append(out, "beyond the tolerance of %s ulp: %zu\n", options.tolerance_text, summary.beyond);
+    if (summary.first_beyond) {
+        append(out, "first beyond the tolerance: entry %zu, angle %s\n", summary.first_beyond->k,
+               sine_table_check::angle_text(summary.first_beyond->angle).c_str());
+    }
+    return out;
 }
 
-void print_notes(const Options& options, const Table& table, const Summary& summary)
+std::string notes(const Options& options, const Table& table, const Summary& summary)
 {
+    using sine_table_check::append;
+    std::string out;
     if (options.angles == AngleSet::sweep && summary.entries != 0) {
         if (const auto nominal = nominal_max_error_below(table.entries, summary.worst.verdict.error)) {
-            (void)std::printf("note: the entries fit the nominal angles k * 0.001 better (max error %.3f ulp): "
-                              "try --angles=nominal\n",
-                              *nominal);
+            append(out,
+                   "note: the entries fit the nominal angles k * 0.001 better (max error %s ulp): "
+                   "try --angles=nominal\n",
+                   sine_table_check::readable_error_text(*nominal).c_str());
         }
     }
-    if (table.size && *table.size > sine_table::table_size) {
-        (void)std::printf("note: %s holds %ju bytes; only its first %zu, the sweep's %zu entries, are checked\n",
-                          options.table, *table.size, sine_table::table_size, sine_table::sweep_length);
+    const std::size_t length = table_length(options.angles);
+    if (table.size && *table.size > length * sine_table::entry_size) {
+        append(out, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n", options.table,
+               *table.size, length * sine_table::entry_size,
+               options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
     }
+    return out;
 }
 
-void write_plot(const Options& options, const Summary& summary, const sine_table_check::Plot& plot)
+void write_plot(const Options& options, const Summary& summary, const sine_table_check::Plot& plot,
+                sine_table::FileReplacement& file)
 {
     std::string title = options.table;
     if (summary.entries != 0) {
-        const Worst& worst = summary.worst;
-        title += ": max error " + sine_table_check::error_text(worst.angle, worst.entry, worst.verdict.error) + " ulp";
+        sine_table_check::append(title, ": %zu %s beyond the tolerance of %s ulp, max error %s ulp", summary.beyond,
+                                 entries_word(summary.beyond), options.tolerance_text,
+                                 readable_error(summary.worst).c_str());
     }
     const std::string subtitle = std::to_string(summary.entries) + " " + entries_word(summary.entries) + " against " +
                                  angles_text(options.angles) + "; the largest error in each half degree";
+    const std::string svg = plot.svg(title, subtitle);
+    if (std::fwrite(svg.data(), 1, svg.size(), file.stream()) != svg.size() || !file.commit()) {
+        fail(options.plot, errno);
+    }
+}
 
-    std::FILE* file = std::fopen(options.plot, "w");
-    if (file == nullptr) {
-        fail(options.plot, errno);
+// GMP and MPFR take their memory through these, and cannot be told that
+// there is none: the check ends here, on whichever thread, with the same
+// message as when the checker's own memory runs out. quick_exit, since other
+// threads may still be measuring; a plot's temporary file is still removed.
+const char* table_for_messages = "sintab.bin";
+
+[[noreturn]] void out_of_memory()
+{
+    (void)std::fprintf(stderr, "%s: %s: %s\n", program_name, table_for_messages, std::strerror(ENOMEM));
+    std::quick_exit(status_trouble);
+}
+
+void* allocate(std::size_t size)
+{
+    void* memory = std::malloc(size);
+    if (memory == nullptr) {
+        out_of_memory();
     }
-    if (!plot.write_svg(file, title, subtitle) || std::fclose(file) != 0) {
-        fail(options.plot, errno);
+    return memory;
+}
+
+void* reallocate(void* memory, std::size_t /*old_size*/, std::size_t size)
+{
+    void* moved = std::realloc(memory, size);
+    if (moved == nullptr) {
+        out_of_memory();
     }
+    return moved;
+}
+
+void release(void* memory, std::size_t /*size*/)
+{
+    std::free(memory);
+}
+
+int check(const Options& options)
+{
+    TableFile file = open_table(options.table);
+    // The plot's new file is made before anything is measured, so that a
+    // plot that cannot be written fails at once.
+    sine_table::FileReplacement plot_file;
+    if (options.plot != nullptr) {
+        refuse_a_plot_over_the_table(options.plot, file);
+        if (!plot_file.open(options.plot)) {
+            fail(options.plot, errno);
+        }
+    }
+    const std::size_t length = table_length(options.angles);
+    const Table table = read_table(options.table, file, length);
+
+    const Part checked = check_entries(options, table.entries);
+    const Summary& summary = checked.summary;
+    // The plot first: it is then whole whatever becomes of stdout.
+    if (checked.plot) {
+        write_plot(options, summary, *checked.plot, plot_file);
+    }
+    const std::string out = options.list ? checked.list : report(options, summary) + notes(options, table, summary);
+    sine_table::write_stdout(out.data(), out.size(), status_trouble);
+    sine_table::close_stdout(status_trouble);
+
+    if (table.entries.size() < length) {
+        sine_table::fail_short_table(status_beyond, options.table, table.entries.size(), length);
+    }
+    return summary.beyond == 0 ? EXIT_SUCCESS : status_beyond;
 }
 
 } // namespace
@@ -574,24 +725,12 @@ void write_plot(const Options& options, const Summary& summary, const sine_table
 int main(int argc, char** argv)
 {
     sine_table::set_program_name(program_name);
+    mp_set_memory_functions(allocate, reallocate, release);
     const Options options = parse_options(argc, argv);
-    const Table table = read_table(options.table);
-
-    const Part checked = check_entries(options, table.entries);
-    const Summary& summary = checked.summary;
-    if (options.list) {
-        sine_table::write_stdout(checked.list.data(), checked.list.size(), status_trouble);
-    } else {
-        print_report(options, summary);
-        print_notes(options, table, summary);
+    table_for_messages = options.table;
+    try {
+        return check(options);
+    } catch (const std::bad_alloc&) {
+        out_of_memory();
     }
-    if (checked.plot) {
-        write_plot(options, summary, *checked.plot);
-    }
-    sine_table::close_stdout(status_trouble);
-
-    if (table.entries.size() < sine_table::sweep_length) {
-        sine_table::fail_short_table(status_beyond, options.table, table.entries.size(), sine_table::sweep_length);
-    }
-    return summary.beyond == 0 ? EXIT_SUCCESS : status_beyond;
 }
