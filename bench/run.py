@@ -43,6 +43,8 @@ BASELINE = "baseline (fread+printf per line)"
 CAT = "cat of the same output"
 BARE = "bare write of as many bytes"
 CHECK = "sine_table_check"
+CHECK_SWAPPED = "sine_table_check, byte-swapped table"
+SWAPPED_TABLE = "swapped.bin"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
 
 
@@ -72,9 +74,9 @@ def timed_run(command, cwd, output_path):
         start = time.perf_counter()
         result = subprocess.run(command, cwd=cwd, stdout=output, stdin=subprocess.DEVNULL, check=False)
         elapsed = time.perf_counter() - start
-    # The checker's status is 1 for a table beyond its tolerance; the sample
-    # table is not.
-    if result.returncode != 0:
+    # The checker's status is 1 for a table beyond its tolerance: the
+    # byte-swapped one; the sample table is within it.
+    if result.returncode != (1 if SWAPPED_TABLE in command else 0):
         sys.exit("%s failed with status %d" % (" ".join(command), result.returncode))
     return elapsed
 
@@ -92,7 +94,7 @@ def instructions(command, cwd):
 
 def peak_rss_kib(command, cwd):
     result = subprocess.run(["/usr/bin/time", "-f", "%M", *command], cwd=cwd, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True, check=True)
+                            stderr=subprocess.PIPE, text=True, check=False)
     return int(result.stderr.strip().splitlines()[-1])
 
 
@@ -141,6 +143,12 @@ def main():
         })
         if "sine_table_check" in exe:
             programs[CHECK] = [exe["sine_table_check"]]
+            # A slipped table: the checker names the slip too.
+            with open(os.path.join(work, "sintab.bin"), "rb") as table, \
+                    open(os.path.join(work, SWAPPED_TABLE), "wb") as swapped:
+                data = table.read()
+                swapped.write(b"".join(data[k:k + 4][::-1] for k in range(0, len(data), 4)))
+            programs[CHECK_SWAPPED] = [exe["sine_table_check"], SWAPPED_TABLE]
         outputs = {name: os.path.join(work, "out%d.txt" % k) for k, name in enumerate(programs)}
         to_null = {name: os.devnull for name in programs}
 
@@ -155,7 +163,7 @@ def main():
 
         counts = {}
         if shutil.which("valgrind"):
-            for name in [tool, *dumps, BASELINE, CHECK]:
+            for name in [tool, *dumps, BASELINE, CHECK, CHECK_SWAPPED]:
                 if name in programs:
                     counts[name] = instructions(programs[name], work)
 
@@ -178,6 +186,7 @@ def main():
     ratios["baseline / tool"] = median[BASELINE] / median[tool]
     if CHECK in median:
         ratios["sine_table_check / sine_table_dump"] = median[CHECK] / median[tool]
+        ratios["sine_table_check, byte-swapped / sine_table_dump"] = median[CHECK_SWAPPED] / median[tool]
 
     print("machine: %s, %d CPUs, %s" % (platform.machine(), os.cpu_count(), cpu_model()))
     print("output: %d bytes, %d rounds after a warm-up, output to a regular file" % (output_bytes, args.rounds))
@@ -188,7 +197,7 @@ def main():
     for name in programs:
         low, middle, high = (value * 1e3 for value in times[name])
         print("%-44s %8.2f %8.2f %8.2f %7s %15s %10s" % (
-            name, low, middle, high, "%.0f" % (output_bytes / median[name] / 1e6) if name != CHECK else "-",
+            name, low, middle, high, "-" if name.startswith(CHECK) else "%.0f" % (output_bytes / median[name] / 1e6),
             "{:,}".format(counts[name]) if counts.get(name) else "-",
             "%d KiB" % rss[name] if name in rss else "-"))
     if SPARSE in rss:
@@ -201,6 +210,8 @@ def main():
     print("  baseline / tool = %.1f" % ratios["baseline / tool"])
     if CHECK in median:
         print("  sine_table_check / sine_table_dump = %.2f" % ratios["sine_table_check / sine_table_dump"])
+        print("  sine_table_check, byte-swapped table / sine_table_dump = %.2f"
+              % ratios["sine_table_check, byte-swapped / sine_table_dump"])
     print("wall, output to /dev/null (min, median, max):")
     for name in dumps:
         print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name])))

@@ -20,10 +20,12 @@ import itertools
 import math
 import multiprocessing
 import os
+import random
 import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import unittest
@@ -33,7 +35,7 @@ from fractions import Fraction
 from mpmath import libmp
 
 import harness
-from harness import ANGLE_TEXTS, ANGLES, SWEEP_LENGTH, bits_of, table_of, value_of
+from harness import ANGLE_TEXTS, ANGLES, SWEEP_LENGTH, bits_of, table_of, to_binary32, value_of
 
 EXE = None
 NOMINAL_LENGTH = 360000
@@ -535,17 +537,15 @@ class NominalTableTest(CheckTestCase):
         self.nominal = reference("nominal")
         self.write_table(self.nominal.table())
 
-    def test_the_sweep_notes_the_better_fit(self):
+    def test_the_sweep_notes_the_nominal_angles(self):
         ref = reference("sweep")
         run = self.run_check()
         self.assertEqual(run.status, 1)
         notes = self.assert_report(run, "sintab.bin", "sweep", ref, self.nominal.bits[:SWEEP_LENGTH])
-        self.assertEqual(len(notes), 2, notes)
-        match = re.fullmatch(r"note: the entries fit the nominal angles k \* 0\.001 better "
-                             r"\(max error (\d+\.\d{3}) ulp\): try --angles=nominal", notes[0])
-        self.assertTrue(match, notes[0])
-        self.assert_error_text(match.group(1), max(self.nominal.errors[:SWEEP_LENGTH]))
-        self.assertEqual(notes[1], long_note("sintab.bin", 4 * NOMINAL_LENGTH))
+        self.assertEqual(notes, [
+            "note: the entries are for the nominal angles k * 0.001, not the sweep's (360000 of 360000 entries): "
+            "try --angles=nominal",
+            long_note("sintab.bin", 4 * NOMINAL_LENGTH)])
 
     def test_the_whole_nominal_table_is_checked(self):
         # All 360,000 entries, the 1,572 past the sweep's end included.
@@ -573,7 +573,165 @@ class NominalTableTest(CheckTestCase):
         self.assertEqual(run.status, 1)
         self.assertEqual(run.stderr, "sine_table_check: sintab.bin: table too short: 358428 whole entries, "
                                      "360000 needed\n")
-        self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", self.nominal, reference("sweep").bits), [])
+        self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", self.nominal, reference("sweep").bits), [
+            "note: the entries are for the angles of the sweep, not the nominal ones (358428 of 358428 entries): "
+            "try --angles=sweep"])
+
+
+def _slip_chunk(arguments):
+    """The binary64 values of the cosines, or the sines of the angles taken
+    in radians, of angles first to last - 1 of the sweep, from mpmath."""
+    kind, first, last = arguments
+    values = []
+    for k in range(first, last):
+        numerator, denominator = half_turns("sweep", k)
+        t = libmp.from_rational(numerator, denominator, 80)
+        if kind == "cosine":
+            values.append(libmp.to_float(libmp.mpf_cos_pi(t, 80)))
+        else:
+            values.append(libmp.to_float(libmp.mpf_sin(libmp.from_float(ANGLES[k]), 80)))
+    return values
+
+
+@functools.lru_cache(maxsize=None)
+def slipped_function(kind):
+    """The cosine, or the sine in radians, of every angle of the sweep."""
+    chunks = [(kind, first, min(first + 4096, SWEEP_LENGTH)) for first in range(0, SWEEP_LENGTH, 4096)]
+    with multiprocessing.Pool() as pool:
+        return [value for chunk in pool.map(_slip_chunk, chunks) for value in chunk]
+
+
+def floats(values):
+    return table_of([bits_of(to_binary32(value)) for value in values])
+
+
+def swapped(table):
+    """Each 4-byte entry's bytes in the other order."""
+    return b"".join(table[k:k + 4][::-1] for k in range(0, len(table), 4))
+
+
+def shifted(bits, n):
+    """Entry k holds entry k + n; the entries that have none are 0."""
+    return table_of([bits[k + n] if 0 <= k + n < len(bits) else 0 for k in range(len(bits))])
+
+
+def nominal_in_double():
+    """A nominal table as a maker computes it: in double, through radians,
+    so that the entry for 180 degrees is 1.22e-16, not 0."""
+    return floats([math.sin(math.radians(k * 0.001)) for k in range(NOMINAL_LENGTH)])
+
+
+class SlipTest(CheckTestCase):
+    """Tables made from the oracle's by one classic slip each: each gets the
+    note that names its slip, and no other; tables that are right, or
+    merely wrong, get none."""
+
+    def notes(self, run):
+        """The notes that name slips: all but that of a longer file."""
+        return [line for line in self.report_lines(run)
+                if line.startswith("note: ") and not re.match(r"note: .* holds \d+ bytes; only", line)]
+
+    def test_each_slip_is_named(self):
+        ref = reference("sweep")
+        nominal = reference("nominal")
+        sines = [libmp.to_float(sine) for sine in ref.sines]
+        every = "(358428 of 358428 entries)"
+        nominal_note = ("note: the entries are for the nominal angles k * 0.001, not the sweep's (%s): "
+                        "try --angles=nominal")
+        broken_nominal = bytearray(nominal_in_double())
+        broken_nominal[4 * 123456:4 * 123457] = struct.pack("<f", math.nan)
+        # (slip, table, the note)
+        cases = [
+            ("nominal", nominal.table(), nominal_note % "360000 of 360000 entries"),
+            ("nominal, in double", nominal_in_double(), nominal_note % "359999 of 360000 entries"),
+            ("nominal, in double, with a NaN", bytes(broken_nominal), nominal_note % "359998 of 360000 entries"),
+            ("big-endian", swapped(ref.table()),
+             "note: each entry's 4 bytes are in big-endian order, most significant first " + every),
+            ("nominal and big-endian", swapped(nominal.table()),
+             "note: each entry's 4 bytes are in big-endian order, most significant first, for the nominal angles "
+             "k * 0.001 (360000 of 360000 entries): try --angles=nominal"),
+            ("shifted by +1", shifted(ref.bits, 1),
+             "note: the entries are shifted by +1 entry: entry k holds the sine of angle k + 1, so each sine comes "
+             "1 entry early (358427 of 358427 entries)"),
+            ("shifted by -16", shifted(ref.bits, -16),
+             "note: the entries are shifted by -16 entries: entry k holds the sine of angle k - 16, so each sine "
+             "comes 16 entries late (358412 of 358412 entries)"),
+            ("cosines", floats(slipped_function("cosine")),
+             "note: the entries are the cosines of their angles, not the sines " + every),
+            ("radians", floats(slipped_function("radians")),
+             "note: the entries are the sines of their angles taken in radians, not degrees " + every),
+            ("negated", table_of([bits ^ 0x80000000 for bits in ref.bits]),
+             "note: the entries are negated: each is minus the sine of its angle " + every),
+            ("scaled by 1000", floats([1000 * value_of(bits) for bits in ref.bits]),
+             "note: the entries are the sines scaled by 1000 " + every),
+            ("Q15 held as floats", floats([round(32767 * sine) for sine in sines]),
+             "note: the entries are the sines scaled by 32767 " + every),
+            ("Q15", struct.pack("<%dh" % SWEEP_LENGTH, *[round(32767 * sine) for sine in sines]),
+             "note: the file holds little-endian 16-bit integers, the sines in Q15 fixed point scaled by 32767 "
+             + every),
+            ("Q31", struct.pack("<%di" % SWEEP_LENGTH, *[round(2147483647 * sine) for sine in sines]),
+             "note: the file holds little-endian 32-bit integers, the sines in Q31 fixed point scaled by "
+             "2147483647 " + every),
+            ("binary64", struct.pack("<%dd" % SWEEP_LENGTH, *sines),
+             "note: the file holds binary64 values, 8 bytes an entry " + every),
+        ]
+        for slip, table, note in cases:
+            with self.subTest(slip):
+                self.write_table(table)
+                run = self.run_check()
+                self.assertEqual(run.status, 1)
+                self.assertEqual(self.notes(run), [note])
+                # With --list the notes go to stderr, and stdout is the list.
+                listed = self.run_check("--list")
+                self.assertEqual(listed.status, 1)
+                self.assertTrue(all(line.count("\t") == 5 for line in listed.stdout.decode().splitlines()))
+                self.assertIn(note + "\n", listed.stderr)
+
+    def test_the_same_slips_against_the_nominal_angles(self):
+        nominal = reference("nominal")
+        cases = [
+            ("the sweep's angles", reference("sweep").table(),
+             "note: the entries are for the angles of the sweep, not the nominal ones (358428 of 358428 entries): "
+             "try --angles=sweep"),
+            ("big-endian", swapped(nominal.table()),
+             "note: each entry's 4 bytes are in big-endian order, most significant first "
+             "(360000 of 360000 entries)"),
+            ("shifted by -2", shifted(nominal.bits, -2),
+             "note: the entries are shifted by -2 entries: entry k holds the sine of angle k - 2, so each sine "
+             "comes 2 entries late (359998 of 359998 entries)"),
+        ]
+        for slip, table, note in cases:
+            with self.subTest(slip):
+                self.write_table(table)
+                run = self.run_check("--angles=nominal")
+                self.assertEqual(run.status, 1)
+                self.assertEqual(self.notes(run), [note])
+
+    def test_no_note_for_a_table_that_is_right_or_merely_wrong(self):
+        ref = reference("sweep")
+        spoiled = list(ref.bits)
+        for k, bits in [(0, 0x80000000), (1000, 0x7FC00000), (50000, ulps_away(spoiled[50000], 3)),
+                        (200000, 0)]:
+            spoiled[k] = bits
+        rng = random.Random(19)
+        d2r = to_binary32(math.pi / 180)
+        # (the table, the arguments, the status)
+        cases = [
+            ("correctly rounded", ref.table(), [], 0),
+            ("correctly rounded, bit for bit", table_of(spoiled[:1] + ref.bits[1:]), ["--max-ulp=0"], 1),
+            ("all zeros", bytes(4 * SWEEP_LENGTH), [], 1),
+            ("random bytes", rng.randbytes(8 * SWEEP_LENGTH), [], 1),
+            ("a few spoiled entries", table_of(spoiled), [], 1),
+            ("computed in single precision",
+             floats([math.sin(to_binary32(angle * d2r)) for angle in ANGLES]), [], 1),
+            ("rounded to 6 decimals", floats([round(value_of(bits), 6) for bits in ref.bits]), [], 1),
+        ]
+        for name, table, args, status in cases:
+            with self.subTest(name):
+                self.write_table(table)
+                run = self.run_check(*args)
+                self.assertEqual(run.status, status)
+                self.assertEqual(self.notes(run), [])
 
 
 class UsageTest(CheckTestCase):

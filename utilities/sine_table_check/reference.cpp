@@ -1,6 +1,7 @@
 #include "sine_table_check/reference.hpp"
 
 #include "sine_table/fixed_format.hpp"
+#include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
 
 #include <mpfr.h>
@@ -274,6 +275,19 @@ std::string error_text(Angle angle, float entry, double error)
     char text[128];
     (void)mpfr_snprintf(text, sizeof text, "%.3Rf", static_cast<mpfr_ptr>(exact));
     return text;
+}
+
+std::size_t angle_count(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? sine_table::sweep_length : sine_table::nominal_length;
+}
+
+Angle angle_of(AngleSet angles, std::size_t k)
+{
+    if (angles == AngleSet::sweep) {
+        return {sine_table::angle(k), sine_table::degrees_per_turn};
+    }
+    return {static_cast<double>(k), sine_table::millidegrees_per_turn};
 }
 
 std::string angle_text(Angle angle)

@@ -25,6 +25,16 @@ namespace sine_table_check {
 
 using sine_table::Angle;
 
+// The angles that a table's entries are for: those of the dump's sweep, or
+// the nominal angles k * 0.001 degrees that they drift away from.
+enum class AngleSet { sweep, nominal };
+
+// How many there are: 358,428 or 360,000.
+std::size_t angle_count(AngleSet angles);
+
+// Angle k of the set, k < angle_count(angles).
+Angle angle_of(AngleSet angles, std::size_t k);
+
 // Errors, in ulps and in increasing order, that each verdict says exactly
 // whether the error exceeds: the histogram's bounds and the tolerance.
 using Thresholds = std::span<const double>;

@@ -15,8 +15,11 @@
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
+#include "sine_table_check/huge_pages.hpp"
+#include "sine_table_check/parallel.hpp"
 #include "sine_table_check/plot.hpp"
 #include "sine_table_check/reference.hpp"
+#include "sine_table_check/slips.hpp"
 #include "sine_table_check/text.hpp"
 
 #include <getopt.h>
@@ -50,6 +53,7 @@
 namespace {
 
 using sine_table_check::Angle;
+using sine_table_check::AngleSet;
 using sine_table_check::Verdict;
 
 constexpr const char* program_name = "sine_table_check";
@@ -60,8 +64,6 @@ constexpr int status_trouble = 2;
 {
     sine_table::fail_errno(status_trouble, what, error);
 }
-
-enum class AngleSet { sweep, nominal };
 
 struct Options {
     const char* table = "sintab.bin";
@@ -181,40 +183,8 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
-// Memory for the table that the kernel may back with a huge page: mapping
-// the 350 pages of a whole table one at a time takes longer than reading it
-// from the page cache, ten times longer in some virtual machines.
-template <typename T>
-struct HugePageAllocator {
-    using value_type = T;
-
-    HugePageAllocator() = default;
-    template <typename U>
-    explicit HugePageAllocator(const HugePageAllocator<U>& /*other*/)
-    {}
-
-    static T* allocate(std::size_t count)
-    {
-        constexpr std::size_t huge_page = std::size_t{2} << 20;
-        const std::size_t bytes = (count * sizeof(T) + huge_page - 1) / huge_page * huge_page;
-        void* memory = std::aligned_alloc(huge_page, bytes);
-        if (memory == nullptr) {
-            throw std::bad_alloc();
-        }
-        (void)madvise(memory, bytes, MADV_HUGEPAGE);
-        return static_cast<T*>(memory);
-    }
-
-    static void deallocate(T* memory, std::size_t /*count*/)
-    {
-        std::free(memory);
-    }
-
-    friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) = default;
-};
-
 struct Table {
-    std::vector<float, HugePageAllocator<float>> entries;
+    std::vector<float, sine_table_check::HugePageAllocator<float>> entries;
     // The bytes there were to read, where that is known (a regular file).
     std::optional<std::uintmax_t> size;
 };
@@ -268,10 +238,51 @@ Table read_table(const char* name, const TableFile& file, std::size_t count)
     if (reader.error() != 0) {
         fail(name, reader.error());
     }
-    if (!file.standard_input) {
-        (void)std::fclose(file.file);
-    }
     return table;
+}
+
+// The bytes of the file after the entries, for the slips, where the entries
+// end before the file does: up to the slips' bytes in all. The file is read
+// on from where the entries end, so a pipe does as well as a file.
+std::vector<unsigned char, sine_table_check::HugePageAllocator<unsigned char>>
+bytes_after(const Options& options, const TableFile& file, const Table& table)
+{
+    std::vector<unsigned char, sine_table_check::HugePageAllocator<unsigned char>> bytes;
+    const std::size_t read = table.entries.size() * sine_table::entry_size;
+    // A regular file says whether it holds more.
+    if (table.entries.size() < sine_table_check::angle_count(options.angles) || table.size.value_or(read + 1) <= read) {
+        return bytes;
+    }
+    const std::size_t wanted = sine_table_check::slip_bytes(options.angles) - read;
+    bytes.reserve(wanted);
+    constexpr std::size_t piece = std::size_t{64} << 10;
+    while (bytes.size() < wanted) {
+        const std::size_t start = bytes.size();
+        bytes.resize(std::min(wanted, start + piece));
+        const std::size_t got = std::fread(bytes.data() + start, 1, bytes.size() - start, file.file);
+        bytes.resize(start + got);
+        if (std::ferror(file.file) != 0) {
+            fail(options.table, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+// The table's bytes as they stand in its file, for the slips: where the host
+// is little-endian, the entries as read are those bytes.
+std::vector<unsigned char> entry_bytes(const Table& table)
+{
+    std::vector<unsigned char> bytes;
+    if constexpr (std::endian::native != std::endian::little) {
+        bytes.resize(table.entries.size() * sine_table::entry_size);
+        for (std::size_t k = 0; k < table.entries.size(); ++k) {
+            sine_table::encode_entry(table.entries[k], &bytes[k * sine_table::entry_size]);
+        }
+    }
+    return bytes;
 }
 
 // Measures entries first to end - 1 in order against their angles, a chunk
@@ -306,66 +317,9 @@ void measure_entries(AngleSet angles, std::span<const float> entries, std::size_
     }
 }
 
-// Runs work(first, end) on a few threads for consecutive stretches of count
-// entries, and returns their results in entry order. Measuring is all the
-// checker's time, and its stretches are independent. Each thread takes the
-// next stretch whenever it is free, since starting a thread can take as long
-// as measuring ten thousand entries: the threads started first do more, and
-// no thread is started once every stretch is taken. A thread that cannot be
-// started is no error: the threads there are take its stretches, the calling
-// thread at least. Memory that a thread cannot have ends the work of all,
-// and is then reported from the calling thread.
-template <typename Work>
-auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
-{
-    constexpr std::size_t stretch = 4096;
-    constexpr unsigned most_threads = 8;
-    const std::size_t stretches = std::max<std::size_t>(1, (count + stretch - 1) / stretch);
-    const unsigned threads =
-        std::clamp<unsigned>(std::min<std::size_t>(std::thread::hardware_concurrency(), stretches), 1, most_threads);
-    std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(stretches);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> out_of_memory{false};
-    auto take_stretches = [&] {
-        try {
-            for (std::size_t s = next++; s < stretches && !out_of_memory; s = next++) {
-                results[s] = work(s * stretch, std::min(count, (s + 1) * stretch));
-            }
-        } catch (const std::bad_alloc&) {
-            out_of_memory = true;
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 1; t < threads && next < stretches; ++t) {
-        try {
-            pool.emplace_back([&] {
-                take_stretches();
-                sine_table_check::free_thread_caches();
-            });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    take_stretches();
-    for (auto& thread : pool) {
-        thread.join();
-    }
-    if (out_of_memory) {
-        throw std::bad_alloc();
-    }
-    return results;
-}
-
 const char* angles_text(AngleSet angles)
 {
     return angles == AngleSet::sweep ? "the angles of the sweep" : "the nominal angles k * 0.001";
-}
-
-// The entries that a table for the angles holds.
-std::size_t table_length(AngleSet angles)
-{
-    return angles == AngleSet::sweep ? sine_table::sweep_length : sine_table::nominal_length;
 }
 
 // The histogram's rows: errors up to each bound, larger ones, and those that
@@ -518,7 +472,7 @@ Part check_entries(const Options& options, std::span<const float> entries)
                         });
         return part;
     };
-    std::vector<Part> parts = in_parallel(entries.size(), check);
+    std::vector<Part> parts = sine_table_check::in_parallel(entries.size(), check);
     Part whole = std::move(parts[0]);
     for (std::size_t p = 1; p < parts.size(); ++p) {
         whole.summary.add(parts[p].summary);
@@ -528,37 +482,6 @@ Part check_entries(const Options& options, std::span<const float> entries)
         }
     }
     return whole;
-}
-
-// The largest error of the entries against the nominal angles if it is
-// smaller than max_error; stops measuring as soon as it cannot be.
-std::optional<double> nominal_max_error_below(std::span<const float> entries, double max_error)
-{
-    std::atomic<bool> not_smaller{entries.empty()};
-    auto largest = [&](std::size_t first, std::size_t end) {
-        double nominal = 0;
-        measure_entries(AngleSet::nominal, entries, first, end, {},
-                        [&](std::size_t, Angle, float, const Verdict& verdict) {
-                            nominal = std::max(nominal, verdict.error);
-                            if (nominal >= max_error) {
-                                not_smaller = true;
-                            }
-                            return !not_smaller;
-                        });
-        return nominal;
-    };
-    // A table made for the sweep is mostly as far from the nominal angles
-    // within its first entries: they settle it without starting threads.
-    constexpr std::size_t probe = 4096;
-    (void)largest(0, std::min(entries.size(), probe));
-    if (not_smaller) {
-        return std::nullopt;
-    }
-    const std::vector<double> largest_errors = in_parallel(entries.size(), largest);
-    if (not_smaller) {
-        return std::nullopt;
-    }
-    return *std::max_element(largest_errors.begin(), largest_errors.end());
 }
 
 const char* entries_word(std::size_t count)
@@ -616,23 +539,29 @@ std::string report(const Options& options, const Summary& summary)
     return out;
 }
 
-std::string notes(const Options& options, const Table& table, const Summary& summary)
+// What the report adds: the slips that explain a table beyond its
+// tolerance, which are looked for only then, and a file longer than the
+// table that is checked.
+std::string notes(const Options& options, const TableFile& file, const Table& table, const Summary& summary)
 {
-    using sine_table_check::append;
     std::string out;
-    if (options.angles == AngleSet::sweep && summary.entries != 0) {
-        if (const auto nominal = nominal_max_error_below(table.entries, summary.worst.verdict.error)) {
-            append(out,
-                   "note: the entries fit the nominal angles k * 0.001 better (max error %s ulp): "
-                   "try --angles=nominal\n",
-                   sine_table_check::readable_error_text(*nominal).c_str());
+    const std::size_t length = sine_table_check::angle_count(options.angles);
+    if (summary.beyond != 0 || table.entries.size() < length) {
+        const auto after = bytes_after(options, file, table);
+        const std::vector<unsigned char> encoded = entry_bytes(table);
+        const sine_table_check::TableBytes bytes{
+            encoded.empty() ? std::span(reinterpret_cast<const unsigned char*>(table.entries.data()),
+                                        table.entries.size() * sine_table::entry_size)
+                            : std::span<const unsigned char>(encoded),
+            after};
+        for (const std::string& note : sine_table_check::slip_notes(bytes, options.angles)) {
+            out += note;
         }
     }
-    const std::size_t length = table_length(options.angles);
     if (table.size && *table.size > length * sine_table::entry_size) {
-        append(out, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n", options.table,
-               *table.size, length * sine_table::entry_size,
-               options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
+        sine_table_check::append(out, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n",
+                                 options.table, *table.size, length * sine_table::entry_size,
+                                 options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
     }
     return out;
 }
@@ -701,7 +630,7 @@ int check(const Options& options)
             fail(options.plot, errno);
         }
     }
-    const std::size_t length = table_length(options.angles);
+    const std::size_t length = sine_table_check::angle_count(options.angles);
     const Table table = read_table(options.table, file, length);
 
     const Part checked = check_entries(options, table.entries);
@@ -710,9 +639,17 @@ int check(const Options& options)
     if (checked.plot) {
         write_plot(options, summary, *checked.plot, plot_file);
     }
-    const std::string out = options.list ? checked.list : report(options, summary) + notes(options, table, summary);
+    // With --list, stdout is the list alone, and the notes go to stderr.
+    const std::string added = notes(options, file, table, summary);
+    const std::string out = options.list ? checked.list : report(options, summary) + added;
     sine_table::write_stdout(out.data(), out.size(), status_trouble);
     sine_table::close_stdout(status_trouble);
+    if (options.list) {
+        (void)std::fputs(added.c_str(), stderr);
+    }
+    if (!file.standard_input) {
+        (void)std::fclose(file.file);
+    }
 
     if (table.entries.size() < length) {
         sine_table::fail_short_table(status_beyond, options.table, table.entries.size(), length);

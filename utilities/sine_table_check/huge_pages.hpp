@@ -1,0 +1,47 @@
+// Memory that the kernel may back with huge pages, for the table and its
+// bytes: mapping the 350 pages of a whole table one at a time takes longer
+// than reading it from the page cache, ten times longer in some virtual
+// machines.
+#ifndef SINE_TABLE_CHECK_HUGE_PAGES_HPP
+#define SINE_TABLE_CHECK_HUGE_PAGES_HPP
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace sine_table_check {
+
+template <typename T>
+struct HugePageAllocator {
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <typename U>
+    explicit HugePageAllocator(const HugePageAllocator<U>& /*other*/)
+    {}
+
+    static T* allocate(std::size_t count)
+    {
+        constexpr std::size_t huge_page = std::size_t{2} << 20;
+        const std::size_t bytes = (count * sizeof(T) + huge_page - 1) / huge_page * huge_page;
+        void* memory = std::aligned_alloc(huge_page, bytes);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        (void)madvise(memory, bytes, MADV_HUGEPAGE);
+        return static_cast<T*>(memory);
+    }
+
+    static void deallocate(T* memory, std::size_t /*count*/)
+    {
+        std::free(memory);
+    }
+
+    friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) = default;
+};
+
+} // namespace sine_table_check
+
+#endif
