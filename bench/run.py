@@ -9,7 +9,7 @@ write, the sample-table generator and the dump's test build that runs a named
 line writer, in BUILD_DIR; makes the sample table in a temporary directory;
 then runs everything side by side with its output going to a regular file
 (truncated before each run, outside the timing): a warm-up, then ROUNDS
-interleaved rounds. Prints the minimum, median and maximum of each, the
+interleaved rounds, each in a shuffled order. Prints the minimum, median and maximum of each, the
 ratios of the medians, the output throughput, instruction counts (when
 valgrind is on the machine; it cannot run AVX-512 code) and peak RSS (when
 /usr/bin/time is), for a table of exactly the needed size and for an 8 GiB
@@ -26,6 +26,7 @@ import argparse
 import json
 import os
 import platform
+import random
 import re
 import shutil
 import statistics
@@ -105,13 +106,20 @@ def supported_line_writers(exe):
 
 
 def interleaved_times(programs, work, outputs, rounds):
-    """Each program's (minimum, median, maximum) wall time in seconds."""
+    """Each program's (minimum, median, maximum) wall time in seconds, from
+    rounds in which each runs once, in an order shuffled for each round (the
+    same on every run of the benchmark), so that no program always follows
+    the same one: the writeback of a large output, for one, slows whatever
+    runs next."""
     for name, command in programs.items():  # warm-up
         timed_run(command, work, outputs[name])
     times = {name: [] for name in programs}
+    order = list(programs)
+    shuffle = random.Random(20261219).shuffle
     for _ in range(rounds):
-        for name, command in programs.items():
-            times[name].append(timed_run(command, work, outputs[name]))
+        shuffle(order)
+        for name in order:
+            times[name].append(timed_run(programs[name], work, outputs[name]))
     return {name: (min(values), statistics.median(values), max(values)) for name, values in times.items()}
 
 

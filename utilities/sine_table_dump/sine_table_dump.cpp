@@ -84,7 +84,7 @@ private:
         end_ = buffer_.data() + rest;
     }
 
-    static constexpr std::size_t lines_per_call = 1024;
+    static constexpr std::size_t lines_per_call = 512;
     static constexpr std::size_t write_size = std::size_t{256} * 1024;
     static_assert(lines_per_call * sine_table_dump::max_line_length <= write_size,
                   "what a call makes beyond a write fits before the write's end");
