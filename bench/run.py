@@ -68,6 +68,12 @@ def build(build_dir):
     return {name: os.path.join(bin_dir, name) for name in targets}
 
 
+def expected_status(command):
+    """The checker's status is 1 for a table beyond its tolerance: the
+    byte-swapped one; the sample table is within it."""
+    return 1 if SWAPPED_TABLE in command else 0
+
+
 def timed_run(command, cwd, output_path):
     """Wall time of one run with stdout going to a freshly truncated file
     (or to /dev/null)."""
@@ -75,9 +81,7 @@ def timed_run(command, cwd, output_path):
         start = time.perf_counter()
         result = subprocess.run(command, cwd=cwd, stdout=output, stdin=subprocess.DEVNULL, check=False)
         elapsed = time.perf_counter() - start
-    # The checker's status is 1 for a table beyond its tolerance: the
-    # byte-swapped one; the sample table is within it.
-    if result.returncode != (1 if SWAPPED_TABLE in command else 0):
+    if result.returncode != expected_status(command):
         sys.exit("%s failed with status %d" % (" ".join(command), result.returncode))
     return elapsed
 
@@ -90,7 +94,7 @@ def instructions(command, cwd):
     if os.path.exists(out_file):
         os.remove(out_file)
     match = re.search(r"Collected : (\d+)", result.stderr)
-    return int(match.group(1)) if match and result.returncode == 0 else None
+    return int(match.group(1)) if match and result.returncode == expected_status(command) else None
 
 
 def peak_rss_kib(command, cwd):

@@ -14,8 +14,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "0.001-degree single-precision sweep it belongs to, one line per angle, so\n"
   "that tables can be checked, diffed and searched.\n"
   "sine_table_check measures every entry of such a table against the\n"
-  "correctly rounded sine of its angle, in ulps, and reports how accurate the\n"
-  "table is.")
+  "correctly rounded sine of its angle, in ulps, reports how accurate the\n"
+  "table is, and names the slip that explains a bad one. make_sintab writes\n"
+  "sample tables.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
 

@@ -18,7 +18,8 @@ namespace sine_table_check {
 
 namespace {
 
-constexpr double close_ulps = 4;
+// Close is within 2^close_ulps_exponent = 4 ulps.
+constexpr int close_ulps_exponent = 2;
 constexpr double nearly_all = 0.99;
 constexpr double enough_finite = 0.5;
 constexpr std::size_t sample_size = 4096;
@@ -163,7 +164,7 @@ bool close(double value, double target, bool whole)
         return std::fabs(value - target) <= 1;
     }
     const int binade = static_cast<int>((std::bit_cast<std::uint64_t>(target) >> 52) & 0x7FF) - 1023;
-    const int exponent = std::max(binade, -126) - 23 + 2; // 4 ulps
+    const int exponent = std::max(binade, -126) - 23 + close_ulps_exponent;
     return std::fabs(value - target) <= std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
 }
 
