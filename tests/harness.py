@@ -17,6 +17,7 @@ import random
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -39,6 +40,16 @@ def split_command_line(argv):
     while len(argv) > 1 and argv[1].startswith("--emulator="):
         EMULATOR.append(argv.pop(1).removeprefix("--emulator="))
     return argv.pop(1) if len(argv) > 1 else None
+
+
+def executable_from_command_line(usage):
+    """The executable that the command line names after the --emulator
+    words, as an absolute path, taken out of sys.argv; exits with usage if
+    there is none."""
+    exe = split_command_line(sys.argv)
+    if exe is None:
+        sys.exit(usage)
+    return os.path.abspath(exe)
 
 
 def tool_command(exe):

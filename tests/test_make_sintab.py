@@ -12,7 +12,6 @@ import re
 import resource
 import signal
 import struct
-import sys
 import unittest
 
 import harness
@@ -125,8 +124,6 @@ class MakeSintabTest(harness.TemporaryDirectoryTest):
 
 
 if __name__ == "__main__":
-    EXE = harness.split_command_line(sys.argv)
-    if EXE is None:
-        sys.exit("usage: test_make_sintab.py [--emulator=WORD]... EXECUTABLE [unittest arguments]")
-    EXE = os.path.abspath(EXE)
+    EXE = harness.executable_from_command_line(
+        "usage: test_make_sintab.py [--emulator=WORD]... EXECUTABLE [unittest arguments]")
     unittest.main()

@@ -27,7 +27,6 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 from fractions import Fraction
@@ -1107,8 +1106,5 @@ class PlotTest(CheckTestCase):
 
 
 if __name__ == "__main__":
-    EXE = harness.split_command_line(sys.argv)
-    if EXE is None:
-        sys.exit("usage: test_sine_table_check.py EXECUTABLE [unittest arguments]")
-    EXE = os.path.abspath(EXE)
+    EXE = harness.executable_from_command_line("usage: test_sine_table_check.py EXECUTABLE [unittest arguments]")
     unittest.main()

@@ -507,10 +507,9 @@ class FullDiskTest(DumpTestCase):
 
 
 if __name__ == "__main__":
-    EXE = harness.split_command_line(sys.argv)
+    EXE = harness.executable_from_command_line(
+        "usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [--line-writers=EXECUTABLE] "
+        "[unittest arguments]")
     if len(sys.argv) > 1 and sys.argv[1].startswith("--line-writers="):
         LINE_WRITERS_EXE = os.path.abspath(sys.argv.pop(1).removeprefix("--line-writers="))
-    if EXE is None:
-        sys.exit("usage: test_sine_table_dump.py [--emulator=WORD]... EXECUTABLE [unittest arguments]")
-    EXE = os.path.abspath(EXE)
     unittest.main()

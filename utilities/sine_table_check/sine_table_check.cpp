@@ -10,7 +10,6 @@
 // is whole, 1 when not, 2 for trouble.
 
 #include "sine_table/file_replacement.hpp"
-#include "sine_table/fixed_format.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
@@ -24,13 +23,11 @@
 
 #include <getopt.h>
 #include <gmp.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -45,8 +42,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -217,8 +212,7 @@ void refuse_a_plot_over_the_table(const char* plot, const TableFile& table)
     struct stat status {};
     if (table.has_status && stat(plot, &status) == 0 && status.st_dev == table.status.st_dev &&
         status.st_ino == table.status.st_ino) {
-        (void)std::fprintf(stderr, "%s: --plot=%s: is the table being checked\n", program_name, plot);
-        std::exit(status_trouble);
+        sine_table::fail(status_trouble, (std::string("--plot=") + plot).c_str(), "is the table being checked");
     }
 }
 
@@ -286,8 +280,7 @@ std::vector<unsigned char> entry_bytes(const Table& table)
 }
 
 // Measures entries first to end - 1 in order against their angles, a chunk
-// at a time, and calls visit(k, angle, entry, verdict) for each while visit
-// returns true.
+// at a time, and calls visit(k, angle, entry, verdict) for each.
 template <typename Visit>
 void measure_entries(AngleSet angles, std::span<const float> entries, std::size_t first, std::size_t end,
                      sine_table_check::Thresholds thresholds, Visit visit)
@@ -310,9 +303,7 @@ void measure_entries(AngleSet angles, std::span<const float> entries, std::size_
         sine_table_check::measure({chunk_angles.data(), count}, entries.subspan(start, count), thresholds,
                                   {verdicts.data(), count});
         for (std::size_t k = 0; k < count; ++k) {
-            if (!visit(start + k, chunk_angles[k], entries[start + k], verdicts[k])) {
-                return;
-            }
+            visit(start + k, chunk_angles[k], entries[start + k], verdicts[k]);
         }
     }
 }
@@ -468,7 +459,6 @@ Part check_entries(const Options& options, std::span<const float> entries)
                             if (part.plot) {
                                 part.plot->add(k, angle, entry, verdict.error, beyond);
                             }
-                            return true;
                         });
         return part;
     };

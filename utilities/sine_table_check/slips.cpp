@@ -299,11 +299,11 @@ Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
     return {close, span.end - span.first};
 }
 
-// The scale of a table of scaled sines read as reading, from a part of the
-// sample: the median of entry / sine where the sine is at least 1/2, and
-// whether the values are whole numbers. None where there are too few such
-// entries, or the scale is 0 or (within 1/1000) 1 or -1: the table as read,
-// or negated.
+// The slip of a table of scaled sines read as reading, where one explains
+// it. Its scale is estimated from a part of the sample: the median of
+// entry / sine where the sine is at least 1/2; and whether the values are
+// whole numbers. None where there are too few such entries, or the scale is
+// 0 or (within 1/1000) 1 or -1: the table as read, or negated.
 std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
 {
     constexpr std::size_t enough = 512;
@@ -352,34 +352,40 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     return std::nullopt;
 }
 
-// The slips to try against the angles the table is checked against (base)
-// and the other set, each with the reading, function and scale of one
-// classic slip; the scaled ones once their scale is estimated.
-std::vector<Slip> slips_to_try(AngleSet base, const TableBytes& bytes)
+// The slips that explain the table, tried against the angles the table is
+// checked against (base) and the other set: each with the reading, function
+// and scale of one classic slip, the scaled ones with their scale estimated.
+std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
 {
     const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
-    std::vector<Slip> slips;
+    std::vector<Slip> tried;
+    std::vector<Slip> found;
     for (const AngleSet angles : {base, other}) {
         if (angles == other) {
-            slips.push_back({Reading::binary32, angles});
+            tried.push_back({Reading::binary32, angles});
         }
-        slips.push_back({Reading::big_endian, angles});
+        tried.push_back({Reading::big_endian, angles});
         for (int shift = -most_shift; shift <= most_shift; ++shift) {
             if (shift != 0) {
-                slips.push_back({Reading::binary32, angles, Function::sine, shift});
+                tried.push_back({Reading::binary32, angles, Function::sine, shift});
             }
         }
-        slips.push_back({Reading::binary32, angles, Function::cosine});
-        slips.push_back({Reading::binary32, angles, Function::sine_of_radians});
-        slips.push_back({Reading::binary32, angles, Function::sine, 0, -1});
-        slips.push_back({Reading::binary64, angles});
+        tried.push_back({Reading::binary32, angles, Function::cosine});
+        tried.push_back({Reading::binary32, angles, Function::sine_of_radians});
+        tried.push_back({Reading::binary32, angles, Function::sine, 0, -1});
+        tried.push_back({Reading::binary64, angles});
         for (const Reading reading : {Reading::binary32, Reading::int16, Reading::int32}) {
             if (const auto slip = scaled({reading, angles}, bytes)) {
-                slips.push_back(*slip);
+                found.push_back(*slip);
             }
         }
     }
-    return slips;
+    for (const Slip& slip : tried) {
+        if (explains(slip, bytes)) {
+            found.push_back(slip);
+        }
+    }
+    return found;
 }
 
 std::string scale_text(double scale)
@@ -475,10 +481,8 @@ std::vector<std::string> slip_notes(const TableBytes& bytes, AngleSet angles)
     if (explains(Slip{Reading::binary32, angles}, bytes)) {
         return notes;
     }
-    for (const Slip& slip : slips_to_try(angles, bytes)) {
-        if (explains(slip, bytes)) {
-            notes.push_back(note(slip, angles, count_on_the_whole_table(slip, bytes)));
-        }
+    for (const Slip& slip : slips_that_explain(angles, bytes)) {
+        notes.push_back(note(slip, angles, count_on_the_whole_table(slip, bytes)));
     }
     return notes;
 }
