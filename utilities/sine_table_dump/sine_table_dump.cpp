@@ -90,8 +90,9 @@ private:
                   "what a call makes beyond a write fits before the write's end");
 
     sine_table_dump::WriteLines write_lines_;
-    alignas(4096) static inline std::array<char, write_size + lines_per_call * sine_table_dump::max_line_length +
-                                                     sine_table_dump::slack> buffer_;
+    static inline std::array<char,
+                             write_size + lines_per_call * sine_table_dump::max_line_length + sine_table_dump::slack>
+        buffer_;
     char* end_ = buffer_.data();
 };
 
