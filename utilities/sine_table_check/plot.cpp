@@ -367,8 +367,9 @@ std::string Plot::svg(const std::string& title, const std::string& subtitle) con
         const double start = std::clamp(y + 4, top + line_height, bottom - 4);
         double baseline = start;
         for (int step = 0; step < 64; ++step) {
-            const double lines = static_cast<double>((step + 1) / 2) * (step % 2 == 1 ? 1 : -1);
-            baseline = std::clamp(start + lines * line_height, top + line_height, bottom - 4);
+            // 0, 1 down, 1 up, 2 down, 2 up, ... lines from the bar's top.
+            const int lines = (step % 2 == 1 ? 1 : -1) * ((step + 1) / 2);
+            baseline = std::clamp(start + static_cast<double>(lines) * line_height, top + line_height, bottom - 4);
             // A pixel short of a line, so that labels a line apart do not overlap
             // though their bars differ by a fraction of a pixel.
             const Box box{x1, baseline - line_height + 4, x1 + width, baseline + 3};
