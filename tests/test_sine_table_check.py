@@ -812,7 +812,10 @@ class FailureTest(CheckTestCase):
         def one_process():
             resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
 
-        run = self.run_unprivileged(EXE, preexec_fn=one_process)
+        # LeakSanitizer, in a build with the sanitizers, needs a thread of its
+        # own for its check at exit.
+        leaks_unchecked = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        run = self.run_unprivileged(EXE, preexec_fn=one_process, env=leaks_unchecked)
         self.assertEqual((run.status, run.stderr, run.stdout), (expected.status, "", expected.stdout))
 
     def test_memory_that_cannot_be_had(self):
