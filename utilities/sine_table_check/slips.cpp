@@ -216,16 +216,13 @@ struct Count {
 };
 
 // What a slip says that consecutive entries hold, from entry k on, as fast
-// as the whole table needs: in degrees, each sine and cosine from the ones
-// before by a rotation, sin(a + d) = sin a cos d + cos a sin d and cos(a + d)
-// = cos a cos d - sin a sin d, while the advance d stays the same (within a
-// run of the sweep; a millidegree for the nominal angles). They are computed
-// afresh from the double sine every 32 angles and where the advance
-// changes. The rotations' rounding, some 2^-47 after 31 of them, is far
-// below 4 ulps of any sine but 0 (none of these angles but 0 and 180 comes
-// within 0.00001 degree of a zero of the sine), and those two are where the
-// values are computed afresh: angle 0 of either set, and nominal angle
-// 180,000 = 32 * 5625. In radians, each is computed afresh.
+// as the whole table needs: each sine and cosine from the ones before by a
+// rotation, sin(a + d) = sin a cos d + cos a sin d and cos(a + d) = cos a
+// cos d - sin a sin d, while the advance d stays the same (within a run of
+// the sweep; a millidegree for the nominal angles). They are computed afresh
+// every 64 angles, where the advance changes, and where the rotated value is
+// below 2^-20: the rotations' rounding, some 2^-46 after 63 of them, is then
+// at most 2^-26 of the value, far below 4 ulps (2^-21 of it).
 class Expected {
 public:
     Expected(const Slip& slip, std::size_t k)
@@ -236,15 +233,13 @@ public:
 
     [[nodiscard]] double value() const
     {
-        if (slip_.function == Function::sine_of_radians) {
-            return expected(slip_, angle_);
-        }
         return slip_.scale * (slip_.function == Function::cosine ? cosine_ : sine_);
     }
 
     void next()
     {
-        constexpr std::size_t afresh_every = 32;
+        constexpr std::size_t afresh_every = 64;
+        constexpr double smallest_rotated = 0x1p-20;
         const Angle next = next_angle(angle_);
         const bool same_advance = next.x - angle_.x == advance_;
         angle_ = next;
@@ -255,23 +250,42 @@ public:
         const double sine = sine_ * advance_cosine_ + cosine_ * advance_sine_;
         cosine_ = cosine_ * advance_cosine_ - sine_ * advance_sine_;
         sine_ = sine;
+        if (std::fabs(value()) < smallest_rotated) {
+            start_afresh();
+        }
     }
 
 private:
+    // The sine and cosine of the angle, and of the advance where it is new.
     void start_afresh()
     {
+        const double advance = next_angle(angle_).x - angle_.x;
+        const bool new_advance = advance != advance_;
+        advance_ = advance;
+        if (slip_.function == Function::sine_of_radians) {
+            // The angle's value in degrees, taken as radians.
+            const double turn = 360 / static_cast<double>(angle_.unit);
+            sine_ = std::sin(angle_.x * turn);
+            cosine_ = std::cos(angle_.x * turn);
+            if (new_advance) {
+                advance_sine_ = std::sin(advance_ * turn);
+                advance_cosine_ = std::cos(advance_ * turn);
+            }
+            return;
+        }
         const double quarter = static_cast<double>(angle_.unit) / 4;
-        advance_ = next_angle(angle_).x - angle_.x;
         sine_ = sine_table::sine(angle_);
         cosine_ = sine_table::sine({angle_.x + quarter, angle_.unit});
-        advance_sine_ = sine_table::sine({advance_, angle_.unit});
-        advance_cosine_ = sine_table::sine({advance_ + quarter, angle_.unit});
+        if (new_advance) {
+            advance_sine_ = sine_table::sine({advance_, angle_.unit});
+            advance_cosine_ = sine_table::sine({advance_ + quarter, angle_.unit});
+        }
     }
 
     const Slip& slip_;
     std::size_t index_;
     Angle angle_;
-    double advance_ = 0;
+    double advance_ = -1;
     double sine_ = 0;
     double cosine_ = 0;
     double advance_sine_ = 0;
