@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace sine_table_check {
 
@@ -260,26 +262,22 @@ private:
     void start_afresh()
     {
         const double advance = next_angle(angle_).x - angle_.x;
-        const bool new_advance = advance != advance_;
-        advance_ = advance;
+        if (advance != advance_) {
+            advance_ = advance;
+            std::tie(advance_sine_, advance_cosine_) = sine_and_cosine({advance_, angle_.unit});
+        }
+        std::tie(sine_, cosine_) = sine_and_cosine(angle_);
+    }
+
+    // In degrees, or for the radians slip the angle's value in degrees
+    // taken as radians.
+    [[nodiscard]] std::pair<double, double> sine_and_cosine(Angle angle) const
+    {
         if (slip_.function == Function::sine_of_radians) {
-            // The angle's value in degrees, taken as radians.
-            const double turn = 360 / static_cast<double>(angle_.unit);
-            sine_ = std::sin(angle_.x * turn);
-            cosine_ = std::cos(angle_.x * turn);
-            if (new_advance) {
-                advance_sine_ = std::sin(advance_ * turn);
-                advance_cosine_ = std::cos(advance_ * turn);
-            }
-            return;
+            const double x = angle.x * 360 / static_cast<double>(angle.unit);
+            return {std::sin(x), std::cos(x)};
         }
-        const double quarter = static_cast<double>(angle_.unit) / 4;
-        sine_ = sine_table::sine(angle_);
-        cosine_ = sine_table::sine({angle_.x + quarter, angle_.unit});
-        if (new_advance) {
-            advance_sine_ = sine_table::sine({advance_, angle_.unit});
-            advance_cosine_ = sine_table::sine({advance_ + quarter, angle_.unit});
-        }
+        return {sine_table::sine(angle), sine_table::sine({angle.x + static_cast<double>(angle.unit) / 4, angle.unit})};
     }
 
     const Slip& slip_;
