@@ -197,6 +197,28 @@ TEST(LineWriters, BatchesMixingCommonAndOutOfRangeValues)
     }
 }
 
+// Out-of-range values after every number of entries in range from 0 to 40,
+// so that a batch that the vectorised writers must leave to the scalar
+// formatter comes first, second, third or later in a stretch of batches, and
+// at every lane, with stretches of every length after it.
+TEST(LineWriters, OutOfRangeValuesAfterEveryGap)
+{
+    std::mt19937 random(19);
+    std::uniform_real_distribution<float> sine_like(-1.0F, 1.0F);
+    for (std::size_t gap = 0; gap <= 40; ++gap) {
+        std::vector<float> entries;
+        for (int repeat = 0; repeat < 4; ++repeat) {
+            entries.push_back(std::numeric_limits<float>::quiet_NaN());
+            for (std::size_t k = 0; k < gap; ++k) {
+                entries.push_back(sine_like(random));
+            }
+        }
+        expect_lines_from_every_writer(1000, entries);
+        entries.erase(entries.begin());
+        expect_lines_from_every_writer(250000, entries);
+    }
+}
+
 // Stretches that start, end or cross where a run ends or the angles' text
 // changes width (10 and 100 degrees) or hundreds digit (200 and 300), and the
 // whole sweep in one stretch.

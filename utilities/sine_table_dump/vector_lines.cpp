@@ -210,26 +210,53 @@ char* write_lines_one_by_one(char* out, const Segment& segment, std::size_t firs
 // Writes the segment's lines from line j on, a batch at a time, until fewer
 // than a batch are left or a batch has an entry out of range; returns where
 // it stopped. Batch holds the constants of the segment and the lines'
-// numbers in vector lanes; its write writes the lines of the next batch and
-// returns their end, or returns nullptr, writing nothing, if an entry is out
-// of range. It is inlined into the functions compiled for the Batch's
-// instruction set, write_batches_avx2 and write_batches_avx512, where nothing
-// in the loop is called, so that the constants stay in registers; the
-// segment's fields are copied, since the stores could change them for all
-// the compiler knows.
+// numbers in vector lanes, and makes a batch's lines in three stages:
+//
+// - start(started, entries) reads the entries of the next batch and makes
+//   the numbers of its angles and entries in halves of 4 digits, or returns
+//   false if an entry is out of range;
+// - digits(digits, started) makes their digits as text;
+// - lay_out(out, digits) writes the lines at out and returns their end.
+//
+// The stages of three consecutive batches are interleaved: each turn of the
+// loop lays out one batch, makes the digits of the next and starts the one
+// after. A batch's work is one long chain of dependent multiplications; done
+// in order, its later instructions, issued long before their inputs are
+// ready, fill the CPU's vector scheduler, and the next batch cannot start.
+// Interleaved, each stage finds its inputs made a turn before (on Zen 3 the
+// whole output took 0.69 ms instead of 0.94 ms). A batch that cannot start
+// ends the loop once the batches before it are written.
+//
+// It is inlined into the functions compiled for the Batch's instruction set,
+// write_batches_avx2 and write_batches_avx512, where nothing in the loop is
+// called, so that the constants stay in registers; the segment's fields are
+// copied, since the stores could change them for all the compiler knows.
 template <typename Batch>
 [[gnu::always_inline]] inline std::size_t write_batches(char*& out_ref, const Segment& segment, std::size_t j,
                                                         Batch& batch)
 {
+    constexpr std::size_t lines = Batch::lines;
     const float* const entries = segment.entries;
     const std::size_t count = segment.count;
     char* out = out_ref;
-    for (; j + Batch::lines <= count; j += Batch::lines) {
-        char* end = batch.write(out, entries + j);
-        if (end == nullptr) {
-            break;
+    typename Batch::Started started;
+    if (j + lines <= count && batch.start(started, entries + j)) {
+        typename Batch::Digits digits;
+        batch.digits(digits, started);
+        bool next_started = j + 2 * lines <= count && batch.start(started, entries + j + lines);
+        while (next_started) {
+            typename Batch::Started after_next;
+            const bool after_next_started = j + 3 * lines <= count && batch.start(after_next, entries + j + 2 * lines);
+            typename Batch::Digits next_digits;
+            batch.digits(next_digits, started);
+            out = batch.lay_out(out, digits);
+            j += lines;
+            digits = next_digits;
+            started = after_next;
+            next_started = after_next_started;
         }
-        out = end;
+        out = batch.lay_out(out, digits);
+        j += lines;
     }
     out_ref = out;
     return j;
@@ -286,15 +313,16 @@ AVX2 Multipliers256 multipliers_256()
     return multipliers;
 }
 
-// The digits of lines 0 and 2 (in the first result) and of 1 and 3 (in the
-// second), from the angles and the entries in millionths, one line in each
-// 128-bit lane: the angle's 8 digits, then the entry's, as text.
-struct Digits256 {
-    __m256i even;
-    __m256i odd;
+// The angles and entries of 4 lines in halves of 4 digits, from their
+// millionths: each line's in a 64-bit lane, in 16-bit lanes the angle's
+// upper and lower half, then the entry's; and the signs of the entries,
+// bit j for line j.
+struct Halves256 {
+    __m256i halves;
+    unsigned signs;
 };
 
-[[gnu::always_inline]] AVX2 inline Digits256 digits(__m256i angles, __m256i entries, const Multipliers256& multipliers)
+[[gnu::always_inline]] AVX2 inline __m256i halves(__m256i angles, __m256i entries)
 {
     const __m256i angle_quotients = _mm256_srli_epi64(_mm256_mul_epu32(angles, load256(by_10000_shifted)), 40);
     const __m256i entry_quotients = _mm256_srli_epi64(_mm256_mul_epu32(entries, load256(by_10000_shifted)), 40);
@@ -302,7 +330,21 @@ struct Digits256 {
         _mm256_sub_epi64(_mm256_slli_epi64(angles, 16), _mm256_mul_epu32(angle_quotients, load256(rest_and_quotient)));
     const __m256i entry_fours =
         _mm256_sub_epi64(_mm256_slli_epi64(entries, 16), _mm256_mul_epu32(entry_quotients, load256(rest_and_quotient)));
-    const __m256i fours = _mm256_or_si256(angle_fours, _mm256_slli_epi64(entry_fours, 32));
+    return _mm256_or_si256(angle_fours, _mm256_slli_epi64(entry_fours, 32));
+}
+
+// The digits of lines 0 and 2 (in even) and of 1 and 3 (in odd), one line
+// in each 128-bit lane: the angle's 8 digits, then the entry's, as text; and
+// the signs of the entries.
+struct Digits256 {
+    __m256i even;
+    __m256i odd;
+    unsigned signs;
+};
+
+[[gnu::always_inline]] AVX2 inline Digits256 digits(const Halves256& numbers, const Multipliers256& multipliers)
+{
+    const __m256i fours = numbers.halves;
     const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(fours, load256(by_100_shifted)), 3);
     const __m256i rests = _mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, multipliers.hundred));
     const __m256i hundreds_tens = _mm256_mulhi_epu16(hundreds, load256(by_10_shifted));
@@ -313,7 +355,7 @@ struct Digits256 {
         _mm256_or_si256(_mm256_or_si256(hundreds_tens, _mm256_slli_epi16(hundreds_ones, 8)), load256(zero_digits));
     const __m256i low_pairs =
         _mm256_or_si256(_mm256_or_si256(rests_tens, _mm256_slli_epi16(rests_ones, 8)), load256(zero_digits));
-    return {_mm256_unpacklo_epi16(high_pairs, low_pairs), _mm256_unpackhi_epi16(high_pairs, low_pairs)};
+    return {_mm256_unpacklo_epi16(high_pairs, low_pairs), _mm256_unpackhi_epi16(high_pairs, low_pairs), numbers.signs};
 }
 
 // The constants of a segment in registers. rest has the angle's constant
@@ -350,53 +392,71 @@ AVX2 void store_line(char* at, __m256i line)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), line);
 }
 
-// Writes the 4 lines of angles j to j + 3 of the segment (j in doubles in
-// each lane) at out and returns their end, or returns nullptr, writing
-// nothing, if an entry is out of range.
-template <int angle_digits>
-AVX2 char* write_4(char* out, __m256d j, const float* entries, const Constants256& constants)
+// Starts the 4 lines of angles j to j + 3 of the segment (j in doubles in
+// each lane), or returns false if an entry is out of range.
+[[gnu::always_inline]] AVX2 inline bool start_4(Halves256& started, __m256d j, const float* entries,
+                                                const Constants256& constants)
 {
     const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
     const __m128 magnitudes = _mm_castsi128_ps(_mm_and_si128(bits, _mm256_castsi256_si128(load256(magnitude_bits))));
     const __m256d entry_sums =
         _mm256_fmadd_pd(_mm256_cvtps_pd(magnitudes), load256d(million), load256d(two_to_the_52s));
     if (_mm256_movemask_pd(_mm256_cmp_pd(entry_sums, load256d(in_ranges), _CMP_LT_OQ)) != 0xF) {
-        return nullptr;
+        return false;
     }
     const __m256d angle_sums =
         _mm256_add_pd(_mm256_fmadd_pd(j, constants.step, constants.first), load256d(two_to_the_52s));
-    const Digits256 lines = digits(_mm256_sub_epi64(_mm256_castpd_si256(angle_sums), constants.hundreds),
-                                   _mm256_castpd_si256(entry_sums), constants.multipliers);
+    started = {
+        halves(_mm256_sub_epi64(_mm256_castpd_si256(angle_sums), constants.hundreds), _mm256_castpd_si256(entry_sums)),
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(bits)))};
+    return true;
+}
 
-    const auto signs = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(bits)));
+// Writes the 4 lines at out and returns their end.
+template <int angle_digits>
+[[gnu::always_inline]] AVX2 inline char* lay_out_4(char* out, const Digits256& lines, const Constants256& constants)
+{
     const auto* controls = reinterpret_cast<const char*>(line_controls[angle_digits - 1].data());
-    const auto& offsets = control_offsets[signs];
+    const auto& offsets = control_offsets[lines.signs];
     auto control = [&](std::size_t line) -> const LineControl& {
         return *reinterpret_cast<const LineControl*>(controls + offsets[line]);
     };
-    const auto& starts = line_starts<angle_digits>[signs];
+    const auto& starts = line_starts<angle_digits>[lines.signs];
     store_line(out + starts[0], line_256<0>(lines.even, constants, control(0)));
     store_line(out + starts[1], line_256<0>(lines.odd, constants, control(1)));
     store_line(out + starts[2], line_256<1>(lines.even, constants, control(2)));
     store_line(out + starts[3], line_256<1>(lines.odd, constants, control(3)));
-    return end_of_lines<angle_digits>(out, 4, signs);
+    return end_of_lines<angle_digits>(out, 4, lines.signs);
 }
 
-// The lines of a segment 4 at a time, from line first on.
+// The lines of a segment 4 at a time, from line first on, in the stages of
+// write_batches.
 template <int angle_digits>
 struct Batch256 {
     static constexpr std::size_t lines = 4;
+    using Started = Halves256;
+    using Digits = Digits256;
 
     AVX2 Batch256(const Segment& segment, std::size_t first)
         : constants(constants_256(segment_constants(segment, angle_digits))),
           j(_mm256_add_pd(_mm256_set1_pd(static_cast<double>(first)), _mm256_set_pd(3, 2, 1, 0)))
     {}
 
-    AVX2 char* write(char* out, const float* entries)
+    AVX2 bool start(Started& started, const float* entries)
     {
-        char* end = write_4<angle_digits>(out, j, entries, constants);
+        const bool in_range = start_4(started, j, entries, constants);
         j = _mm256_add_pd(j, _mm256_set1_pd(lines));
-        return end;
+        return in_range;
+    }
+
+    AVX2 void digits(Digits& lines_digits, const Started& started)
+    {
+        lines_digits = detail::digits(started, constants.multipliers);
+    }
+
+    AVX2 char* lay_out(char* out, const Digits& lines_digits)
+    {
+        return lay_out_4<angle_digits>(out, lines_digits, constants);
     }
 
     Constants256 constants;
@@ -472,15 +532,13 @@ AVX512 Multipliers512 multipliers_512()
     return multipliers;
 }
 
-// As for AVX2: lines 0, 2, 4 and 6 in the first result, the odd lines in the
-// second.
-struct Digits512 {
-    __m512i even;
-    __m512i odd;
+// As for AVX2, for 8 lines (signs: bit j for line j).
+struct Halves512 {
+    __m512i halves;
+    unsigned signs;
 };
 
-[[gnu::always_inline]] AVX512 inline Digits512 digits(__m512i angles, __m512i entries,
-                                                      const Multipliers512& multipliers)
+[[gnu::always_inline]] AVX512 inline __m512i halves(__m512i angles, __m512i entries)
 {
     const __m512i angle_quotients = _mm512_srli_epi64(_mm512_mul_epu32(angles, load512(by_10000_shifted)), 40);
     const __m512i entry_quotients = _mm512_srli_epi64(_mm512_mul_epu32(entries, load512(by_10000_shifted)), 40);
@@ -488,7 +546,19 @@ struct Digits512 {
         _mm512_sub_epi64(_mm512_slli_epi64(angles, 16), _mm512_mul_epu32(angle_quotients, load512(rest_and_quotient)));
     const __m512i entry_fours =
         _mm512_sub_epi64(_mm512_slli_epi64(entries, 16), _mm512_mul_epu32(entry_quotients, load512(rest_and_quotient)));
-    const __m512i fours = _mm512_or_si512(angle_fours, _mm512_slli_epi64(entry_fours, 32));
+    return _mm512_or_si512(angle_fours, _mm512_slli_epi64(entry_fours, 32));
+}
+
+// As for AVX2: lines 0, 2, 4 and 6 in even, the odd lines in odd.
+struct Digits512 {
+    __m512i even;
+    __m512i odd;
+    unsigned signs;
+};
+
+[[gnu::always_inline]] AVX512 inline Digits512 digits(const Halves512& numbers, const Multipliers512& multipliers)
+{
+    const __m512i fours = numbers.halves;
     const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(fours, load512(by_100_shifted)), 3);
     const __m512i rests = _mm512_sub_epi16(fours, _mm512_mullo_epi16(hundreds, multipliers.hundred));
     const __m512i hundreds_tens = _mm512_mulhi_epu16(hundreds, load512(by_10_shifted));
@@ -500,7 +570,7 @@ struct Digits512 {
                                                          load512(zero_digits), a_or_b_or_c);
     const __m512i low_pairs =
         _mm512_ternarylogic_epi32(rests_tens, _mm512_slli_epi16(rests_ones, 8), load512(zero_digits), a_or_b_or_c);
-    return {_mm512_unpacklo_epi16(high_pairs, low_pairs), _mm512_unpackhi_epi16(high_pairs, low_pairs)};
+    return {_mm512_unpacklo_epi16(high_pairs, low_pairs), _mm512_unpackhi_epi16(high_pairs, low_pairs), numbers.signs};
 }
 
 // The constants of a segment in registers: the line layouts for a positive
@@ -551,34 +621,40 @@ AVX512 void store_high(char* at, __m512i lines)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_extracti64x4_epi64(lines, 1));
 }
 
-// As write_4, for 8 lines.
-template <int angle_digits>
-AVX512 char* write_8(char* out, __m512d j, const float* entries, const Constants512& constants)
+// As start_4, for 8 lines.
+[[gnu::always_inline]] AVX512 inline bool start_8(Halves512& started, __m512d j, const float* entries,
+                                                  const Constants512& constants)
 {
     const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
     const __m256 magnitudes = _mm256_castsi256_ps(_mm256_and_si256(bits, load256(magnitude_bits)));
     const __m512d entry_sums =
         _mm512_fmadd_pd(_mm512_cvtps_pd(magnitudes), load512d(million), load512d(two_to_the_52s));
     if (_mm512_cmp_pd_mask(entry_sums, load512d(in_ranges), _CMP_LT_OQ) != 0xFF) {
-        return nullptr;
+        return false;
     }
     const __m512d angle_sums =
         _mm512_add_pd(_mm512_fmadd_pd(j, constants.step, constants.first), load512d(two_to_the_52s));
-    const Digits512 lines = digits(_mm512_sub_epi64(_mm512_castpd_si512(angle_sums), constants.hundreds),
-                                   _mm512_castpd_si512(entry_sums), constants.multipliers);
+    started = {
+        halves(_mm512_sub_epi64(_mm512_castpd_si512(angle_sums), constants.hundreds), _mm512_castpd_si512(entry_sums)),
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bits)))};
+    return true;
+}
 
+// As lay_out_4, for 8 lines.
+template <int angle_digits>
+[[gnu::always_inline]] AVX512 inline char* lay_out_8(char* out, const Digits512& lines, const Constants512& constants)
+{
     // Each line's angle digits, the angle's constants, its entry digits and
     // the entry's constants, in the 64-bit lanes of its half.
     const __m512i first_lanes = _mm512_set_epi64(9, 3, 8, 2, 9, 1, 8, 0);
     const __m512i second_lanes = _mm512_set_epi64(9, 7, 8, 6, 9, 5, 8, 4);
-    const auto signs = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bits)));
-    const std::uint32_t negative = negative_halves[signs];
+    const std::uint32_t negative = negative_halves[lines.signs];
     const __m512i lines_02 = line_pair(lines.even, first_lanes, negative, constants);
     const __m512i lines_46 = line_pair(lines.even, second_lanes, negative >> 8, constants);
     const __m512i lines_13 = line_pair(lines.odd, first_lanes, negative >> 16, constants);
     const __m512i lines_57 = line_pair(lines.odd, second_lanes, negative >> 24, constants);
 
-    const auto& starts = line_starts<angle_digits>[signs];
+    const auto& starts = line_starts<angle_digits>[lines.signs];
     store_low(out + starts[0], lines_02);
     store_low(out + starts[1], lines_13);
     store_high(out + starts[2], lines_02);
@@ -587,24 +663,36 @@ AVX512 char* write_8(char* out, __m512d j, const float* entries, const Constants
     store_low(out + starts[5], lines_57);
     store_high(out + starts[6], lines_46);
     store_high(out + starts[7], lines_57);
-    return end_of_lines<angle_digits>(out, 8, signs);
+    return end_of_lines<angle_digits>(out, 8, lines.signs);
 }
 
 // As Batch256, 8 at a time.
 template <int angle_digits>
 struct Batch512 {
     static constexpr std::size_t lines = 8;
+    using Started = Halves512;
+    using Digits = Digits512;
 
     AVX512 Batch512(const Segment& segment, std::size_t first)
         : constants(constants_512<angle_digits>(segment_constants(segment, angle_digits))),
           j(_mm512_add_pd(_mm512_set1_pd(static_cast<double>(first)), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0)))
     {}
 
-    AVX512 char* write(char* out, const float* entries)
+    AVX512 bool start(Started& started, const float* entries)
     {
-        char* end = write_8<angle_digits>(out, j, entries, constants);
+        const bool in_range = start_8(started, j, entries, constants);
         j = _mm512_add_pd(j, _mm512_set1_pd(lines));
-        return end;
+        return in_range;
+    }
+
+    AVX512 void digits(Digits& lines_digits, const Started& started)
+    {
+        lines_digits = detail::digits(started, constants.multipliers);
+    }
+
+    AVX512 char* lay_out(char* out, const Digits& lines_digits)
+    {
+        return lay_out_8<angle_digits>(out, lines_digits, constants);
     }
 
     Constants512 constants;
