@@ -1,6 +1,9 @@
 // The limit for the dump's speed, kept for the benchmark: writing as many
-// bytes as the dump's output holds, from one reused 256 KiB buffer, with no
-// formatting at all. Usage: bare_write BYTES. Not installed, not tested.
+// bytes as the dump's output holds, in writes of the dump's size from one
+// reused buffer, with no formatting at all. Usage: bare_write BYTES. Not
+// installed, not tested.
+
+#include "sine_table_dump/writes.hpp"
 
 #include <array>
 #include <cstddef>
@@ -14,7 +17,7 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     std::size_t left = std::strtoull(argv[1], nullptr, 10);
-    static std::array<char, std::size_t{256} * 1024> buffer;
+    static std::array<char, sine_table_dump::write_size> buffer;
     buffer.fill('0');
     (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
     while (left != 0) {

@@ -5,15 +5,16 @@ formatting at all (the limit), with each of its line writers, and of
 sine_table_check beside it.
 
 Builds the tools, the baseline (one fread and one printf per angle), the bare
-write, the sample-table generator and the dump's test build that runs a named
-line writer, in BUILD_DIR; makes the sample table in a temporary directory;
+write, the line writers alone (format_lines), the sample-table generator and
+the dump's test build that runs a named line writer, in BUILD_DIR; makes the sample table in a temporary directory;
 then runs everything side by side with its output going to a regular file
 (truncated before each run, outside the timing): a warm-up, then ROUNDS
-interleaved rounds, each in a shuffled order. Prints the minimum, median and maximum of each, the
-ratios of the medians, the output throughput, instruction counts (when
+interleaved rounds, each in a shuffled order. Prints the minimum, median and
+maximum of each, the ratios of the medians, the output throughput, instruction counts (when
 valgrind is on the machine; it cannot run AVX-512 code) and peak RSS (when
 /usr/bin/time is), for a table of exactly the needed size and for an 8 GiB
-sparse one; then each line writer again with its output to /dev/null. With
+sparse one; then each line writer again with its output to /dev/null, and
+alone, warm (the fastest and the median of 300 passes over the table). With
 --json FILE it also writes the same figures to FILE for machines.
 
 This is a benchmark, not a test: it fails only if a program fails or two of
@@ -37,7 +38,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGETS = ("sine_table_dump", "sine_table_dump_with_line_writer", "sine_table_dump_baseline", "bare_write",
-           "make_sintab", "sine_table_check")
+           "format_lines", "make_sintab", "sine_table_check")
 # Built without MPFR, the build has no checker.
 OPTIONAL_TARGETS = ("sine_table_check",)
 BASELINE = "baseline (fread+printf per line)"
@@ -47,6 +48,7 @@ CHECK = "sine_table_check"
 CHECK_SWAPPED = "sine_table_check, byte-swapped table"
 SWAPPED_TABLE = "swapped.bin"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
+FORMAT_PASSES = 300
 
 
 def build_targets(build_dir):
@@ -172,6 +174,7 @@ def main():
                         sys.exit("%s disagrees with the tool" % name)
         dumps = [name for name in programs if name.startswith(tool + ", ")]
         null_times = interleaved_times({name: programs[name] for name in dumps}, work, to_null, args.rounds)
+        alone = formatting_alone(exe["format_lines"], work)
 
         counts = {}
         if shutil.which("valgrind"):
@@ -227,6 +230,9 @@ def main():
     print("wall, output to /dev/null (min, median, max):")
     for name in dumps:
         print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name])))
+    print("the line writers alone, warm (fastest, median of %d passes):" % FORMAT_PASSES)
+    for writer, (fastest_ms, median_ms) in alone.items():
+        print("  %-42s %.3f, %.3f ms" % (writer, fastest_ms, median_ms))
     if counts.get(tool) and counts.get(BASELINE):
         print("instructions: baseline / tool = %.1f" % (counts[BASELINE] / counts[tool]))
 
@@ -241,12 +247,22 @@ def main():
                                 "peak_rss_kib": rss.get(name)} for name in programs},
             "to_dev_null": {name: {"min_ms": null_times[name][0] * 1e3, "median_ms": null_times[name][1] * 1e3,
                                    "max_ms": null_times[name][2] * 1e3} for name in dumps},
+            "line_writers_alone": {writer: {"fastest_ms": fastest_ms, "median_ms": median_ms}
+                                   for writer, (fastest_ms, median_ms) in alone.items()},
             "sparse_table_peak_rss_kib": rss.get(SPARSE),
             "ratios": ratios,
         }
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump(figures, out, indent=2)
             out.write("\n")
+
+
+def formatting_alone(exe, work):
+    """Each line writer's fastest and median pass over the sample table,
+    warm, with no I/O: {name: (ms, ms)}."""
+    listing = subprocess.run([exe, str(FORMAT_PASSES)], cwd=work, capture_output=True, text=True, check=True).stdout
+    return {name: (float(fastest_ms), float(median_ms))
+            for name, fastest_ms, median_ms in (line.split() for line in listing.splitlines())}
 
 
 def fastest(writers):

@@ -12,6 +12,7 @@
 #include "sine_table/table.hpp"
 #include "sine_table_dump/line_writer_choice.hpp"
 #include "sine_table_dump/lines.hpp"
+#include "sine_table_dump/writes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -84,15 +85,11 @@ private:
         end_ = buffer_.data() + rest;
     }
 
-    static constexpr std::size_t lines_per_call = 512;
-    static constexpr std::size_t write_size = std::size_t{256} * 1024;
-    static_assert(lines_per_call * sine_table_dump::max_line_length <= write_size,
-                  "what a call makes beyond a write fits before the write's end");
+    static constexpr std::size_t lines_per_call = sine_table_dump::lines_per_call;
+    static constexpr std::size_t write_size = sine_table_dump::write_size;
 
     sine_table_dump::WriteLines write_lines_;
-    static inline std::array<char,
-                             write_size + lines_per_call * sine_table_dump::max_line_length + sine_table_dump::slack>
-        buffer_;
+    static inline std::array<char, sine_table_dump::buffer_size> buffer_;
     char* end_ = buffer_.data();
 };
 

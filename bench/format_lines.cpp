@@ -1,0 +1,89 @@
+// The line writers alone, kept for the benchmark: formats the lines of the
+// table "sintab.bin" in the current directory as the dump makes them
+// (lines_per_call a call, into a buffer from which each write_size bytes are
+// dropped as the dump writes them), warm, PASSES times (300 unless given)
+// with each line writer this CPU supports, and prints for each its name and
+// the fastest and the median pass in milliseconds. Usage: format_lines
+// [PASSES]. Not installed, not tested.
+
+#include "sine_table/sweep.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table_dump/lines.hpp"
+#include "sine_table_dump/writes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace {
+
+std::vector<float> read_table()
+{
+    std::FILE* file = std::fopen("sintab.bin", "rb");
+    if (file == nullptr) {
+        std::perror("format_lines: sintab.bin");
+        std::exit(EXIT_FAILURE);
+    }
+    sine_table::TableReader table(file);
+    std::vector<float> entries;
+    for (std::span<const float> block = table.next_block(); !block.empty(); block = table.next_block()) {
+        entries.insert(entries.end(), block.begin(), block.end());
+    }
+    (void)std::fclose(file);
+    if (entries.size() != sine_table::sweep_length) {
+        (void)std::fprintf(stderr, "format_lines: sintab.bin: %zu entries, %zu needed\n", entries.size(),
+                           sine_table::sweep_length);
+        std::exit(EXIT_FAILURE);
+    }
+    return entries;
+}
+
+// One pass over the whole sweep, in milliseconds.
+double pass(const sine_table_dump::LineWriter& writer, const std::vector<float>& entries)
+{
+    static std::array<char, sine_table_dump::buffer_size> buffer;
+    const auto start = std::chrono::steady_clock::now();
+    char* end = buffer.data();
+    for (std::size_t first = 0; first < entries.size(); first += sine_table_dump::lines_per_call) {
+        const std::size_t count = std::min(sine_table_dump::lines_per_call, entries.size() - first);
+        end = writer.write(end, first, entries.data() + first, count);
+        const auto made = static_cast<std::size_t>(end - buffer.data());
+        if (made >= sine_table_dump::write_size) {
+            std::memmove(buffer.data(), buffer.data() + sine_table_dump::write_size,
+                         made - sine_table_dump::write_size);
+            end -= sine_table_dump::write_size;
+        }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 300;
+    if (argc > 2 || passes < 1) {
+        (void)std::fprintf(stderr, "usage: format_lines [PASSES]\n");
+        return EXIT_FAILURE;
+    }
+    const std::vector<float> entries = read_table();
+    for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
+        if (!sine_table_dump::supported(writer)) {
+            continue;
+        }
+        std::vector<double> times;
+        for (long k = 0; k < passes; ++k) {
+            times.push_back(pass(writer, entries));
+        }
+        std::sort(times.begin(), times.end());
+        (void)std::printf("%.*s %.3f %.3f\n", static_cast<int>(writer.name.size()), writer.name.data(), times.front(),
+                          times[times.size() / 2]);
+    }
+    return std::fclose(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
