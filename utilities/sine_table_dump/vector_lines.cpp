@@ -39,6 +39,10 @@
 // Every lane runs the same instructions, so a pattern's text cannot depend
 // on its lane but through the layout, which the exhaustive check covers by
 // putting every pattern in every lane.
+//
+// The batch loop, write_batches, makes a batch's lines in three stages, and
+// the stages of three batches at once: the start (1, and the halves of 4
+// digits of 2), the digits (the rest of 2) and the layout (3).
 
 #include "sine_table_dump/vector_lines.hpp"
 
