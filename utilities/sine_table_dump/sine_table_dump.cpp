@@ -27,6 +27,9 @@ namespace {
 
 constexpr const char* table_name = "sintab.bin";
 
+using sine_table_dump::lines_per_call;
+using sine_table_dump::write_size;
+
 // Lines are made in a buffer by the line writer, lines_per_call at a time,
 // and handed to stdout (unbuffered, so no second copy) in writes of exactly
 // write_size bytes, so that each starts at an offset of the output that is a
@@ -84,9 +87,6 @@ private:
         std::memcpy(buffer_.data(), buffer_.data() + write_size, rest);
         end_ = buffer_.data() + rest;
     }
-
-    static constexpr std::size_t lines_per_call = sine_table_dump::lines_per_call;
-    static constexpr std::size_t write_size = sine_table_dump::write_size;
 
     sine_table_dump::WriteLines write_lines_;
     static inline std::array<char, sine_table_dump::buffer_size> buffer_;
