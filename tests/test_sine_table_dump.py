@@ -49,6 +49,13 @@ def expected_lines(table):
     ).encode()
 
 
+def too_short(table):
+    """The dump's words for a table shorter than the sweep."""
+    count = len(table) // 4
+    noun = "entry" if count == 1 else "entries"
+    return "sintab.bin: table too short: %d whole %s, %d needed" % (count, noun, SWEEP_LENGTH)
+
+
 class DumpTestCase(harness.TemporaryDirectoryTest):
     """Each test gets a fresh working directory of its own, where the tool
     finds its table."""
@@ -279,8 +286,7 @@ class TableFailureTest(DumpTestCase):
                 self.write_table(table)
                 run = self.run_dump()
                 self.assertEqual(run.stdout, expected_lines(table))
-                self.assert_failure(run, "sintab.bin: table too short: %d whole entries, %d needed"
-                                    % (len(table) // 4, SWEEP_LENGTH))
+                self.assert_failure(run, too_short(table))
 
 
 class OutputFailureTest(DumpTestCase):
@@ -348,8 +354,7 @@ class LineWriterTest(DumpTestCase):
                     if len(table) == TABLE_BYTES:
                         self.assertEqual((run.status, run.stderr), (0, ""))
                     else:
-                        self.assert_failure(run, "sintab.bin: table too short: %d whole entries, %d needed"
-                                            % (len(table) // 4, SWEEP_LENGTH))
+                        self.assert_failure(run, too_short(table))
 
 
 # The size of every write to stdout but the last.

@@ -7,19 +7,64 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <memory>
+#include <vector>
 
 namespace sine_table {
 
 namespace {
 
+// The signals that end a program by default, and that a program may catch.
+constexpr std::array<int, 11> ending_signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
+sigset_t ending_signal_set()
+{
+    sigset_t set;
+    (void)sigemptyset(&set);
+    for (const int signal_number : ending_signals) {
+        (void)sigaddset(&set, signal_number);
+    }
+    return set;
+}
+
+// Holds off the ending signals for its scope, so that the temporary file is
+// never both made and unknown to their handler, nor renamed and still
+// pending.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld()
+    {
+        const sigset_t set = ending_signal_set();
+        (void)pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~EndingSignalsHeld()
+    {
+        (void)pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
 // The temporary file to remove if the program ends before it is renamed,
-// where a signal handler can read it.
+// where a signal handler can read it. The name is whole before the flag says
+// so: the fence keeps the compiler from setting the flag first.
 std::array<char, 4096> pending{};
 volatile std::sig_atomic_t is_pending = 0;
+
+void mark_pending(const std::string& name)
+{
+    std::copy(name.begin(), name.end(), pending.begin());
+    pending[name.size()] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    is_pending = 1;
+}
 
 void remove_pending()
 {
@@ -36,9 +81,9 @@ extern "C" void remove_pending_and_die(int signal_number)
     (void)std::raise(signal_number);
 }
 
-// At exit, at quick_exit and on the signals that end a program, from the
-// first time a file is replaced. A signal that is ignored (as nohup ignores
-// SIGHUP) stays ignored.
+// At exit, at quick_exit and on the ending signals, from the first time a
+// file is replaced. A signal that is ignored (as nohup ignores SIGHUP) stays
+// ignored.
 void remove_pending_at_the_end()
 {
     static bool installed = false;
@@ -48,30 +93,87 @@ void remove_pending_at_the_end()
     installed = true;
     (void)std::atexit(remove_pending);
     (void)std::at_quick_exit(remove_pending);
-    for (const int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    for (const int signal_number : ending_signals) {
         struct sigaction action {};
         if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
             action.sa_handler = remove_pending_and_die;
+            action.sa_flags = 0;
+            action.sa_mask = ending_signal_set();
             (void)sigaction(signal_number, &action, nullptr);
         }
     }
 }
 
-// The file that path names, through any symbolic links, where it exists.
-std::string resolved(const char* path)
+// SIGXFSZ, ignored while a file is written, and then as it was.
+struct sigaction file_size_action_before {};
+bool file_size_signal_ignored = false;
+
+void ignore_file_size_signal()
 {
-    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path, nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string(path);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    (void)sigemptyset(&ignore.sa_mask);
+    file_size_signal_ignored = sigaction(SIGXFSZ, &ignore, &file_size_action_before) == 0;
+}
+
+void restore_file_size_signal()
+{
+    if (file_size_signal_ignored) {
+        (void)sigaction(SIGXFSZ, &file_size_action_before, nullptr);
+        file_size_signal_ignored = false;
+    }
+}
+
+std::string directory_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that path names once every symbolic link on it is followed, each
+// link's target read from the link's own directory, as the kernel does: the
+// file a dangling link names, too, which does not exist yet. false with
+// errno set where a link cannot be read or the links loop. A path that
+// cannot be looked at is left for the calls that use it to report.
+bool follow_links(const char* path, std::string& target)
+{
+    // The kernel's own limit on the links of a path.
+    constexpr int most_links = 40;
+    target = path;
+    std::vector<char> link(4096);
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return true;
+        }
+        if (links == most_links) {
+            errno = ELOOP;
+            return false;
+        }
+        const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) == link.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(link.data(), static_cast<std::size_t>(length));
+        target = next.front() == '/' ? next : directory_of(target) + next;
+    }
 }
 
 // A new file, ".<name>.<12 random hex digits>" beside target, made with
 // mode 0666 as the umask and the directory's default ACL allow, as any new
-// file; -1 with errno set if none can be made.
+// file, and marked pending; -1 with errno set if none can be made.
 int create_temporary(const std::string& target, std::string& name)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                               target.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    const std::string directory = directory_of(target);
+    const std::string prefix = directory + "." + target.substr(directory.size()) + ".";
+    if (prefix.size() + 12 >= pending.size()) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     constexpr int attempts = 16;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::array<unsigned char, 6> random{};
@@ -83,12 +185,41 @@ int create_temporary(const std::string& target, std::string& name)
             name += "0123456789abcdef"[byte >> 4];
             name += "0123456789abcdef"[byte & 0xF];
         }
+        const EndingSignalsHeld held;
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) {
+        if (descriptor >= 0) {
+            mark_pending(name);
             return descriptor;
+        }
+        if (errno != EEXIST) {
+            return -1;
         }
     }
     return -1;
+}
+
+// Gives the new file the replaced one's owner and group where the user may
+// (root may give any; another user the group of any group of theirs), and
+// its mode. The set-user-ID and set-group-ID bits are kept only with the
+// owner and the group they were for.
+bool keep_owner_and_mode(int descriptor, const struct stat& old)
+{
+    if (fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+        fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // The file stays the user's, in the user's group.
+    }
+    struct stat now {};
+    if (fstat(descriptor, &now) != 0) {
+        return false;
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (now.st_uid != old.st_uid) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (now.st_gid != old.st_gid) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    return fchmod(descriptor, mode) == 0;
 }
 
 } // namespace
@@ -100,34 +231,43 @@ FileReplacement::~FileReplacement()
 
 bool FileReplacement::open(const char* path)
 {
-    target_ = resolved(path);
     struct stat status {};
-    const bool exists = stat(target_.c_str(), &status) == 0;
+    const bool exists = stat(path, &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) {
         errno = EISDIR;
         return false;
     }
+    // As ">" would: the effective user's right to write the file itself.
+    if (exists && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    // A device or a FIFO is opened through the path as given: the links of
+    // /proc (/dev/stdout on a pipe, say) name no file that a path could.
     if (exists && !S_ISREG(status.st_mode)) {
-        stream_ = std::fopen(target_.c_str(), "w");
+        target_ = path;
+        ignore_file_size_signal();
+        stream_ = std::fopen(path, "w");
+        if (stream_ == nullptr) {
+            const int error = errno;
+            restore_file_size_signal();
+            errno = error;
+        }
         return stream_ != nullptr;
     }
+    if (!follow_links(path, target_)) {
+        return false;
+    }
+    ignore_file_size_signal();
     remove_pending_at_the_end();
     const int descriptor = create_temporary(target_, temporary_);
     if (descriptor < 0) {
+        const int error = errno;
         temporary_.clear();
+        restore_file_size_signal();
+        errno = error;
         return false;
     }
-    if (temporary_.size() >= pending.size()) {
-        (void)close(descriptor);
-        (void)unlink(temporary_.c_str());
-        temporary_.clear();
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::copy(temporary_.begin(), temporary_.end(), pending.begin());
-    pending[temporary_.size()] = '\0';
-    is_pending = 1;
-    stream_ = fdopen(descriptor, "w");
+    stream_ = exists && !keep_owner_and_mode(descriptor, status) ? nullptr : fdopen(descriptor, "w");
     if (stream_ == nullptr) {
         const int error = errno;
         (void)close(descriptor);
@@ -159,6 +299,7 @@ bool FileReplacement::commit()
         error = errno;
     }
     if (written && !temporary_.empty()) {
+        const EndingSignalsHeld held;
         if (std::rename(temporary_.c_str(), target_.c_str()) == 0) {
             is_pending = 0;
             temporary_.clear();
@@ -171,6 +312,7 @@ bool FileReplacement::commit()
         abandon();
         errno = error;
     }
+    restore_file_size_signal();
     return written;
 }
 
@@ -180,11 +322,14 @@ void FileReplacement::abandon()
         (void)std::fclose(stream_);
         stream_ = nullptr;
     }
+    // Removed before it is no longer pending, so that a signal in between
+    // cannot leave it.
     if (!temporary_.empty()) {
-        is_pending = 0;
         (void)unlink(temporary_.c_str());
+        is_pending = 0;
         temporary_.clear();
     }
+    restore_file_size_signal();
 }
 
 } // namespace sine_table

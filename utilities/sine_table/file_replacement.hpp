@@ -4,10 +4,16 @@
 // held, or stays absent; if anything fails, or the program exits or is ended
 // by a signal first, the temporary file is removed.
 //
-// A path that names something other than a regular file, such as /dev/null,
-// /dev/stdout or a FIFO, is written in place: it holds nothing to keep, and a
-// rename would put a regular file where the device was. A symbolic link is
-// followed, and the file it names is replaced.
+// It refuses what a shell's ">" would refuse the same user: a file that the
+// user may not write, with EACCES, and a directory, with EISDIR. Root writes
+// as root does. A replaced file keeps its mode, and its owner and group where
+// the user may set them; a new file gets 0666 less the umask, as ">" gives.
+//
+// A symbolic link is followed, dangling or not, as ">" follows it: the file
+// it names is written, or made, and the link stays. A path that names
+// something other than a regular file, such as /dev/null or a FIFO, is
+// written in place: it holds nothing to keep, and a rename would put a
+// regular file where the device was.
 #ifndef SINE_TABLE_FILE_REPLACEMENT_HPP
 #define SINE_TABLE_FILE_REPLACEMENT_HPP
 
@@ -17,7 +23,12 @@
 namespace sine_table {
 
 // One at a time in a process: what it must remove at exit or on a signal is
-// kept in one place.
+// kept in one place. From the first open on, the signals that end a program
+// by default and can be caught (HUP, INT, QUIT, TERM, PIPE, ALRM, USR1, USR2,
+// VTALRM, PROF, XCPU) remove the temporary file before they end it, with the
+// status they give; those that are ignored stay ignored. SIGXFSZ is ignored
+// from open to commit, so that a file larger than "ulimit -f" allows fails
+// to be written, with EFBIG, rather than ending the program.
 class FileReplacement {
 public:
     FileReplacement() = default;
@@ -26,10 +37,9 @@ public:
     // Removes the temporary file if it was not committed.
     ~FileReplacement();
 
-    // Starts the replacement of path: false, with errno set, if its new file
-    // cannot be made (a missing directory, one that cannot be written, a
-    // path that is a directory). The new file gets the mode of a new file
-    // under the umask.
+    // Starts the replacement of path: false, with errno set, if it may not
+    // be written or its new file cannot be made (a missing directory, one
+    // that cannot be written, a path that is a directory, links that loop).
     bool open(const char* path);
 
     // Where to write the new contents.

@@ -1,6 +1,7 @@
 #include "sine_table/program.hpp"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +28,22 @@ const char* program_name()
     return name_of_program;
 }
 
-void fail(int status, const char* what, const char* reason)
+namespace {
+
+void print_failure(const char* what, const char* reason)
 {
     if (reason == nullptr) {
         (void)std::fprintf(stderr, "%s: %s\n", name_of_program, what);
     } else {
         (void)std::fprintf(stderr, "%s: %s: %s\n", name_of_program, what, reason);
     }
+}
+
+} // namespace
+
+void fail(int status, const char* what, const char* reason)
+{
+    print_failure(what, reason);
     std::exit(status);
 }
 
@@ -42,10 +52,17 @@ void fail_errno(int status, const char* what, int error)
     fail(status, what, std::strerror(error));
 }
 
+void fail_errno_from_any_thread(int status, const char* what, int error)
+{
+    print_failure(what, std::strerror(error));
+    std::quick_exit(status);
+}
+
 void fail_short_table(int status, const char* table, std::size_t entries, std::size_t needed)
 {
     char reason[96];
-    (void)std::snprintf(reason, sizeof reason, "table too short: %zu whole entries, %zu needed", entries, needed);
+    (void)std::snprintf(reason, sizeof reason, "table too short: %zu whole %s, %zu needed", entries,
+                        entries == 1 ? "entry" : "entries", needed);
     fail(status, table, reason);
 }
 
@@ -94,6 +111,17 @@ void print_version_and_exit(int status)
                         "This is free software: you are free to change and redistribute it.\n",
                         name_of_program, SINE_TABLE_VERSION);
     print_and_exit(text, status);
+}
+
+void usage_error(const char* usage, int status, const char* format, ...)
+{
+    (void)std::fprintf(stderr, "%s: ", name_of_program);
+    va_list arguments;
+    va_start(arguments, format);
+    (void)std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    (void)std::fputc('\n', stderr);
+    usage_error(usage, status);
 }
 
 void usage_error(const char* usage, int status)

@@ -24,8 +24,13 @@ const char* program_name();
 // The same, with the reason for the system's error number error.
 [[noreturn]] void fail_errno(int status, const char* what, int error);
 
+// The same, for a failure that may come on any thread while others are at
+// work: it ends the program with quick_exit, which leaves alone what they
+// use.
+[[noreturn]] void fail_errno_from_any_thread(int status, const char* what, int error);
+
 // "<program>: <table>: table too short: <entries> whole entries, <needed>
-// needed", and exits with status.
+// needed" ("1 whole entry"), and exits with status.
 [[noreturn]] void fail_short_table(int status, const char* table, std::size_t entries, std::size_t needed);
 
 // Writes length bytes to stdout, or fails with "write error: <reason>".
@@ -44,10 +49,12 @@ void close_stdout(int status);
 // For --version: the same with the version and the licence.
 [[noreturn]] void print_version_and_exit(int status);
 
-// For a command line that is wrong: prints the usage line and where to find
-// help on stderr, after what the caller has printed of the fault, and exits
-// with status.
+// For a command line that is wrong: prints "<program>: <what is wrong>",
+// printf-style, then the usage line and where to find help, on stderr, and
+// exits with status. Without a format, only the usage lines, after what
+// getopt has printed of the fault.
 [[noreturn]] void usage_error(const char* usage, int status);
+[[noreturn, gnu::format(printf, 3, 4)]] void usage_error(const char* usage, int status, const char* format, ...);
 
 } // namespace sine_table
 

@@ -4,21 +4,13 @@
 #ifndef SINE_TABLE_SINE_HPP
 #define SINE_TABLE_SINE_HPP
 
+#include "sine_table/angles.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
 namespace sine_table {
-
-// x / unit of a turn: an angle of x degrees has unit 360, one of k
-// millidegrees unit 360000. x is exact (a binary32 angle or an integer).
-struct Angle {
-    double x;
-    unsigned long unit;
-};
-
-inline constexpr unsigned long degrees_per_turn = 360;
-inline constexpr unsigned long millidegrees_per_turn = 360000;
 
 // A bound on the error of sine() relative to the exact sine. The reduced
 // angle in radians is rounded three times (pi, 2 pi / unit and the product,

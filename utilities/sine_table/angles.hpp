@@ -1,0 +1,73 @@
+// The angles that a table's entries are for: those of the dump's sweep, or
+// the nominal angles k * 0.001 degrees that the sweep drifts away from and
+// that a maker often means instead; and the walk over either, an angle at a
+// time.
+#ifndef SINE_TABLE_ANGLES_HPP
+#define SINE_TABLE_ANGLES_HPP
+
+#include "sine_table/sweep.hpp"
+
+#include <cstddef>
+
+namespace sine_table {
+
+// x / unit of a turn: an angle of x degrees has unit 360, one of k
+// millidegrees unit 360000. x is exact (a binary32 angle or an integer).
+struct Angle {
+    double x;
+    unsigned long unit;
+};
+
+inline constexpr unsigned long degrees_per_turn = 360;
+inline constexpr unsigned long millidegrees_per_turn = 360000;
+
+enum class AngleSet { sweep, nominal };
+
+// How many there are: 358,428 or 360,000.
+constexpr std::size_t angle_count(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? sweep_length : nominal_length;
+}
+
+// Angle k of the set, k < angle_count(angles).
+constexpr Angle angle_of(AngleSet angles, std::size_t k)
+{
+    if (angles == AngleSet::sweep) {
+        return {angle(k), degrees_per_turn};
+    }
+    return {static_cast<double>(k), millidegrees_per_turn};
+}
+
+// The angle in degrees, rounded.
+constexpr double degrees_of(Angle angle)
+{
+    return angle.x * 360 / static_cast<double>(angle.unit);
+}
+
+// The angle after angle in its set: the sweep's advance, or a millidegree.
+constexpr Angle next_angle(Angle angle)
+{
+    if (angle.unit == degrees_per_turn) {
+        return {advance(static_cast<float>(angle.x)), angle.unit};
+    }
+    return {angle.x + 1, angle.unit};
+}
+
+// Calls visit(k, angle) for angles first to end - 1 of the set in order,
+// each from the one before: no angle of the sweep is computed afresh but
+// the first.
+template <typename Visit>
+constexpr void for_each_angle(AngleSet angles, std::size_t first, std::size_t end, Visit&& visit)
+{
+    if (first >= end) {
+        return;
+    }
+    Angle angle = angle_of(angles, first);
+    for (std::size_t k = first; k < end; ++k, angle = next_angle(angle)) {
+        visit(k, angle);
+    }
+}
+
+} // namespace sine_table
+
+#endif
