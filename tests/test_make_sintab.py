@@ -1,6 +1,6 @@
 """Black-box tests of make_sintab: each command line, the status it gives and
-the files it makes, the tables' entries against Python's sines, and how a
-table replaces the file at its path.
+the files it makes, the tables' entries against Python's sines, and when it
+replaces a file that exists.
 
 Usage: test_make_sintab.py [--emulator=WORD]... EXECUTABLE [unittest arguments]
 """
@@ -8,14 +8,13 @@ Usage: test_make_sintab.py [--emulator=WORD]... EXECUTABLE [unittest arguments]
 import errno
 import math
 import os
+import pty
 import re
-import resource
-import signal
 import struct
 import unittest
 
 import harness
-from harness import ANGLES, SWEEP_LENGTH
+from harness import ANGLES
 
 EXE = None
 NOMINAL_LENGTH = 360000
@@ -79,48 +78,69 @@ class MakeSintabTest(harness.TemporaryDirectoryTest):
 
     def test_the_help_names_every_option(self):
         run = self.run_make("--help")
-        for option in [b"--nominal", b"--help", b"--version"]:
+        for option in [b"--force", b"--nominal", b"--help", b"--version"]:
             self.assertIn(option, run.stdout)
 
-    def test_a_table_replaces_the_file_whole(self):
+    def test_an_existing_file_is_replaced_only_with_force(self):
+        # (what the path holds, the arguments, the status, stderr, whether
+        # the file then holds the table)
+        table = b"".join(struct.pack("<f", math.sin(math.radians(a))) for a in ANGLES)
+        refused = "make_sintab: sintab.bin: File exists (--force replaces it)\n"
+        cases = [
+            (b"a maker's table", [], 1, refused, False),
+            (b"", [], 1, refused, False),
+            (table[:-4], [], 1, refused, False),
+            (b"a maker's table", ["--force"], 0, "", True),
+            (b"a maker's table", ["-f"], 0, "", True),
+            (b"a maker's table", ["sintab.bin", "-f"], 0, "", True),
+        ]
+        for held, args, status, stderr, replaced in cases:
+            with self.subTest(held=held[:20], args=args):
+                with open(os.path.join(self.dir, "sintab.bin"), "wb") as f:
+                    f.write(held)
+                run = self.run_make(*args)
+                self.assertEqual((run.status, run.stderr), (status, stderr))
+                data = self.read("sintab.bin")
+                self.assertEqual(close_to_the_sines(data, ANGLES), replaced)
+                if not replaced:
+                    self.assertEqual(data, held)
+                self.assertEqual(self.files(), ["sintab.bin"])
+
+    def test_a_file_that_holds_the_table_is_left_as_it_is(self):
+        # Making the sample twice is no error, and the second time writes
+        # nothing: the file keeps its inode and its time.
+        self.assertEqual(self.run_make().status, 0)
         path = os.path.join(self.dir, "sintab.bin")
-        with open(path, "wb") as f:
-            f.write(b"old table")
-        os.chmod(path, 0o600)
-        os.symlink("sintab.bin", os.path.join(self.dir, "link.bin"))
-        run = self.run_make("link.bin")
-        self.assertEqual((run.status, run.stderr), (0, ""))
-        # The link is kept and the file it names replaced, with the mode of
-        # a new file.
-        self.assertTrue(os.path.islink(os.path.join(self.dir, "link.bin")))
-        self.assertTrue(close_to_the_sines(self.read("sintab.bin"), ANGLES))
-        umask = os.umask(0)
-        os.umask(umask)
-        self.assertEqual(os.stat(path).st_mode & 0o777, 0o666 & ~umask)
-        self.assertEqual(self.files(), ["link.bin", "sintab.bin"])
-
-    def test_a_failed_write_leaves_the_old_file(self):
-        path = os.path.join(self.dir, "sintab.bin")
-        with open(path, "wb") as f:
-            f.write(b"old table")
-
-        def small_files():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, resource.RLIM_INFINITY))
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-
-        run = self.run_make(preexec_fn=small_files)
+        os.utime(path, (1, 1))
+        before = os.stat(path)
+        for args in [[], ["--force"]]:
+            with self.subTest(args=args):
+                run = self.run_make(*args)
+                self.assertEqual((run.status, run.stderr), (0, ""))
+                after = os.stat(path)
+                self.assertEqual((after.st_ino, after.st_mtime), (before.st_ino, before.st_mtime))
+        # The nominal table is another table.
+        run = self.run_make("--nominal")
         self.assertEqual(run.status, 1)
-        self.assertEqual(run.stderr, "make_sintab: sintab.bin: %s\n" % os.strerror(errno.EFBIG))
-        self.assertEqual(self.read("sintab.bin"), b"old table")
-        self.assertEqual(self.files(), ["sintab.bin"])
 
-    def test_a_file_that_is_not_regular_is_written_in_place(self):
-        # /dev/stdout is the pipe to this test: it stays what it is and gets
-        # the table.
-        run = self.run_make("/dev/stdout")
-        self.assertEqual((run.status, run.stderr), (0, ""))
-        self.assertTrue(close_to_the_sines(run.stdout, ANGLES))
-        self.assertEqual(len(run.stdout), 4 * SWEEP_LENGTH)
+    def test_standard_output(self):
+        # "-" and /dev/stdout, a pipe here, get the table as it is.
+        for args in [["-"], ["/dev/stdout"], ["--nominal", "-"]]:
+            with self.subTest(args=args):
+                run = self.run_make(*args)
+                self.assertEqual((run.status, run.stderr), (0, ""))
+                self.assertTrue(close_to_the_sines(run.stdout, NOMINAL_ANGLES if "--nominal" in args else ANGLES))
+                self.assertEqual(self.files(), [])
+
+    def test_a_terminal_is_refused(self):
+        controller, terminal = pty.openpty()
+        try:
+            run = self.run_make("-", stdout=terminal)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual(run.status, 1)
+        self.assertEqual(run.stderr, "make_sintab: standard output: is a terminal, and the table is binary\n")
 
 
 if __name__ == "__main__":

@@ -45,7 +45,7 @@ class InstalledTool(harness.TemporaryDirectoryTest):
         self.assertEqual(run.status, 0)
         self.assertEqual(run.stdout, dump.expected_lines(table))
         if "make_sintab" in TOOLS:
-            made = self.run_tool(os.path.join(bin_dir, "make_sintab"), cwd=work)
+            made = self.run_tool(os.path.join(bin_dir, "make_sintab"), ["--force"], cwd=work)
             self.assertEqual((made.status, made.stderr), (0, ""))
             with open(os.path.join(work, "sintab.bin"), "rb") as f:
                 self.assertEqual(len(f.read()), harness.TABLE_BYTES)

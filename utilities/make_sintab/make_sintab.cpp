@@ -7,6 +7,11 @@
 // nominal angles k * 0.001 degrees, which drift away from the sweep's. The
 // table replaces FILE whole or not at all. Exit status 0 when it is written,
 // 1 when it cannot be, 2 for a wrong command line.
+//
+// A file that exists is a maker's table until shown otherwise: it is
+// replaced only with --force, or left as it is where it already holds the
+// very table, so that making the sample twice is no error. "-" writes the
+// table to stdout, but not to a terminal.
 
 #include "sine_table/file_replacement.hpp"
 #include "sine_table/program.hpp"
@@ -15,10 +20,14 @@
 #include "sine_table/table.hpp"
 
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -29,8 +38,11 @@ constexpr int status_usage = 2;
 constexpr const char* usage = "Usage: make_sintab [OPTION]... [FILE]\n";
 constexpr const char* help = "Write a sample sine table to FILE, sintab.bin if not given: for each angle of\n"
                              "sine_table_dump's sweep, its sine in degrees rounded to binary32, in the\n"
-                             "table's format. The table replaces FILE whole or not at all.\n"
+                             "table's format. A FILE that exists is replaced only with --force, whole or\n"
+                             "not at all, and left as it is if it already holds the table. FILE - is\n"
+                             "standard output.\n"
                              "\n"
+                             "  -f, --force     replace FILE if it exists\n"
                              "      --nominal   write the sines of the 360,000 nominal angles k * 0.001\n"
                              "                    degrees instead, as a table made for them holds\n"
                              "      --help      display this help and exit\n"
@@ -41,6 +53,7 @@ constexpr const char* help = "Write a sample sine table to FILE, sintab.bin if n
 
 struct Options {
     bool nominal = false;
+    bool force = false;
     const char* file = "sintab.bin";
 };
 
@@ -48,6 +61,7 @@ Options parse_options(int argc, char** argv)
 {
     enum { nominal_option = 256, help_option, version_option };
     static const option long_options[] = {
+        {"force", no_argument, nullptr, 'f'},
         {"nominal", no_argument, nullptr, nominal_option},
         {"help", no_argument, nullptr, help_option},
         {"version", no_argument, nullptr, version_option},
@@ -56,8 +70,11 @@ Options parse_options(int argc, char** argv)
     // getopt_long names the program as argv[0] does in its messages.
     argv[0] = const_cast<char*>(sine_table::program_name());
     Options options;
-    for (int option = 0; (option = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+    for (int option = 0; (option = getopt_long(argc, argv, "f", long_options, nullptr)) != -1;) {
         switch (option) {
+        case 'f':
+            options.force = true;
+            break;
         case nominal_option:
             options.nominal = true;
             break;
@@ -73,8 +90,7 @@ Options parse_options(int argc, char** argv)
         options.file = argv[optind++];
     }
     if (optind < argc) {
-        (void)std::fprintf(stderr, "%s: extra operand '%s'\n", sine_table::program_name(), argv[optind]);
-        sine_table::usage_error(usage, status_usage);
+        sine_table::usage_error(usage, status_usage, "extra operand '%s'", argv[optind]);
     }
     return options;
 }
@@ -102,6 +118,50 @@ std::vector<unsigned char> nominal_table()
     return table;
 }
 
+// Whether path holds exactly these bytes: false where it cannot be read.
+bool holds(const char* path, const std::vector<unsigned char>& bytes)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::vector<unsigned char> held(bytes.size() + 1);
+    const std::size_t got = std::fread(held.data(), 1, held.size(), file);
+    (void)std::fclose(file);
+    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+}
+
+// To stdout, which the shell has opened: not a terminal, where a binary
+// table makes no sense.
+void write_to_stdout(const std::vector<unsigned char>& table)
+{
+    if (isatty(STDOUT_FILENO) != 0) {
+        sine_table::fail(status_failed, "standard output", "is a terminal, and the table is binary");
+    }
+    sine_table::write_stdout(table.data(), table.size(), status_failed);
+    sine_table::close_stdout(status_failed);
+}
+
+// Replaces the file, with --force, unless it already holds the table. A file
+// that is not a regular one (a device, a FIFO) holds no table to keep.
+void write_to_file(const Options& options, const std::vector<unsigned char>& table)
+{
+    struct stat status {};
+    if (stat(options.file, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (holds(options.file, table)) {
+            return;
+        }
+        if (!options.force) {
+            sine_table::fail(status_failed, options.file, "File exists (--force replaces it)");
+        }
+    }
+    sine_table::FileReplacement file;
+    if (!file.open(options.file) || std::fwrite(table.data(), 1, table.size(), file.stream()) != table.size() ||
+        !file.commit()) {
+        sine_table::fail_errno(status_failed, options.file, errno);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,11 +169,10 @@ int main(int argc, char** argv)
     sine_table::set_program_name("make_sintab");
     const Options options = parse_options(argc, argv);
     const std::vector<unsigned char> table = options.nominal ? nominal_table() : sweep_table();
-
-    sine_table::FileReplacement file;
-    if (!file.open(options.file) || std::fwrite(table.data(), 1, table.size(), file.stream()) != table.size() ||
-        !file.commit()) {
-        sine_table::fail_errno(status_failed, options.file, errno);
+    if (std::strcmp(options.file, "-") == 0) {
+        write_to_stdout(table);
+    } else {
+        write_to_file(options, table);
     }
     return EXIT_SUCCESS;
 }
