@@ -24,7 +24,6 @@ import random
 import re
 import resource
 import shutil
-import signal
 import struct
 import subprocess
 import unittest
@@ -267,7 +266,8 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         match = re.fullmatch(r"max error: (\S+) ulp at entry (\d+), angle (\S+)", lines[2])
         self.assertTrue(match, lines[2])
         k = int(match.group(2))
-        self.assert_readable_error(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]))
+        self.assert_readable_error(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]),
+                                   float(tolerance))
         if worst == math.inf:
             self.assertEqual(k, errors.index(math.inf), "the first of the largest errors")
         else:
@@ -297,37 +297,65 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         if beyond:
             self.assertEqual(rest[1], "first beyond the tolerance: entry %d, angle %s" % (
                 beyond[0], angle_text(angle_set, beyond[0])))
-            return rest[2:]
-        return rest[1:]
+        notes = rest[2 if beyond else 1:]
+        length = SWEEP_LENGTH if angle_set == "sweep" else NOMINAL_LENGTH
+        if len(entry_bits) < length:
+            self.assertEqual(notes[-2:], short_table_lines(len(entry_bits), length))
+            return notes[:-2]
+        return notes
 
-    def assert_readable_error(self, text, error, exact):
+    def assert_readable_error(self, text, error, exact, tolerance=None):
         """An error as the report and the plot print it: as assert_error_text
         below 10^6 ulp, from there on with four significant digits as "%.3e"
         prints them, within one unit of the last of them."""
         if error == math.inf or error < 1e6 * (1 - 1e-9):
-            self.assert_error_text(text, error, exact)
+            self.assert_error_text(text, error, exact, tolerance)
             return
         match = re.fullmatch(r"\d\.\d{3}e\+(\d{2,3})", text)
         if error <= 1e6 * (1 + 1e-9) and not match:
-            self.assert_error_text(text, error, exact)
+            self.assert_error_text(text, error, exact, tolerance)
             return
         self.assertTrue(match, text)
         unit = Fraction(10) ** (int(match.group(1)) - 3)
         self.assertLessEqual(abs(Fraction(text) - exact()), unit, (text, error))
 
-    def assert_error_text(self, text, error, exact=None):
+    def assert_error_text(self, text, error, exact=None, tolerance=None):
         """An error as printed, against the oracle's: inf, or three decimals
         within 0.001. A float holds errors below 2^32 to far better than
         that; larger ones are compared with exact(), the error as a
-        fraction."""
+        fraction. Given the tolerance, the text reads on the same side of
+        it as the error, with the fewest decimals from three on that do."""
         if error == math.inf:
             self.assertEqual(text, "inf")
             return
-        self.assertRegex(text, r"^\d+\.\d{3}$")
+        self.assertRegex(text, r"^\d+\.\d{3,}$")
+        decimals = len(text) - text.index(".") - 1
         if error < 2 ** 32:
             self.assertLessEqual(abs(float(text) - error), 0.001, (text, error))
         else:
             self.assertLessEqual(abs(Fraction(text) - exact()), Fraction(1, 1000), (text, error))
+        if tolerance is None:
+            self.assertEqual(decimals, 3, text)
+            return
+        bound = Fraction(float(tolerance))
+        beyond = error > tolerance
+        self.assertEqual(Fraction(text) > bound, beyond, (text, error, tolerance))
+        if decimals > 3:
+            self.assertNotEqual(Fraction("%.*f" % (decimals - 1, error)) > bound, beyond, (text, error, tolerance))
+
+
+def short_table_lines(entries, length):
+    """The last lines of the report of a table shorter than its angles."""
+    missing = length - entries
+    subject = "angle has" if missing == 1 else "angles have"
+    return ["table too short: %d of %d entries" % (entries, length),
+            "verdict: the check fails, since %d %s no entry" % (missing, subject)]
+
+
+def short_table_message(entries, length):
+    """The checker's words on stderr for a table shorter than its angles."""
+    return "sine_table_check: sintab.bin: table too short: %d whole %s, %d needed\n" % (
+        entries, "entry" if entries == 1 else "entries", length)
 
 
 def beyond_tolerance(ref, entry_bits, errors, tolerance):
@@ -421,15 +449,14 @@ class CorrectTableTest(CheckTestCase):
                 self.write_table(table)
                 run = self.run_check()
                 self.assertEqual(run.status, 1)
-                self.assertEqual(run.stderr, "sine_table_check: sintab.bin: table too short: %d whole entries, "
-                                             "358428 needed\n" % (len(table) // 4))
+                self.assertEqual(run.stderr, short_table_message(len(table) // 4, SWEEP_LENGTH))
                 self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", ref, ref.bits[:len(table) // 4]), [])
 
     def test_empty_table(self):
         self.write_table(b"")
         run = self.run_check()
         self.assertEqual(run.status, 1)
-        self.assertEqual(run.stderr, "sine_table_check: sintab.bin: table too short: 0 whole entries, 358428 needed\n")
+        self.assertEqual(run.stderr, short_table_message(0, SWEEP_LENGTH))
         self.assertEqual(self.report_lines(run), [
             "table: sintab.bin, 0 entries, against the angles of the sweep",
             "correctly rounded: 0 of 0",
@@ -438,6 +465,7 @@ class CorrectTableTest(CheckTestCase):
             "  <= 0.5 ulp           0",
             "  not finite           0",
             "beyond the tolerance of 0.5 ulp: 0",
+            *short_table_lines(0, SWEEP_LENGTH),
         ])
 
 
@@ -472,7 +500,7 @@ class SpoiledTableTest(CheckTestCase):
             self.assertEqual(fields[:4], [str(k), ANGLE_TEXTS[k], c_general(self.bits[k]),
                                           c_general(self.ref.bits[k])], line)
             self.assert_error_text(fields[4], self.ref.error(k, self.bits[k]),
-                                   lambda: self.ref.exact_error(k, self.bits[k]))
+                                   lambda: self.ref.exact_error(k, self.bits[k]), tolerance)
             self.assertEqual(fields[5], self.ref.absolute_error_text(k, self.bits[k]), line)
 
     def test_report(self):
@@ -496,6 +524,37 @@ class SpoiledTableTest(CheckTestCase):
                 self.assertEqual(run.status, 1)
                 self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", self.ref, self.bits,
                                                     tolerance=tolerance), [])
+
+
+class MisroundedTableTest(CheckTestCase):
+    """Entries misrounded by an ulp where the sine lies nearest the midpoint
+    between two binary32 values: just beyond the tolerance of 0.5 ulp, and
+    printed so as to read beyond it."""
+
+    def test_errors_just_beyond_the_tolerance_read_as_beyond(self):
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        nearest_the_midpoint = sorted(range(SWEEP_LENGTH), key=lambda k: -ref.errors[k])[:20]
+        for k in nearest_the_midpoint:
+            bits[k] = min((ulps_away(bits[k], n) for n in (1, -1)), key=lambda other, k=k: ref.error(k, other))
+        self.write_table(table_of(bits))
+        self.assertLess(max(ref.error(k, bits[k]) for k in nearest_the_midpoint), 0.5005)
+
+        run = self.run_check("--plot=p.svg")
+        self.assertEqual((run.status, run.stderr), (1, ""))
+        self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", ref, bits), [])
+        title = re.fullmatch(r"sintab\.bin: 20 entries beyond the tolerance of 0\.5 ulp, max error (\S+) ulp",
+                             ElementTree.parse(os.path.join(self.dir, "p.svg")).getroot().find(SVG + "title").text)
+        self.assertTrue(title)
+        worst = max(nearest_the_midpoint, key=lambda k: ref.error(k, bits[k]))
+        self.assert_error_text(title.group(1), ref.error(worst, bits[worst]), tolerance=0.5)
+
+        listed = self.run_check("--list")
+        lines = [line.split("\t") for line in listed.stdout.decode().splitlines()]
+        self.assertEqual([int(fields[0]) for fields in lines], sorted(nearest_the_midpoint))
+        for fields in lines:
+            k = int(fields[0])
+            self.assert_error_text(fields[4], ref.error(k, bits[k]), tolerance=0.5)
 
 
 class BitForBitTest(CheckTestCase):
@@ -570,8 +629,7 @@ class NominalTableTest(CheckTestCase):
         self.write_table(reference("sweep").table())
         run = self.run_check("--angles=nominal")
         self.assertEqual(run.status, 1)
-        self.assertEqual(run.stderr, "sine_table_check: sintab.bin: table too short: 358428 whole entries, "
-                                     "360000 needed\n")
+        self.assertEqual(run.stderr, short_table_message(SWEEP_LENGTH, NOMINAL_LENGTH))
         self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", self.nominal, reference("sweep").bits), [
             "note: the entries are for the angles of the sweep, not the nominal ones (358428 of 358428 entries): "
             "try --angles=sweep"])
@@ -761,6 +819,17 @@ class UsageTest(CheckTestCase):
                     # getopt_long's own words, with the program's name.
                     self.assertRegex(first, r"^sine_table_check: .*%s.*\n$" % re.escape(args[0].lstrip("-")))
 
+    def test_tolerances_as_people_write_them(self):
+        # (the value given, as the report echoes it)
+        self.write_table(b"")
+        for given, echoed in [("+2", "2"), ("-0", "0"), ("5.", "5"), ("1e-3", "0.001"), (".25", "0.25"),
+                              ("1e300", "1e+300"), ("0.1", "0.1"), ("123456789", "123456789"),
+                              ("0.30000000000000004", "0.30000000000000004")]:
+            with self.subTest(given=given):
+                run = self.run_check("--max-ulp=" + given)
+                self.assertEqual(run.status, 1)
+                self.assertIn("beyond the tolerance of %s ulp: 0\n" % echoed, run.stdout.decode())
+
     def test_help_and_version(self):
         run = self.run_check("--help")
         self.assertEqual((run.status, run.stderr), (0, ""))
@@ -897,33 +966,38 @@ class PlotFileTest(PlotFileCase):
                 self.assertEqual(self.read(self.table_path), self.table)
                 self.assertEqual(self.files(), files)
 
-    def test_a_plot_replaces_its_file_whole(self):
-        with open(self.plot_path, "wb") as old:
-            old.write(b"old plot")
-        os.chmod(self.plot_path, 0o600)
-        os.symlink("p.svg", os.path.join(self.dir, "link.svg"))
-        for plot in ["p.svg", "link.svg"]:
+    def test_a_plot_on_standard_output(self):
+        # "-", and any path that names the checker's own stdout, put the plot
+        # there, whole, and the report on stderr.
+        report = self.run_check().stdout.decode()
+        out = os.path.join(self.dir, "out.svg")
+        for plot in ["-", "/dev/stdout", "/proc/self/fd/1", out]:
+            for target in ["pipe", "file"]:
+                with self.subTest(plot=plot, stdout=target):
+                    if target == "file":
+                        with open(out, "wb") as stdout:
+                            run = self.run_check("--plot=" + plot, stdout=stdout)
+                        svg = self.read(out)
+                        os.remove(out)
+                    elif plot == out:
+                        continue
+                    else:
+                        run = self.run_check("--plot=" + plot)
+                        svg = run.stdout
+                    self.assertEqual((run.status, run.stderr), (0, report))
+                    self.assertEqual(ElementTree.fromstring(svg).tag, SVG + "svg")
+                    if shutil.which("xmllint"):
+                        subprocess.run(["xmllint", "--noout", "-"], input=svg, check=True, timeout=harness.TIMEOUT)
+                    self.assertEqual(self.files(), ["sintab.bin"])
+
+    def test_a_list_and_a_plot_on_standard_output_are_refused(self):
+        for plot in ["-", "/dev/stdout"]:
             with self.subTest(plot=plot):
-                run = self.run_check("--plot=" + plot, preexec_fn=lambda: os.umask(0o027))
-                self.assertEqual((run.status, run.stderr), (0, ""))
-                self.assertEqual(ElementTree.parse(self.plot_path).getroot().tag, SVG + "svg")
-                # The mode of a new file under the umask; the link kept.
-                self.assertEqual(os.stat(self.plot_path).st_mode & 0o777, 0o640)
-                self.assertTrue(os.path.islink(os.path.join(self.dir, "link.svg")))
-                self.assertEqual(self.files(), ["link.svg", "p.svg", "sintab.bin"])
-
-    def test_a_plot_too_large_to_write_leaves_the_old_one(self):
-        with open(self.plot_path, "wb") as old:
-            old.write(b"old plot")
-
-        def small_files():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (50 << 10, resource.RLIM_INFINITY))
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-
-        run = self.run_check("--plot=p.svg", preexec_fn=small_files)
-        self.assert_trouble(run, "p.svg: %s" % os.strerror(errno.EFBIG))
-        self.assertEqual(self.read(self.plot_path), b"old plot")
-        self.assertEqual(self.files(), ["p.svg", "sintab.bin"])
+                run = self.run_check("--list", "--plot=" + plot)
+                self.assertEqual(run.status, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertTrue(run.stderr.startswith(
+                    "sine_table_check: --list and --plot=%s both write to standard output\n" % plot), run.stderr)
 
 
 class PlotFaultTest(harness.StraceTest, PlotFileCase):
@@ -950,7 +1024,7 @@ class PlotFaultTest(harness.StraceTest, PlotFileCase):
                 # of the checker's calls of that kind.
                 run, traced = self.traced(call)
                 self.assertEqual(run.status, 0, run.stderr)
-                on_the_new_file = [n for n, line in enumerate(traced, 1) if "/.p.svg." in line]
+                on_the_new_file = [n for n, line in enumerate(traced, 1) if re.search(r'[/"]\.p\.svg\.', line)]
                 self.assertTrue(on_the_new_file, traced)
                 with open(self.plot_path, "wb") as old:
                     old.write(b"old plot")
@@ -1010,7 +1084,7 @@ class PlotTest(CheckTestCase):
             self.assertTrue(match, bar.find(SVG + "title").text)
             self.assertEqual((float(match.group(1)), float(match.group(2))), (b / 2, (b + 1) / 2))
             error, k = maxima[b]
-            self.assert_readable_error(match.group(3), error, lambda: ref.exact_error(k, bits[k]))
+            self.assert_readable_error(match.group(3), error, lambda: ref.exact_error(k, bits[k]), 2)
             self.assertEqual(int(match.group(4)), k)
             top, bottom = float(bar.get("y")), float(bar.get("y")) + float(bar.get("height"))
             points.append((error, top, bottom))
@@ -1054,7 +1128,7 @@ class PlotTest(CheckTestCase):
                              root.find(SVG + "title").text)
         self.assertTrue(title, root.find(SVG + "title").text)
         self.assert_readable_error(title.group(1), ref.error(150005, bits[150005]),
-                                   lambda: ref.exact_error(150005, bits[150005]))
+                                   lambda: ref.exact_error(150005, bits[150005]), 0.5)
         labels = self.label_boxes(root)
         self.assertEqual([text for text, _ in labels],
                          ["entry %d, %s\u00b0" % (k, ANGLE_TEXTS[k]) for k in range(150005, 150000, -1)])
@@ -1078,7 +1152,7 @@ class PlotTest(CheckTestCase):
         line = root.find(".//%sline[@class='tolerance']" % SVG)
         self.assertEqual(float(line.get("y1")), float(axes.group(2)))
         label = root.find(".//%stext[@class='tolerance']" % SVG).text
-        self.assertEqual(label, "tolerance 1e300 ulp, above the axis")
+        self.assertEqual(label, "tolerance 1e+300 ulp, above the axis")
         self.assertEqual(root.findall(".//%stext[@class='label']" % SVG), [])
 
     def test_any_table_name_makes_a_well_formed_plot(self):
@@ -1100,12 +1174,42 @@ class PlotTest(CheckTestCase):
                 root = self.plot(bits, name=os.fsdecode(name))
                 self.assertEqual(root.find(SVG + "title").text,
                                  shown + ": 1 entry beyond the tolerance of 0.5 ulp, max error inf ulp")
+                # The report escapes the name alike, in its first line and
+                # in a note that names the file.
+                path = os.path.join(os.fsencode(self.dir), name)
+                with open(path, "ab") as table:
+                    table.write(b"\0")
+                report = self.run_check(name).stdout.decode()
+                self.assertTrue(report.startswith("table: %s, 358428 entries" % shown), report)
+                self.assertIn("note: %s holds 1433713 bytes" % shown, report)
+
+    def test_a_long_name_is_shortened_in_the_middle(self):
+        bits = list(reference("sweep").bits)
+        bits[0] = 0x7FC00000
+        name = "tables-made-by-the-night-build-" * 6 + "sintab.bin"
+        root = self.plot(bits, name=name)
+        words = ": 1 entry beyond the tolerance of 0.5 ulp, max error inf ulp"
+        self.assertEqual(root.find(SVG + "title").text, name + words)
+        # The heading shown above the plot.
+        title = root.find(SVG + "text").text
+        head, _, tail = title.partition("\u2026")
+        self.assertTrue(tail.endswith("sintab.bin" + words), title)
+        self.assertTrue(name.startswith(head) and name.endswith(tail.removesuffix(words)), title)
+        self.assertLess(len(title), len(name) + len(words))
 
     def test_short_table_draws_only_its_bins(self):
         ref = reference("sweep")
         root = self.plot(ref.bits[:20000])
         bars = root.findall(".//%srect[@class='bin']" % SVG)
         self.assertEqual(len(bars), int(ANGLES[19999] * 2) + 1)
+        self.assertTrue(root.find(SVG + "title").text.startswith(
+            "sintab.bin: table too short, 20000 of 358428 entries; 0 entries beyond the tolerance of 0.5 ulp"))
+        # The angles without an entry are marked, from the first of them on.
+        missing = root.findall(".//%sg[@class='missing']/%srect" % (SVG, SVG))
+        self.assertEqual(len(missing), 1)
+        last = bars[-1]
+        self.assertGreaterEqual(float(missing[0].get("x")) + 0.5, float(last.get("x")) + float(last.get("width")))
+        self.assertEqual(root.find(".//%sg[@class='missing']/%stext" % (SVG, SVG)).text, "no entries")
 
 
 if __name__ == "__main__":

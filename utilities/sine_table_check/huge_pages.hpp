@@ -1,7 +1,8 @@
-// Memory that the kernel may back with huge pages, for the table and its
-// bytes: mapping the 350 pages of a whole table one at a time takes longer
-// than reading it from the page cache, ten times longer in some virtual
-// machines.
+// Memory that the kernel may back with huge pages, for the table's bytes:
+// mapping the 350 pages of a whole table one at a time takes longer than
+// reading it from the page cache, ten times longer in some virtual machines.
+// What it holds is left as it is until written (a vector of it grows without
+// zeroing what a read is about to fill).
 #ifndef SINE_TABLE_CHECK_HUGE_PAGES_HPP
 #define SINE_TABLE_CHECK_HUGE_PAGES_HPP
 
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace sine_table_check {
 
@@ -37,6 +39,18 @@ struct HugePageAllocator {
     static void deallocate(T* memory, std::size_t /*count*/)
     {
         std::free(memory);
+    }
+
+    // Default-initialised, which for bytes is not at all.
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
     }
 
     friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) = default;

@@ -26,106 +26,58 @@ constexpr const char* within_colour = "#1f77b4";
 constexpr const char* beyond_colour = "#ff7f0e";
 constexpr const char* not_finite_colour = "#d62728";
 constexpr const char* tolerance_colour = "#2ca02c";
+// The angles without an entry.
+constexpr const char* missing_colour = "#e8e8e8";
 
 // About 7 pixels a character of the 13-pixel font, and a line of it.
 constexpr double character_width = 7;
 constexpr double line_height = 16;
 
-// The length of the UTF-8 sequence at text[k], with its code point in
-// code_point, or 0 where the bytes there are not one: a stray continuation
-// byte, a sequence cut short, an overlong form, a surrogate or a code point
-// beyond U+10FFFF.
-std::size_t utf8_sequence(std::string_view text, std::size_t k, char32_t& code_point)
-{
-    const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
-    const unsigned lead = byte(k);
-    const std::size_t length = lead < 0x80                   ? 1
-                               : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0 ? 3
-                               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                             : 0;
-    if (length == 0 || k + length > text.size()) {
-        return 0;
-    }
-    char32_t value = length == 1 ? lead : lead & (0x7FU >> length);
-    for (std::size_t j = 1; j < length; ++j) {
-        if ((byte(k + j) & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (byte(k + j) & 0x3F);
-    }
-    constexpr std::array<char32_t, 5> least = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) {
-        return 0;
-    }
-    code_point = value;
-    return length;
-}
-
-// Characters that XML 1.0 does not allow, or that no one can read: the C0
-// and C1 controls, DEL and the two noncharacters U+FFFE and U+FFFF.
-bool shown_as_bytes(char32_t code_point)
-{
-    return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0) || code_point == 0xFFFE ||
-           code_point == 0xFFFF;
-}
-
-// Any bytes as XML character data: & < > " ' as entities, a backslash
-// doubled, and each byte that is not UTF-8 or is part of a control
-// character as \xNN, so that the document is well-formed and every byte of
-// the text can still be told.
-std::string escaped(std::string_view text)
+// Printable text as XML character data: & < > " ' as entities.
+std::string xml_entities(std::string_view text)
 {
     std::string out;
-    for (std::size_t k = 0; k < text.size();) {
-        char32_t code_point = 0;
-        std::size_t length = utf8_sequence(text, k, code_point);
-        if (length == 0 || shown_as_bytes(code_point)) {
-            length = std::max<std::size_t>(length, 1);
-            for (std::size_t j = k; j < k + length; ++j) {
-                append(out, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[j])));
-            }
-        } else if (length > 1) {
-            out.append(text.substr(k, length));
-        } else {
-            switch (text[k]) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                out += text[k];
-            }
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
-        k += length;
     }
     return out;
 }
+
+// Any bytes as XML character data, shown as escaped() shows them.
+std::string xml_escaped(std::string_view text)
+{
+    return xml_entities(escaped(text));
+}
+
+// Characters of the title's 18-pixel bold font that fit in a line across
+// the page, at about 10.5 pixels a character.
+constexpr std::size_t title_width = 104;
+// Of which a long name keeps at least these.
+constexpr std::size_t least_name_width = 24;
 
 std::string degrees_text(double degrees)
 {
     char text[32];
     (void)std::snprintf(text, sizeof text, "%g\u00B0", degrees);
     return text;
-}
-
-double degrees_of(Angle angle)
-{
-    return angle.x * 360 / static_cast<double>(angle.unit);
 }
 
 double x_of(double degrees)
@@ -208,11 +160,11 @@ Plot::Plot(double tolerance, std::string tolerance_text)
     : tolerance_(tolerance), tolerance_text_(std::move(tolerance_text))
 {}
 
-void Plot::add(std::size_t k, Angle angle, float entry, double error, bool beyond)
+void Plot::add(std::size_t k, Angle angle, double error, bool beyond)
 {
     Bin& bin = bins_[std::min(static_cast<std::size_t>(degrees_of(angle) * 2), bins - 1)];
     if (!bin.filled || error > bin.max_error) {
-        bin = {true, bin.beyond, error, k, angle, entry};
+        bin = {true, bin.beyond, error, k};
     }
     bin.beyond = bin.beyond || beyond;
     if (beyond) {
@@ -238,7 +190,7 @@ void Plot::add(const Plot& later)
     for (std::size_t b = 0; b < bins; ++b) {
         const Bin& bin = later.bins_[b];
         if (bin.filled && (!bins_[b].filled || bin.max_error > bins_[b].max_error)) {
-            bins_[b] = {true, bins_[b].beyond, bin.max_error, bin.entry, bin.angle, bin.value};
+            bins_[b] = {true, bins_[b].beyond, bin.max_error, bin.entry};
         }
         bins_[b].beyond = bins_[b].beyond || bin.beyond;
     }
@@ -247,8 +199,10 @@ void Plot::add(const Plot& later)
     }
 }
 
-std::string Plot::svg(const std::string& title, const std::string& subtitle) const
+std::string Plot::svg(const Words& words) const
 {
+    const std::size_t name_width = std::max(least_name_width, title_width - std::min(title_width, words.title.size()));
+    const std::string shown_title = xml_entities(escaped(words.name, name_width)) + xml_escaped(words.title);
     const Scale scale = scale_of(bins_, tolerance_);
     const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
@@ -258,11 +212,11 @@ std::string Plot::svg(const std::string& title, const std::string& subtitle) con
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
            "font-family=\"sans-serif\" font-size=\"13\">\n",
            page_width, page_height, page_width, page_height);
-    append(out, "<title>%s</title>\n", escaped(title).c_str());
+    append(out, "<title>%s%s</title>\n", xml_escaped(words.name).c_str(), xml_escaped(words.title).c_str());
     append(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
     append(out, "<text x=\"%.0f\" y=\"32\" font-size=\"18\" font-weight=\"bold\">%s</text>\n", left,
-           escaped(title).c_str());
-    append(out, "<text x=\"%.0f\" y=\"56\" fill=\"#444\">%s</text>\n", left, escaped(subtitle).c_str());
+           shown_title.c_str());
+    append(out, "<text x=\"%.0f\" y=\"56\" fill=\"#444\">%s</text>\n", left, xml_escaped(words.subtitle).c_str());
 
     // What the colours of the bars mean, at the top right.
     append(out, "<g class=\"legend\">\n");
@@ -307,6 +261,22 @@ std::string Plot::svg(const std::string& title, const std::string& subtitle) con
            "max error in each half degree (ulp, logarithmic)</text>\n",
            (top + bottom) / 2);
 
+    // The angles that a short table has no entry for, shaded and said so.
+    if (words.missing_from) {
+        const double x = x_of(*words.missing_from);
+        append(out,
+               "<g class=\"missing\"><rect x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
+               "<title>no entries from %s</title></rect>",
+               x, top, right - x, bottom - top, missing_colour, degrees_text(*words.missing_from).c_str());
+        // Said in words where there is room for them.
+        constexpr double words_width = 80;
+        if (right - x >= words_width) {
+            append(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" fill=\"#555\">no entries</text>",
+                   (x + right) / 2, (top + bottom) / 2);
+        }
+        append(out, "</g>\n");
+    }
+
     // One bar a bin, from the bottom of the axis up to its largest error.
     append(out, "<g class=\"bins\">\n");
     const double bar_width = (right - left) / bins;
@@ -323,7 +293,7 @@ std::string Plot::svg(const std::string& title, const std::string& subtitle) con
                "<title>%s to %s: max %s ulp at entry %zu</title></rect>\n",
                left + bar_width * static_cast<double>(k), y, bar_width, bottom - y, colour,
                degrees_text(static_cast<double>(k) / 2).c_str(), degrees_text(static_cast<double>(k + 1) / 2).c_str(),
-               readable_error_text(bin.max_error).c_str(), bin.entry);
+               readable_error_text(bin.max_error, tolerance_, bin.beyond).c_str(), bin.entry);
     }
     append(out, "</g>\n");
 
@@ -333,7 +303,7 @@ std::string Plot::svg(const std::string& title, const std::string& subtitle) con
            bottom, right);
     const bool above = tolerance_ > std::pow(10.0, scale.high);
     const bool below = tolerance_ > 0 && tolerance_ < std::pow(10.0, scale.low);
-    const std::string tolerance_label = "tolerance " + escaped(tolerance_text_) + " ulp" +
+    const std::string tolerance_label = "tolerance " + xml_escaped(tolerance_text_) + " ulp" +
                                         (above   ? ", above the axis"
                                          : below ? ", below the axis"
                                                  : "");

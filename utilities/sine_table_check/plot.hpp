@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,20 +21,32 @@ public:
     // How many of the worst entries beyond the tolerance are labelled.
     static constexpr std::size_t labels = 5;
 
-    // tolerance_text is the tolerance as given.
+    // tolerance_text is the tolerance as the report prints it.
     Plot(double tolerance, std::string tolerance_text);
 
-    // Counts entry k, whose value is entry, at angle, with its error and
-    // whether it is beyond the tolerance.
-    void add(std::size_t k, Angle angle, float entry, double error, bool beyond);
+    // Counts entry k at angle, with its error and whether it is beyond the
+    // tolerance.
+    void add(std::size_t k, Angle angle, double error, bool beyond);
 
     // Counts what another plot of the same table, for entries after all of
     // this one's, has counted.
     void add(const Plot& later);
 
-    // The document, with a title and a subtitle, which may hold any bytes:
-    // those that are not UTF-8, and control characters, are shown as \xNN.
-    [[nodiscard]] std::string svg(const std::string& title, const std::string& subtitle) const;
+    // What the plot says in words. The name may hold any bytes: those that
+    // are not UTF-8, and control characters, are shown as \xNN, and a long
+    // name is shortened in the middle so that the title keeps its words.
+    struct Words {
+        std::string name;
+        // What the title says after the name.
+        std::string title;
+        std::string subtitle;
+        // For a table that is short: the angle, in degrees, from which no
+        // entry has an angle.
+        std::optional<double> missing_from;
+    };
+
+    // The document.
+    [[nodiscard]] std::string svg(const Words& words) const;
 
 private:
     struct Bin {
@@ -41,8 +54,6 @@ private:
         bool beyond = false;
         double max_error = 0;
         std::size_t entry = 0;
-        Angle angle{};
-        float value = 0;
     };
 
     struct Worst {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -218,6 +219,25 @@ Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
     return {correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
 }
 
+// The text that print(digits) makes of error with the fewest digits from
+// fewest on that reads back on the side of the tolerance where error is:
+// above it when beyond, else not. An error that is not on its verdict's
+// side itself (-0 for +0, bit for bit) keeps the fewest.
+template <typename Print>
+std::string on_its_side(Print print, int fewest, double error, double tolerance, bool beyond)
+{
+    std::string text = print(fewest);
+    if ((error > tolerance) != beyond) {
+        return text;
+    }
+    constexpr int most = 40;
+    for (int digits = fewest + 1; digits <= most && (std::strtod(text.c_str(), nullptr) > tolerance) != beyond;
+         ++digits) {
+        text = print(digits);
+    }
+    return text;
+}
+
 } // namespace
 
 Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
@@ -230,7 +250,9 @@ Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
     const std::size_t rank = exact_error(error, angle, entry, thresholds, 64);
     Mpfr absolute(2);
     set_absolute_error(absolute, angle, entry, 128);
-    return {correctly_rounded, mpfr_get_d(error, MPFR_RNDN), rank, mpfr_get_d(absolute, MPFR_RNDN)};
+    // Rounded up, the error is beyond a threshold (a double) exactly when
+    // the exact error is.
+    return {correctly_rounded, mpfr_get_d(error, MPFR_RNDU), rank, mpfr_get_d(absolute, MPFR_RNDN)};
 }
 
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
@@ -256,7 +278,7 @@ void free_thread_caches()
     mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
 }
 
-std::string error_text(Angle angle, float entry, double error)
+std::string error_text(Angle angle, float entry, double error, double tolerance, bool beyond)
 {
     if (std::isinf(error)) {
         return "inf";
@@ -264,30 +286,25 @@ std::string error_text(Angle angle, float entry, double error)
     // Below 2^32 the verdict holds the error to 2^-19; beyond, it is computed
     // again from a sine of 64 bits, which puts it within 2^-41.
     if (error < 0x1p32) {
-        char text[32];
-        (void)std::snprintf(text, sizeof text, "%.3f", error);
-        return text;
+        return on_its_side(
+            [&](int decimals) {
+                char text[64];
+                (void)std::snprintf(text, sizeof text, "%.*f", decimals, error);
+                return std::string(text);
+            },
+            3, error, tolerance, beyond);
     }
     // The largest error, of the largest entry against the smallest ulp, is
     // below 2^277: 84 digits.
     Mpfr exact(2);
     (void)exact_error(exact, angle, entry, {}, 64);
-    char text[128];
-    (void)mpfr_snprintf(text, sizeof text, "%.3Rf", static_cast<mpfr_ptr>(exact));
-    return text;
-}
-
-std::size_t angle_count(AngleSet angles)
-{
-    return angles == AngleSet::sweep ? sine_table::sweep_length : sine_table::nominal_length;
-}
-
-Angle angle_of(AngleSet angles, std::size_t k)
-{
-    if (angles == AngleSet::sweep) {
-        return {sine_table::angle(k), sine_table::degrees_per_turn};
-    }
-    return {static_cast<double>(k), sine_table::millidegrees_per_turn};
+    return on_its_side(
+        [&](int decimals) {
+            char text[160];
+            (void)mpfr_snprintf(text, sizeof text, "%.*Rf", decimals, static_cast<mpfr_ptr>(exact));
+            return std::string(text);
+        },
+        3, error, tolerance, beyond);
 }
 
 std::string angle_text(Angle angle)
@@ -303,14 +320,18 @@ std::string angle_text(Angle angle)
     return text;
 }
 
-std::string readable_error_text(double error)
+std::string readable_error_text(double error, double tolerance, bool beyond)
 {
     if (std::isinf(error)) {
         return "inf";
     }
-    char text[32];
-    (void)std::snprintf(text, sizeof text, error < 1e6 ? "%.3f" : "%.3e", error);
-    return text;
+    return on_its_side(
+        [&](int digits) {
+            char text[64];
+            (void)std::snprintf(text, sizeof text, error < 1e6 ? "%.*f" : "%.*e", digits, error);
+            return std::string(text);
+        },
+        3, error, tolerance, beyond);
 }
 
 std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict)

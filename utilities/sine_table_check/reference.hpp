@@ -24,16 +24,10 @@
 namespace sine_table_check {
 
 using sine_table::Angle;
-
-// The angles that a table's entries are for: those of the dump's sweep, or
-// the nominal angles k * 0.001 degrees that they drift away from.
-enum class AngleSet { sweep, nominal };
-
-// How many there are: 358,428 or 360,000.
-std::size_t angle_count(AngleSet angles);
-
-// Angle k of the set, k < angle_count(angles).
-Angle angle_of(AngleSet angles, std::size_t k);
+using sine_table::angle_count;
+using sine_table::angle_of;
+using sine_table::AngleSet;
+using sine_table::degrees_of;
 
 // Errors, in ulps and in increasing order, that each verdict says exactly
 // whether the error exceeds: the histogram's bounds and the tolerance.
@@ -70,13 +64,16 @@ void free_thread_caches();
 std::string angle_text(Angle angle);
 
 // error (a verdict's on entry at angle) as --list prints it: "inf" or three
-// decimals within 0.001 of the exact error, however large.
-std::string error_text(Angle angle, float entry, double error);
+// decimals within 0.001 of the exact error, however large; more where three
+// would not show on which side of the tolerance the error is.
+std::string error_text(Angle angle, float entry, double error, double tolerance, bool beyond);
 
 // A verdict's error as the report and the plot print it, to be read at a
 // glance: "inf", three decimals below 10^6 ulp, else four significant
-// digits as "%.3e" prints them (7.136e+44).
-std::string readable_error_text(double error);
+// digits as "%.3e" prints them (7.136e+44); more where those would not show
+// on which side of the tolerance the error is: 0.50000012, never 0.500, for
+// an error just beyond 0.5.
+std::string readable_error_text(double error, double tolerance, bool beyond);
 
 // The verdict's absolute error |entry - sin a| as "%.3g" prints the exact
 // one: "inf" for a NaN or infinite entry.

@@ -52,7 +52,7 @@ double read_entry_as(const TableBytes& bytes, std::size_t k)
 {
     constexpr std::size_t size = bytes_per_entry(reading);
     std::array<unsigned char, size> entry{};
-    bytes.copy(k * size, size, entry.data());
+    std::memcpy(entry.data(), bytes.data() + k * size, size);
     std::uint64_t bits = 0;
     for (std::size_t b = 0; b < size; ++b) {
         bits = (bits << 8) | entry[reading == Reading::big_endian ? b : size - 1 - b];
@@ -129,14 +129,7 @@ Angle angle_for(const Slip& slip, std::size_t k)
     return angle_of(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
 }
 
-// The angle after angle in its set: the sweep's advance, or a millidegree.
-Angle next_angle(Angle angle)
-{
-    if (angle.unit == sine_table::degrees_per_turn) {
-        return {sine_table::advance(static_cast<float>(angle.x)), angle.unit};
-    }
-    return {angle.x + 1, angle.unit};
-}
+using sine_table::next_angle;
 
 // What the slip says entry k holds, at its angle.
 double expected(const Slip& slip, Angle angle)

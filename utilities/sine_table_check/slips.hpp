@@ -33,7 +33,6 @@
 #include "sine_table_check/reference.hpp"
 
 #include <cstddef>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,31 +42,8 @@ namespace sine_table_check {
 // The bytes of the file that a slip may need: 8 for each angle, binary64's.
 std::size_t slip_bytes(AngleSet angles);
 
-// A table's bytes as they stand in its file, in two pieces: those of its
-// entries as read, and those after them.
-struct TableBytes {
-    std::span<const unsigned char> entries;
-    std::span<const unsigned char> after;
-
-    [[nodiscard]] std::size_t size() const
-    {
-        return entries.size() + after.size();
-    }
-
-    // Copies count bytes from offset at to out.
-    void copy(std::size_t at, std::size_t count, unsigned char* out) const
-    {
-        if (at + count <= entries.size()) {
-            std::memcpy(out, entries.data() + at, count);
-        } else if (at >= entries.size()) {
-            std::memcpy(out, after.data() + (at - entries.size()), count);
-        } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                out[k] = at + k < entries.size() ? entries[at + k] : after[at + k - entries.size()];
-            }
-        }
-    }
-};
+// A table's bytes as they stand in its file, from its first.
+using TableBytes = std::span<const unsigned char>;
 
 // The notes that name the slips that explain a table checked against the
 // angles, one line each, from the table's bytes, up to slip_bytes(angles) of

@@ -1,4 +1,6 @@
-// Text built a piece at a time, printf-style, for the report and the plot.
+// Text for people: built a piece at a time, printf-style, for the report and
+// the plot; and any bytes, a file's name among them, shown so that each can
+// be told and none upsets a terminal or a document.
 #ifndef SINE_TABLE_CHECK_TEXT_HPP
 #define SINE_TABLE_CHECK_TEXT_HPP
 
@@ -6,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace sine_table_check {
 
@@ -27,6 +30,15 @@ namespace sine_table_check {
     }
     va_end(arguments);
 }
+
+// Any bytes as printable UTF-8: each byte that is not UTF-8, or is part of a
+// control character (C0, DEL, C1) or of U+FFFE or U+FFFF, as \xNN, and a
+// backslash doubled, so that every byte can still be told.
+std::string escaped(std::string_view text);
+
+// The same, shortened in the middle to at most width characters, with an
+// ellipsis where characters were left out; an escape is never cut.
+std::string escaped(std::string_view text, std::size_t width);
 
 } // namespace sine_table_check
 

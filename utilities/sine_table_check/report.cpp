@@ -1,0 +1,126 @@
+#include "sine_table_check/report.hpp"
+
+#include "sine_table/table.hpp"
+#include "sine_table_check/slips.hpp"
+#include "sine_table_check/text.hpp"
+
+#include <cstdio>
+
+namespace sine_table_check {
+
+namespace {
+
+const char* entries_word(std::size_t count)
+{
+    return count == 1 ? "entry" : "entries";
+}
+
+const char* angles_text(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? "the angles of the sweep" : "the nominal angles k * 0.001";
+}
+
+std::string readable_error(const Options& options, const Named& named)
+{
+    return readable_error_text(named.verdict.error, options.tolerance, named.beyond);
+}
+
+bool is_short(const Options& options, const Table& table)
+{
+    return table.entries() < angle_count(options.angles);
+}
+
+} // namespace
+
+std::string notes(const Options& options, Table& table, const Summary& summary)
+{
+    std::string out;
+    const std::size_t length = angle_count(options.angles);
+    if (summary.beyond != 0 || is_short(options, table)) {
+        if (!is_short(options, table)) {
+            table.read_on(slip_bytes(options.angles));
+        }
+        for (const std::string& note : slip_notes(table.bytes(), options.angles)) {
+            out += note;
+        }
+    }
+    if (table.size() && *table.size() > length * sine_table::entry_size) {
+        append(out, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n",
+               escaped(table.name()).c_str(), *table.size(), length * sine_table::entry_size,
+               options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
+    }
+    return out;
+}
+
+std::string report(const Options& options, const Table& table, const Summary& summary, const std::string& notes)
+{
+    std::string out;
+    append(out, "table: %s, %zu %s, against %s\n", escaped(table.name()).c_str(), summary.entries,
+           entries_word(summary.entries), angles_text(options.angles));
+    append(out, "correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
+    if (summary.entries == 0) {
+        append(out, "max error: none, the table holds no whole entry\n");
+    } else {
+        const Named& worst = summary.worst;
+        append(out, "max error: %s ulp at entry %zu, angle %s\n", readable_error(options, worst).c_str(), worst.k,
+               angle_text(worst.angle).c_str());
+        append(out, "  entry %.9g, correctly rounded %.9g\n", static_cast<double>(worst.entry),
+               static_cast<double>(worst.verdict.correctly_rounded));
+        const Named& absolute = summary.worst_absolute;
+        append(out, "max absolute error: %s at entry %zu, angle %s\n",
+               absolute_error_text(absolute.angle, absolute.entry, absolute.verdict).c_str(), absolute.k,
+               angle_text(absolute.angle).c_str());
+    }
+
+    // The finite rows that hold entries (the first always), then the
+    // entries that are not finite.
+    append(out, "errors:\n");
+    for (std::size_t row = 0; row <= larger_row; ++row) {
+        if (row != 0 && summary.rows[row] == 0) {
+            continue;
+        }
+        char label[32];
+        if (row == larger_row) {
+            (void)std::snprintf(label, sizeof label, "> %g ulp", bounds.back());
+        } else {
+            (void)std::snprintf(label, sizeof label, "<= %g ulp", bounds[row]);
+        }
+        append(out, "  %-14s %7zu\n", label, summary.rows[row]);
+    }
+    append(out, "  %-14s %7zu\n", "not finite", summary.rows[not_finite_row]);
+    append(out, "beyond the tolerance of %s ulp: %zu\n", options.tolerance_text.c_str(), summary.beyond);
+    if (summary.first_beyond) {
+        append(out, "first beyond the tolerance: entry %zu, angle %s\n", summary.first_beyond->k,
+               angle_text(summary.first_beyond->angle).c_str());
+    }
+    out += notes;
+    if (is_short(options, table)) {
+        const std::size_t length = angle_count(options.angles);
+        append(out, "table too short: %zu of %zu entries\n", table.entries(), length);
+        const std::size_t missing = length - table.entries();
+        append(out, "verdict: the check fails, since %zu %s no entry\n", missing,
+               missing == 1 ? "angle has" : "angles have");
+    }
+    return out;
+}
+
+Plot::Words plot_words(const Options& options, const Table& table, const Summary& summary)
+{
+    Plot::Words words;
+    words.name = table.name();
+    const std::size_t length = angle_count(options.angles);
+    if (is_short(options, table)) {
+        append(words.title, ": table too short, %zu of %zu entries", table.entries(), length);
+        words.missing_from = degrees_of(angle_of(options.angles, table.entries()));
+    }
+    if (summary.entries != 0) {
+        append(words.title, "%s%zu %s beyond the tolerance of %s ulp, max error %s ulp",
+               is_short(options, table) ? "; " : ": ", summary.beyond, entries_word(summary.beyond),
+               options.tolerance_text.c_str(), readable_error(options, summary.worst).c_str());
+    }
+    words.subtitle = std::to_string(summary.entries) + " " + entries_word(summary.entries) + " against " +
+                     angles_text(options.angles) + "; the largest error in each half degree";
+    return words;
+}
+
+} // namespace sine_table_check

@@ -1,0 +1,30 @@
+// What the checker tells people: the report, its notes, and the plot's
+// words. Every name of a file in them is shown with escaped(), so that no
+// byte of it upsets a terminal.
+#ifndef SINE_TABLE_CHECK_REPORT_HPP
+#define SINE_TABLE_CHECK_REPORT_HPP
+
+#include "sine_table_check/options.hpp"
+#include "sine_table_check/plot.hpp"
+#include "sine_table_check/summary.hpp"
+#include "sine_table_check/table_input.hpp"
+
+#include <string>
+
+namespace sine_table_check {
+
+// The notes: the slips that explain a table beyond its tolerance or short,
+// which are looked for only then (reading on in the table for the bytes
+// they need), and a file longer than the entries that are checked.
+std::string notes(const Options& options, Table& table, const Summary& summary);
+
+// The report, with the notes, and for a short table its last lines, which
+// say so and give the verdict.
+std::string report(const Options& options, const Table& table, const Summary& summary, const std::string& notes);
+
+// What the plot says of the table in words.
+Plot::Words plot_words(const Options& options, const Table& table, const Summary& summary);
+
+} // namespace sine_table_check
+
+#endif

@@ -1,0 +1,95 @@
+// Every entry measured, and what the report says of them: how many are
+// correctly rounded, the largest errors, the histogram of the errors and
+// those beyond the tolerance, and (where asked for) the list and the plot.
+#ifndef SINE_TABLE_CHECK_SUMMARY_HPP
+#define SINE_TABLE_CHECK_SUMMARY_HPP
+
+#include "sine_table_check/options.hpp"
+#include "sine_table_check/plot.hpp"
+#include "sine_table_check/reference.hpp"
+#include "sine_table_check/table_input.hpp"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sine_table_check {
+
+// The histogram's rows: errors up to each bound, larger ones, and those that
+// are not finite.
+inline constexpr std::array<double, 12> bounds = {0.5, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+inline constexpr std::size_t larger_row = bounds.size();
+inline constexpr std::size_t not_finite_row = bounds.size() + 1;
+
+// What an error's rank says of it: its row of the histogram and whether it
+// is beyond the tolerance, from the thresholds that each verdict ranks it
+// against, the bounds and the tolerance in order. A tolerance of 0 asks for
+// every entry correctly rounded bit for bit, so -0 where the sine is +0,
+// whose error is 0, is beyond it.
+class ErrorClasses {
+public:
+    explicit ErrorClasses(double tolerance);
+
+    [[nodiscard]] Thresholds thresholds() const
+    {
+        return values_;
+    }
+
+    [[nodiscard]] bool beyond_tolerance(float entry, const Verdict& verdict) const;
+
+    [[nodiscard]] std::size_t row(const Verdict& verdict) const;
+
+private:
+    std::array<double, bounds.size() + 1> values_{};
+    std::size_t tolerance_index_ = 0;
+    bool bit_for_bit_;
+};
+
+// An entry and its verdict, where the report names one.
+struct Named {
+    std::size_t k = 0;
+    Angle angle{};
+    float entry = 0;
+    Verdict verdict{0, -1, 0, -1};
+    bool beyond = false;
+};
+
+struct Summary {
+    std::size_t entries = 0;
+    std::size_t correctly_rounded = 0;
+    std::size_t beyond = 0;
+    std::array<std::size_t, bounds.size() + 2> rows{};
+    // The first of the entries with the largest error, and with the largest
+    // absolute error, and the first beyond the tolerance.
+    Named worst;
+    Named worst_absolute;
+    std::optional<Named> first_beyond;
+
+    void count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict);
+
+    // Adds the summary of the entries that follow.
+    void add(const Summary& next);
+};
+
+// What the check of the entries found.
+struct Checked {
+    Summary summary;
+    // The lines of --list, where asked for.
+    std::string list;
+    // Where a plot is asked for.
+    std::unique_ptr<Plot> plot;
+};
+
+// Measures every entry that the table holds, on a few threads, and
+// summarises, lists (if asked to) and draws (if there is a plot) what it
+// finds.
+Checked check_entries(const Options& options, const Table& table, bool plotted);
+
+// The line --list prints for an entry beyond the tolerance.
+std::string list_line(const Options& options, const Named& named);
+
+} // namespace sine_table_check
+
+#endif
