@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace sine_table {
@@ -158,8 +159,10 @@ bool follow_links(const char* path, std::string& target)
             errno = ENAMETOOLONG;
             return false;
         }
-        const std::string next(link.data(), static_cast<std::size_t>(length));
-        target = next.front() == '/' ? next : directory_of(target) + next;
+        // A relative link is read from the link's own directory.
+        std::string next = link.front() == '/' ? std::string() : directory_of(target);
+        next.append(link.data(), static_cast<std::size_t>(length));
+        target = std::move(next);
     }
 }
 
