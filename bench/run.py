@@ -46,6 +46,7 @@ CAT = "cat of the same output"
 BARE = "bare write of as many bytes"
 CHECK = "sine_table_check"
 CHECK_SWAPPED = "sine_table_check, byte-swapped table"
+CHECK_JSON = "sine_table_check --json"
 SWAPPED_TABLE = "swapped.bin"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
 FORMAT_PASSES = 300
@@ -157,6 +158,7 @@ def main():
         })
         if "sine_table_check" in exe:
             programs[CHECK] = [exe["sine_table_check"]]
+            programs[CHECK_JSON] = [exe["sine_table_check"], "--json"]
             # A slipped table: the checker names the slip too.
             with open(os.path.join(work, "sintab.bin"), "rb") as table, \
                     open(os.path.join(work, SWAPPED_TABLE), "wb") as swapped:
@@ -178,7 +180,7 @@ def main():
 
         counts = {}
         if shutil.which("valgrind"):
-            for name in [tool, *dumps, BASELINE, CHECK, CHECK_SWAPPED]:
+            for name in [tool, *dumps, BASELINE, CHECK, CHECK_JSON, CHECK_SWAPPED]:
                 if name in programs:
                     counts[name] = instructions(programs[name], work)
 
@@ -202,6 +204,7 @@ def main():
     if CHECK in median:
         ratios["sine_table_check / sine_table_dump"] = median[CHECK] / median[tool]
         ratios["sine_table_check, byte-swapped / sine_table_dump"] = median[CHECK_SWAPPED] / median[tool]
+        ratios["sine_table_check --json / sine_table_check"] = median[CHECK_JSON] / median[CHECK]
 
     print("machine: %s, %d CPUs, %s" % (platform.machine(), os.cpu_count(), cpu_model()))
     print("output: %d bytes, %d rounds after a warm-up, output to a regular file" % (output_bytes, args.rounds))
@@ -227,6 +230,8 @@ def main():
         print("  sine_table_check / sine_table_dump = %.2f" % ratios["sine_table_check / sine_table_dump"])
         print("  sine_table_check, byte-swapped table / sine_table_dump = %.2f"
               % ratios["sine_table_check, byte-swapped / sine_table_dump"])
+        print("  sine_table_check --json / sine_table_check = %.2f"
+              % ratios["sine_table_check --json / sine_table_check"])
     print("wall, output to /dev/null (min, median, max):")
     for name in dumps:
         print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name])))

@@ -17,6 +17,7 @@ import decimal
 import errno
 import functools
 import itertools
+import json
 import math
 import multiprocessing
 import os
@@ -1210,6 +1211,176 @@ class PlotTest(CheckTestCase):
         last = bars[-1]
         self.assertGreaterEqual(float(missing[0].get("x")) + 0.5, float(last.get("x")) + float(last.get("width")))
         self.assertEqual(root.find(".//%sg[@class='missing']/%stext" % (SVG, SVG)).text, "no entries")
+
+
+def strict_json(text):
+    """The object of one line of RFC 8259 JSON: no NaN or Infinity, which
+    Python's own reader would take."""
+    def refuse(constant):
+        raise ValueError("not JSON: " + constant)
+
+    return json.loads(text, parse_constant=refuse)
+
+
+class JsonReportTest(CheckTestCase):
+    """--json gives, as data, what the text report of the same run says:
+    each field is compared with the report's line for it."""
+
+    def assert_value(self, obj, key, text):
+        """A binary32 value as a number, its "%.9g" text and its bits."""
+        bits = int(obj[key + "_bits"], 16)
+        self.assertEqual(obj[key + "_text"], text)
+        self.assertEqual(c_general(bits), text)
+        value = value_of(bits)
+        if math.isfinite(value):
+            self.assertEqual(obj[key], value)
+            self.assertEqual(math.copysign(1, obj[key]), math.copysign(1, value))
+        else:
+            self.assertIsNone(obj[key])
+
+    def assert_error(self, obj, key, text):
+        """An error as a number that the text rounds, or null and its kind:
+        "nan" for an entry that is a NaN, where the object has the entry."""
+        self.assertEqual(obj[key + "_text"], text)
+        if text == "inf":
+            self.assertIsNone(obj[key])
+            kinds = ("inf", "nan")
+            if "value_bits" in obj:
+                kinds = ("nan",) if math.isnan(value_of(int(obj["value_bits"], 16))) else ("inf",)
+            self.assertIn(obj[key + "_kind"], kinds)
+        else:
+            self.assertNotIn(key + "_kind", obj)
+            self.assertAlmostEqual(obj[key], float(text), delta=max(float(text) * 1e-3, 0.0011))
+
+    def assert_like_the_report(self, data, lines, name, status):
+        self.assertEqual(data["version"], 1)
+        self.assertEqual(data["status"], status)
+        match = re.fullmatch(r"table: (.*), (\d+) entr(?:y|ies), against (.*)", lines[0])
+        shown, entries, against = match.groups()
+        self.assertEqual((data["table"]["name"], data["table"]["entries"]), (shown, int(entries)))
+        self.assertEqual(bytes.fromhex(data["table"]["name_hex"]), name)
+        self.assertEqual(data["angles"], "sweep" if against == "the angles of the sweep" else "nominal")
+        self.assertEqual(lines[1], "correctly rounded: %d of %s" % (data["correctly_rounded"], entries))
+        rest = lines[2:]
+        if rest[0] == "max error: none, the table holds no whole entry":
+            self.assertIsNone(data["max_error"])
+            rest = rest[1:]
+        else:
+            worst = data["max_error"]
+            match = re.fullmatch(r"max error: (\S+) ulp at entry (\d+), angle (\S+)", rest[0])
+            self.assertEqual((worst["entry"], worst["angle"]), (int(match.group(2)), match.group(3)))
+            self.assert_error(worst, "ulps", match.group(1))
+            match = re.fullmatch(r"  entry (\S+), correctly rounded (\S+)", rest[1])
+            self.assert_value(worst, "value", match.group(1))
+            self.assert_value(worst, "correctly_rounded", match.group(2))
+            absolute = data["max_absolute_error"]
+            match = re.fullmatch(r"max absolute error: (\S+) at entry (\d+), angle (\S+)", rest[2])
+            self.assertEqual((absolute["entry"], absolute["angle"]), (int(match.group(2)), match.group(3)))
+            self.assert_error(absolute, "absolute_error", match.group(1))
+            rest = rest[3:]
+        self.assertEqual(rest[0], "errors:")
+        rows = data["histogram"]
+        self.assertEqual(rest[1:1 + len(rows)], ["  %-14s %7d" % (row["label"], row["count"]) for row in rows])
+        for row in rows:
+            if row["label"].startswith("<= "):
+                self.assertEqual(row["label"], "<= %g ulp" % row["at_most_ulps"])
+        rest = rest[1 + len(rows):]
+        self.assertEqual(rest[0], "beyond the tolerance of %s ulp: %d" % (data["tolerance"]["text"],
+                                                                          data["beyond_tolerance"]))
+        self.assertEqual(data["tolerance"]["ulps"], float(data["tolerance"]["text"]))
+        rest = rest[1:]
+        if data["first_beyond"] is None:
+            self.assertFalse(rest and rest[0].startswith("first beyond"))
+        else:
+            self.assertEqual(rest[0], "first beyond the tolerance: entry %d, angle %s" % (
+                data["first_beyond"]["entry"], data["first_beyond"]["angle"]))
+            rest = rest[1:]
+        if data["short"]:
+            self.assertEqual(rest[-2:], short_table_lines(int(entries), data["needed"]))
+            rest = rest[:-2]
+        else:
+            self.assertEqual(int(entries), data["needed"])
+        self.assertEqual([note["text"] for note in data["notes"]], rest)
+        for note in data["notes"]:
+            counted = re.search(r"\((\d+) of (\d+) entries\)", note["text"])
+            self.assertEqual((note["entries"], note["of"]),
+                             tuple(map(int, counted.groups())) if counted else (None, None))
+        return [(note["key"], note["parameters"]) for note in data["notes"]]
+
+    def test_the_object_says_what_the_report_says(self):
+        ref = reference("sweep")
+        spoiled = list(ref.bits)
+        for k, bits in [(1000, 0x80000000), (50000, ulps_away(spoiled[50000], 1000)), (100000, 0x7FC00001),
+                        (200000, 0xFF800000), (250000, spoiled[250000] ^ 0x80000000)]:
+            spoiled[k] = bits
+        longer = nominal_in_double()
+        # (the table's name, its bytes, the options, the notes' keys and
+        # parameters)
+        cases = [
+            (b"sintab.bin", ref.table(), [], []),
+            (b"sintab.bin", table_of(spoiled), [], []),
+            (b"sintab.bin", table_of(spoiled), ["--max-ulp=0"], []),
+            (b"short.bin", ref.table()[:4 * 90038], [], []),
+            (b"empty.bin", b"", [], []),
+            (b"nominal.bin", longer, [], [("nominal", {"angles": "nominal"}),
+                                          ("longer-file", {"bytes": len(longer), "checked_bytes": 4 * SWEEP_LENGTH})]),
+            (b"swapped.bin", swapped(ref.table()), [], [("big-endian", {})]),
+            (b"shifted.bin", shifted(ref.bits, 2), [], [("shift", {"shift": 2})]),
+            (b"caf\xe9\x01.bin", table_of(spoiled), [], []),
+        ]
+        for name, table, options, keys in cases:
+            with self.subTest(name=name, options=options):
+                self.write_table(table, os.path.join(os.fsencode(self.dir), name))
+                text = self.run_check(*options, name)
+                run = self.run_check("--json", *options, name)
+                self.assertEqual((run.status, run.stderr), (text.status, text.stderr))
+                self.assertTrue(run.stdout.endswith(b"\n") and run.stdout.count(b"\n") == 1, run.stdout[-80:])
+                data = strict_json(run.stdout.decode("utf-8"))
+                found = self.assert_like_the_report(data, self.report_lines(text), name, text.status)
+                self.assertEqual(found, keys)
+
+    def test_the_list_in_the_object(self):
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        for k, spoil in [(7, 0x7F800000), (1000, ulps_away(bits[1000], 3)), (300000, bits[300000] ^ 0x80000000)]:
+            bits[k] = spoil
+        self.write_table(table_of(bits))
+        for tolerance in ["0.5", "0"]:
+            with self.subTest(tolerance=tolerance):
+                listed = self.run_check("--list", "--max-ulp=" + tolerance)
+                run = self.run_check("--json", "--list", "--max-ulp=" + tolerance)
+                self.assertEqual((run.status, run.stderr), (listed.status, ""))
+                data = strict_json(run.stdout.decode())
+                self.assertEqual(data["beyond_tolerance"], len(data["beyond"]))
+                lines = [line.split("\t") for line in listed.stdout.decode().splitlines()]
+                self.assertEqual(len(lines), len(data["beyond"]))
+                for fields, entry in zip(lines, data["beyond"]):
+                    self.assertEqual([str(entry["entry"]), entry["angle"]], fields[:2])
+                    self.assert_value(entry, "value", fields[2])
+                    self.assert_value(entry, "correctly_rounded", fields[3])
+                    self.assert_error(entry, "ulps", fields[4])
+                    self.assert_error(entry, "absolute_error", fields[5])
+        self.assertNotIn("beyond", strict_json(self.run_check("--json").stdout.decode()))
+
+    def test_with_other_options_and_errors(self):
+        self.write_table(reference("sweep").table())
+        plotted = self.run_check("--json", "--plot=p.svg")
+        self.assertEqual((plotted.status, plotted.stderr), (0, ""))
+        self.assertEqual(strict_json(plotted.stdout.decode())["status"], 0)
+        self.assertEqual(ElementTree.parse(os.path.join(self.dir, "p.svg")).getroot().tag, SVG + "svg")
+        # (the arguments, the first line on stderr)
+        cases = [
+            (["--json", "--plot=-"], "sine_table_check: --json and --plot=- both write to standard output"),
+            (["--json", "--plot=/dev/stdout"],
+             "sine_table_check: --json and --plot=/dev/stdout both write to standard output"),
+            (["--json", "--max-ulp=x"], "sine_table_check: --max-ulp=x: not a non-negative number"),
+            (["--json", "missing.bin"], "sine_table_check: missing.bin: No such file or directory"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = self.run_check(*args)
+                self.assertEqual((run.status, run.stdout), (2, b""))
+                self.assertEqual(run.stderr.splitlines()[0], message)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,8 @@ constexpr const char* help = "Measure each entry of a sine table against the cor
                              "                          tab-separated, in place of the report: index,\n"
                              "                          angle, entry, correctly rounded sine, error in\n"
                              "                          ulps, absolute error\n"
+                             "      --json            print the report as one JSON object instead; with\n"
+                             "                          --list, the entries beyond the tolerance in it\n"
                              "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
                              "                          (default 0.5: correctly rounded, but for the sign\n"
                              "                          of a zero; 0: correctly rounded, bit for bit)\n"
@@ -84,15 +86,12 @@ std::string tolerance_text(double tolerance)
 
 Options parse_options(int argc, char** argv)
 {
-    enum { help_option = 256, version_option };
+    enum { json_option = 256, help_option, version_option };
     static const option long_options[] = {
-        {"angles", required_argument, nullptr, 'a'},
-        {"list", no_argument, nullptr, 'l'},
-        {"max-ulp", required_argument, nullptr, 'm'},
-        {"plot", required_argument, nullptr, 'p'},
-        {"help", no_argument, nullptr, help_option},
-        {"version", no_argument, nullptr, version_option},
-        {nullptr, 0, nullptr, 0},
+        {"angles", required_argument, nullptr, 'a'},       {"list", no_argument, nullptr, 'l'},
+        {"max-ulp", required_argument, nullptr, 'm'},      {"plot", required_argument, nullptr, 'p'},
+        {"json", no_argument, nullptr, json_option},       {"help", no_argument, nullptr, help_option},
+        {"version", no_argument, nullptr, version_option}, {nullptr, 0, nullptr, 0},
     };
     // getopt_long names the program as argv[0] does in its messages.
     argv[0] = const_cast<char*>(sine_table::program_name());
@@ -112,6 +111,9 @@ Options parse_options(int argc, char** argv)
         case 'p':
             options.plot = optarg;
             break;
+        case json_option:
+            options.json = true;
+            break;
         case help_option:
             sine_table::print_help_and_exit(usage, help, status_trouble);
         case version_option:
@@ -126,8 +128,9 @@ Options parse_options(int argc, char** argv)
     if (optind < argc) {
         sine_table::usage_error(usage, status_trouble, "extra operand '%s'", argv[optind]);
     }
-    if (options.list && options.plot != nullptr && std::strcmp(options.plot, "-") == 0) {
-        sine_table::usage_error(usage, status_trouble, "--list and --plot=- both write to standard output");
+    if (options.plot != nullptr && std::strcmp(options.plot, "-") == 0 && (options.list || options.json)) {
+        sine_table::usage_error(usage, status_trouble, "%s and --plot=- both write to standard output",
+                                options.json ? "--json" : "--list");
     }
     return options;
 }

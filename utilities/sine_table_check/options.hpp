@@ -17,6 +17,8 @@ struct Options {
     const char* table = "sintab.bin";
     sine_table::AngleSet angles = sine_table::AngleSet::sweep;
     bool list = false;
+    // The report, and with list the list, as one JSON object.
+    bool json = false;
     double tolerance = 0.5;
     // The tolerance as the report and the plot print it.
     std::string tolerance_text = "0.5";

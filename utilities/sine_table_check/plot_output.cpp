@@ -31,8 +31,9 @@ PlotOutput::PlotOutput(const Options& options, const Table& table) : path_(optio
         sine_table::fail(status_trouble, (std::string("--plot=") + path_).c_str(), "is the table being checked");
     }
     on_stdout_ = names_stdout(path_);
-    if (on_stdout_ && options.list) {
-        sine_table::usage_error(usage, status_trouble, "--list and --plot=%s both write to standard output", path_);
+    if (on_stdout_ && (options.list || options.json)) {
+        sine_table::usage_error(usage, status_trouble, "%s and --plot=%s both write to standard output",
+                                options.json ? "--json" : "--list", path_);
     }
     if (!on_stdout_ && !file_.open(path_)) {
         sine_table::fail_errno(status_trouble, path_, errno);

@@ -25,34 +25,67 @@ std::string readable_error(const Options& options, const Named& named)
     return readable_error_text(named.verdict.error, options.tolerance, named.beyond);
 }
 
+} // namespace
+
 bool is_short(const Options& options, const Table& table)
 {
     return table.entries() < angle_count(options.angles);
 }
 
-} // namespace
+std::string row_label(std::size_t row)
+{
+    char label[32];
+    if (row == not_finite_row) {
+        return "not finite";
+    }
+    if (row == larger_row) {
+        (void)std::snprintf(label, sizeof label, "> %g ulp", bounds.back());
+    } else {
+        (void)std::snprintf(label, sizeof label, "<= %g ulp", bounds[row]);
+    }
+    return label;
+}
 
-std::string notes(const Options& options, Table& table, const Summary& summary)
+bool row_shown(const Summary& summary, std::size_t row)
+{
+    return row == 0 || row == not_finite_row || summary.rows[row] != 0;
+}
+
+std::string notes_text(const std::vector<Note>& notes)
 {
     std::string out;
+    for (const Note& note : notes) {
+        out += note.text;
+    }
+    return out;
+}
+
+std::vector<Note> notes(const Options& options, Table& table, const Summary& summary)
+{
+    std::vector<Note> out;
     const std::size_t length = angle_count(options.angles);
     if (summary.beyond != 0 || is_short(options, table)) {
         if (!is_short(options, table)) {
             table.read_on(slip_bytes(options.angles));
         }
-        for (const std::string& note : slip_notes(table.bytes(), options.angles)) {
-            out += note;
-        }
+        out = slip_notes(table.bytes(), options.angles);
     }
-    if (table.size() && *table.size() > length * sine_table::entry_size) {
-        append(out, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n",
-               escaped(table.name()).c_str(), *table.size(), length * sine_table::entry_size,
+    const std::size_t checked_bytes = length * sine_table::entry_size;
+    if (table.size() && *table.size() > checked_bytes) {
+        Note longer{"longer-file",
+                    {{"bytes", static_cast<long long>(*table.size())},
+                     {"checked_bytes", static_cast<long long>(checked_bytes)}},
+                    "",
+                    std::nullopt};
+        append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n",
+               escaped(table.name()).c_str(), *table.size(), checked_bytes,
                options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
+        out.push_back(std::move(longer));
     }
     return out;
 }
 
-std::string report(const Options& options, const Table& table, const Summary& summary, const std::string& notes)
+std::string report(const Options& options, const Table& table, const Summary& summary, const std::vector<Note>& notes)
 {
     std::string out;
     append(out, "table: %s, %zu %s, against %s\n", escaped(table.name()).c_str(), summary.entries,
@@ -75,25 +108,17 @@ std::string report(const Options& options, const Table& table, const Summary& su
     // The finite rows that hold entries (the first always), then the
     // entries that are not finite.
     append(out, "errors:\n");
-    for (std::size_t row = 0; row <= larger_row; ++row) {
-        if (row != 0 && summary.rows[row] == 0) {
-            continue;
+    for (std::size_t row = 0; row <= not_finite_row; ++row) {
+        if (row_shown(summary, row)) {
+            append(out, "  %-14s %7zu\n", row_label(row).c_str(), summary.rows[row]);
         }
-        char label[32];
-        if (row == larger_row) {
-            (void)std::snprintf(label, sizeof label, "> %g ulp", bounds.back());
-        } else {
-            (void)std::snprintf(label, sizeof label, "<= %g ulp", bounds[row]);
-        }
-        append(out, "  %-14s %7zu\n", label, summary.rows[row]);
     }
-    append(out, "  %-14s %7zu\n", "not finite", summary.rows[not_finite_row]);
     append(out, "beyond the tolerance of %s ulp: %zu\n", options.tolerance_text.c_str(), summary.beyond);
     if (summary.first_beyond) {
         append(out, "first beyond the tolerance: entry %zu, angle %s\n", summary.first_beyond->k,
                angle_text(summary.first_beyond->angle).c_str());
     }
-    out += notes;
+    out += notes_text(notes);
     if (is_short(options, table)) {
         const std::size_t length = angle_count(options.angles);
         append(out, "table too short: %zu of %zu entries\n", table.entries(), length);

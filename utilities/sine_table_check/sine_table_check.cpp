@@ -11,6 +11,7 @@
 // table is whole, 1 when not, 2 for trouble.
 
 #include "sine_table/program.hpp"
+#include "sine_table_check/json_report.hpp"
 #include "sine_table_check/options.hpp"
 #include "sine_table_check/plot_output.hpp"
 #include "sine_table_check/report.hpp"
@@ -84,24 +85,28 @@ int check(const sine_table_check::Options& options)
 
     const sine_table_check::Checked checked = check_entries(options, table, plot.wanted());
     const sine_table_check::Summary& summary = checked.summary;
-    const std::string notes = sine_table_check::notes(options, table, summary);
+    const std::vector<sine_table_check::Note> notes = sine_table_check::notes(options, table, summary);
+    const bool short_table = table.entries() < length;
+    const int status = summary.beyond == 0 && !short_table ? status_within : status_beyond;
     // The plot first: it is then whole whatever becomes of stdout.
     if (plot.wanted()) {
         plot.write(checked.plot->svg(plot_words(options, table, summary)));
     }
     // With --list, stdout is the list alone, and the notes go to stderr; with
-    // the plot on stdout, the report goes there.
-    if (options.list) {
+    // the plot on stdout, the report goes there. --json puts everything in
+    // its one object.
+    if (options.json) {
+        write_text(json_report(options, table, summary, notes, checked.list, status), stdout);
+    } else if (options.list) {
         write_text(checked.list, stdout);
-        write_text(notes, stderr);
+        write_text(notes_text(notes), stderr);
     } else {
         write_text(report(options, table, summary, notes), plot.on_stdout() ? stderr : stdout);
     }
-
-    if (table.entries() < length) {
+    if (short_table) {
         sine_table::fail_short_table(status_beyond, options.table, table.entries(), length);
     }
-    return summary.beyond == 0 ? status_within : status_beyond;
+    return status;
 }
 
 } // namespace

@@ -205,10 +205,7 @@ bool explains(const Slip& slip, const TableBytes& bytes)
 }
 
 // On how many of the entries the slip holds, and of how many.
-struct Count {
-    std::size_t close;
-    std::size_t of;
-};
+using Count = Note::Count;
 
 // What a slip says that consecutive entries hold, from entry k on, as fast
 // as the whole table needs: each sine and cosine from the ones before by a
@@ -457,9 +454,53 @@ std::string slip_text(const Slip& slip, AngleSet base)
                                      : "the entries are for the angles of the sweep, not the nominal ones";
 }
 
-std::string note(const Slip& slip, AngleSet base, Count count)
+const char* angles_key(AngleSet angles)
 {
-    std::string text = "note: " + slip_text(slip, base);
+    return angles == AngleSet::sweep ? "sweep" : "nominal";
+}
+
+// What the note says, by its key, and what was found of the slip.
+void name_the_slip(Note& note, const Slip& slip, AngleSet base)
+{
+    const bool other_angles = slip.angles != base;
+    if (slip.reading == Reading::big_endian) {
+        note.key = "big-endian";
+    } else if (slip.reading == Reading::binary64) {
+        note.key = "binary64";
+    } else if (slip.reading == Reading::int16 || slip.reading == Reading::int32) {
+        note.key = "fixed-point";
+        note.parameters.emplace_back("bits", slip.reading == Reading::int16 ? 16LL : 32LL);
+        if (const auto bits = q_format(std::fabs(slip.scale))) {
+            note.parameters.emplace_back("q", static_cast<long long>(*bits));
+        }
+        note.parameters.emplace_back("scale", slip.scale);
+    } else if (slip.function == Function::cosine) {
+        note.key = "cosine";
+    } else if (slip.function == Function::sine_of_radians) {
+        note.key = "radians";
+    } else if (slip.shift != 0) {
+        note.key = "shift";
+        note.parameters.emplace_back("shift", static_cast<long long>(slip.shift));
+    } else if (slip.scale == -1) {
+        note.key = "negated";
+    } else if (slip.scale != 1) {
+        note.key = "scaled";
+        note.parameters.emplace_back("scale", slip.scale);
+    } else {
+        note.key = other_angles ? angles_key(slip.angles) : "sine";
+    }
+    if (other_angles) {
+        note.parameters.emplace_back("angles", std::string(angles_key(slip.angles)));
+    }
+}
+
+Note note(const Slip& slip, AngleSet base, Count count)
+{
+    Note note;
+    name_the_slip(note, slip, base);
+    note.count = count;
+    std::string& text = note.text;
+    text = "note: " + slip_text(slip, base);
     const bool other_angles = slip.angles != base;
     const bool angles_named =
         slip.reading == Reading::binary32 && slip.function == Function::sine && slip.shift == 0 && slip.scale == 1;
@@ -470,7 +511,8 @@ std::string note(const Slip& slip, AngleSet base, Count count)
     if (other_angles) {
         text += base == AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
     }
-    return text + "\n";
+    text += "\n";
+    return note;
 }
 
 } // namespace
@@ -480,9 +522,9 @@ std::size_t slip_bytes(AngleSet angles)
     return angle_count(angles) * bytes_per_entry(Reading::binary64);
 }
 
-std::vector<std::string> slip_notes(const TableBytes& bytes, AngleSet angles)
+std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
 {
-    std::vector<std::string> notes;
+    std::vector<Note> notes;
     if (explains(Slip{Reading::binary32, angles}, bytes)) {
         return notes;
     }

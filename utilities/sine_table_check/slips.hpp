@@ -30,11 +30,14 @@
 #ifndef SINE_TABLE_CHECK_SLIPS_HPP
 #define SINE_TABLE_CHECK_SLIPS_HPP
 
+#include "sine_table_check/json.hpp"
 #include "sine_table_check/reference.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sine_table_check {
@@ -45,11 +48,26 @@ std::size_t slip_bytes(AngleSet angles);
 // A table's bytes as they stand in its file, from its first.
 using TableBytes = std::span<const unsigned char>;
 
+// A note on the table: what it says, by a key that stays the same from
+// release to release (big-endian, shift, ...), what was found of it (the
+// shift, the scale, ...), its line as the report prints it, and the entries
+// it holds for, close of of, where it holds for entries.
+struct Note {
+    struct Count {
+        std::size_t close;
+        std::size_t of;
+    };
+    std::string key;
+    std::vector<std::pair<std::string, JsonScalar>> parameters;
+    std::string text;
+    std::optional<Count> count;
+};
+
 // The notes that name the slips that explain a table checked against the
-// angles, one line each, from the table's bytes, up to slip_bytes(angles) of
-// them. None where the table as read is nearly all within a few ulps, or
-// where no slip explains it.
-std::vector<std::string> slip_notes(const TableBytes& bytes, AngleSet angles);
+// angles, from the table's bytes, up to slip_bytes(angles) of them. None
+// where the table as read is nearly all within a few ulps, or where no slip
+// explains it.
+std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles);
 
 } // namespace sine_table_check
 

@@ -1,5 +1,7 @@
 #include "sine_table_check/summary.hpp"
 
+#include "sine_table_check/json_report.hpp"
+
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table_check/parallel.hpp"
@@ -129,7 +131,8 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
                             part.summary.count(classes, k, angle, entry, verdict);
                             const bool beyond = classes.beyond_tolerance(entry, verdict);
                             if (beyond && options.list) {
-                                part.list += list_line(options, {k, angle, entry, verdict, true});
+                                const Named named{k, angle, entry, verdict, true};
+                                part.list += options.json ? json_listed(options, named) : list_line(options, named);
                             }
                             if (part.plot) {
                                 part.plot->add(k, angle, verdict.error, beyond);

@@ -1,0 +1,170 @@
+#include "sine_table_check/json_report.hpp"
+
+#include "sine_table_check/json.hpp"
+#include "sine_table_check/report.hpp"
+#include "sine_table_check/text.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace sine_table_check {
+
+namespace {
+
+const char* angles_key(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? "sweep" : "nominal";
+}
+
+// A binary32 value: as a number (null where not finite), as "%.9g" prints
+// it, and its bits.
+void add_value(JsonObject& object, const std::string& key, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    char hex[16];
+    (void)std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(bits));
+    object.add(key, json_number(static_cast<double>(value)))
+        .add(key + "_text", json_string(text))
+        .add(key + "_bits", json_string(hex));
+}
+
+// An error, in ulps or absolute: a number, or null with its kind.
+void add_error(JsonObject& object, const std::string& key, double error, float entry, const std::string& text)
+{
+    object.add(key, json_number(error));
+    if (!std::isfinite(error)) {
+        object.add(key + "_kind", json_string(std::isnan(entry) ? "nan" : "inf"));
+    }
+    object.add(key + "_text", json_string(text));
+}
+
+// An entry that the report names, with its error in ulps printed as given.
+JsonObject named_entry(const Named& named, const std::string& error_text)
+{
+    JsonObject object;
+    object.add("entry", json_number(named.k)).add("angle", json_string(angle_text(named.angle)));
+    add_value(object, "value", named.entry);
+    add_value(object, "correctly_rounded", named.verdict.correctly_rounded);
+    add_error(object, "ulps", named.verdict.error, named.entry, error_text);
+    return object;
+}
+
+void add_absolute(JsonObject& object, const Named& named)
+{
+    add_error(object, "absolute_error", named.verdict.absolute_error, named.entry,
+              absolute_error_text(named.angle, named.entry, named.verdict));
+}
+
+std::string table_object(const Table& table, const Summary& summary)
+{
+    JsonObject object;
+    object.add("name", json_string(escaped(table.name())))
+        .add("name_hex", json_hex(table.name()))
+        .add("entries", json_number(summary.entries))
+        .add("bytes", table.size() ? std::to_string(*table.size()) : "null");
+    return object.text();
+}
+
+std::string histogram(const Summary& summary)
+{
+    JsonArray rows;
+    for (std::size_t row = 0; row <= not_finite_row; ++row) {
+        if (!row_shown(summary, row)) {
+            continue;
+        }
+        JsonObject object;
+        object.add("label", json_string(row_label(row)));
+        if (row < bounds.size()) {
+            object.add("at_most_ulps", json_number(bounds[row]));
+        }
+        object.add("count", json_number(summary.rows[row]));
+        rows.add(object.text());
+    }
+    return rows.text();
+}
+
+std::string note_object(const Note& note)
+{
+    JsonObject parameters;
+    for (const auto& [name, value] : note.parameters) {
+        parameters.add(name, json_value(value));
+    }
+    std::string text = note.text;
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    JsonObject object;
+    object.add("key", json_string(note.key)).add("parameters", parameters.text()).add("text", json_string(text));
+    object.add("entries", note.count ? json_number(note.count->close) : "null")
+        .add("of", note.count ? json_number(note.count->of) : "null");
+    return object.text();
+}
+
+} // namespace
+
+std::string json_listed(const Options& options, const Named& named)
+{
+    JsonObject object =
+        named_entry(named, error_text(named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond));
+    add_absolute(object, named);
+    return object.text() + ",";
+}
+
+std::string json_report(const Options& options, const Table& table, const Summary& summary,
+                        const std::vector<Note>& notes, const std::string& listed, int status)
+{
+    JsonObject report;
+    report.add("version", std::to_string(json_version))
+        .add("table", table_object(table, summary))
+        .add("angles", json_string(angles_key(options.angles)))
+        .add("angle_count", json_number(angle_count(options.angles)))
+        .add("correctly_rounded", json_number(summary.correctly_rounded));
+    if (summary.entries == 0) {
+        report.add("max_error", "null").add("max_absolute_error", "null");
+    } else {
+        const Named& worst = summary.worst;
+        report.add(
+            "max_error",
+            named_entry(worst, readable_error_text(worst.verdict.error, options.tolerance, worst.beyond)).text());
+        const Named& absolute = summary.worst_absolute;
+        JsonObject largest;
+        largest.add("entry", json_number(absolute.k)).add("angle", json_string(angle_text(absolute.angle)));
+        add_absolute(largest, absolute);
+        report.add("max_absolute_error", largest.text());
+    }
+    report.add("histogram", histogram(summary));
+    JsonObject tolerance;
+    tolerance.add("ulps", json_number(options.tolerance)).add("text", json_string(options.tolerance_text));
+    report.add("tolerance", tolerance.text()).add("beyond_tolerance", json_number(summary.beyond));
+    if (summary.first_beyond) {
+        JsonObject first;
+        first.add("entry", json_number(summary.first_beyond->k))
+            .add("angle", json_string(angle_text(summary.first_beyond->angle)));
+        report.add("first_beyond", first.text());
+    } else {
+        report.add("first_beyond", "null");
+    }
+    report.add("short", is_short(options, table) ? "true" : "false")
+        .add("needed", json_number(angle_count(options.angles)));
+    JsonArray note_array;
+    for (const Note& note : notes) {
+        note_array.add(note_object(note));
+    }
+    report.add("notes", note_array.text());
+    if (options.list) {
+        // Each element ends in a comma, which the last must not.
+        std::string elements(1, '[');
+        elements.append(listed, 0, listed.empty() ? 0 : listed.size() - 1);
+        elements.push_back(']');
+        report.add("beyond", elements);
+    }
+    report.add("status", std::to_string(status));
+    return report.text() + "\n";
+}
+
+} // namespace sine_table_check
