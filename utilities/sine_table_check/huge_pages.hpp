@@ -27,6 +27,14 @@ struct HugePageAllocator {
     static T* allocate(std::size_t count)
     {
         constexpr std::size_t huge_page = std::size_t{2} << 20;
+        // Less than half a huge page is not worth one: a short table, say.
+        if (count * sizeof(T) < huge_page / 2) {
+            void* memory = std::malloc(count * sizeof(T));
+            if (memory == nullptr) {
+                throw std::bad_alloc();
+            }
+            return static_cast<T*>(memory);
+        }
         const std::size_t bytes = (count * sizeof(T) + huge_page - 1) / huge_page * huge_page;
         void* memory = std::aligned_alloc(huge_page, bytes);
         if (memory == nullptr) {

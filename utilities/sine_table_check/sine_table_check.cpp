@@ -10,12 +10,11 @@
 // exit status is diff's: 0 when every entry is within the tolerance and the
 // table is whole, 1 when not, 2 for trouble.
 
+#include "sine_table/angles.hpp"
 #include "sine_table/program.hpp"
-#include "sine_table_check/json_report.hpp"
+#include "sine_table_check/check_run.hpp"
 #include "sine_table_check/options.hpp"
 #include "sine_table_check/plot_output.hpp"
-#include "sine_table_check/report.hpp"
-#include "sine_table_check/summary.hpp"
 #include "sine_table_check/table_input.hpp"
 
 #include <gmp.h>
@@ -80,33 +79,23 @@ int check(const sine_table_check::Options& options)
 {
     sine_table_check::Table table(options.table);
     sine_table_check::PlotOutput plot(options, table);
-    const std::size_t length = sine_table_check::angle_count(options.angles);
+    const std::size_t length = sine_table::angle_count(options.angles);
     table.read_entries(length);
-
-    const sine_table_check::Checked checked = check_entries(options, table, plot.wanted());
-    const sine_table_check::Summary& summary = checked.summary;
-    const std::vector<sine_table_check::Note> notes = sine_table_check::notes(options, table, summary);
-    const bool short_table = table.entries() < length;
-    const int status = summary.beyond == 0 && !short_table ? status_within : status_beyond;
+    const sine_table_check::CheckOutput output = check_table(options, table, plot.wanted(), plot.on_stdout());
     // The plot first: it is then whole whatever becomes of stdout.
     if (plot.wanted()) {
-        plot.write(checked.plot->svg(plot_words(options, table, summary)));
+        plot.write(output.svg);
     }
-    // With --list, stdout is the list alone, and the notes go to stderr; with
-    // the plot on stdout, the report goes there. --json puts everything in
-    // its one object.
-    if (options.json) {
-        write_text(json_report(options, table, summary, notes, checked.list, status), stdout);
-    } else if (options.list) {
-        write_text(checked.list, stdout);
-        write_text(notes_text(notes), stderr);
-    } else {
-        write_text(report(options, table, summary, notes), plot.on_stdout() ? stderr : stdout);
+    if (!plot.on_stdout()) {
+        write_text(output.out, stdout);
     }
-    if (short_table) {
+    if (!output.err.empty()) {
+        write_text(output.err, stderr);
+    }
+    if (table.entries() < length) {
         sine_table::fail_short_table(status_beyond, options.table, table.entries(), length);
     }
-    return status;
+    return output.status;
 }
 
 } // namespace

@@ -18,12 +18,25 @@ Table::Table(const char* name) : name_(name)
     if (file_ == nullptr) {
         sine_table::fail_errno(status_trouble, name, errno);
     }
+    look_at_the_file();
+}
+
+Table::Table(const char* name, std::FILE* file) : name_(name), file_(file)
+{
+    look_at_the_file();
+}
+
+// Its identity, and the bytes it holds from here on, where it is a regular
+// file.
+void Table::look_at_the_file()
+{
+    const int descriptor = fileno(file_);
     struct stat status {};
-    if (fstat(fileno(file_), &status) == 0) {
+    if (descriptor >= 0 && fstat(descriptor, &status) == 0) {
         status_ = status;
         // Standard input may be a file read from partway.
         if (S_ISREG(status.st_mode)) {
-            const off_t position = lseek(fileno(file_), 0, SEEK_CUR);
+            const off_t position = lseek(descriptor, 0, SEEK_CUR);
             size_ = static_cast<std::uintmax_t>(status.st_size - std::max<off_t>(position, 0));
         }
     }
@@ -57,21 +70,34 @@ void Table::read_on(std::size_t total)
 }
 
 // fread returns short only at the end of the file or on an error, which ends
-// the check.
+// the check. The buffer grows a block at a time as bytes come, so that a
+// short table costs only its own bytes.
 void Table::read_until(std::size_t total)
 {
+    constexpr std::size_t block = 1 << 16;
     if (at_end_ || bytes_.size() >= total) {
         return;
     }
-    bytes_.reserve(total);
-    const std::size_t start = bytes_.size();
-    bytes_.resize(total);
-    const std::size_t got = std::fread(bytes_.data() + start, 1, total - start, file_);
-    bytes_.resize(start + got);
-    if (std::ferror(file_) != 0) {
-        sine_table::fail_errno(status_trouble, name_, errno);
+    // All at once where the file's size is known; as they come from a pipe.
+    if (size_) {
+        bytes_.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(total, *size_)));
     }
-    at_end_ = start + got < total;
+    while (bytes_.size() < total) {
+        const std::size_t start = bytes_.size();
+        // Blocks that grow with the bytes read, from a page on.
+        constexpr std::size_t first_block = 4096;
+        const std::size_t wanted = std::min({block, std::max(first_block, start), total - start});
+        bytes_.resize(start + wanted);
+        const std::size_t got = std::fread(bytes_.data() + start, 1, wanted, file_);
+        bytes_.resize(start + got);
+        if (std::ferror(file_) != 0) {
+            sine_table::fail_errno(status_trouble, name_, errno);
+        }
+        if (got < wanted) {
+            at_end_ = true;
+            return;
+        }
+    }
 }
 
 } // namespace sine_table_check

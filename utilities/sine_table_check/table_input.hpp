@@ -23,6 +23,9 @@ class Table {
 public:
     // Opens the table's file, "-" for stdin, or fails with status_trouble.
     explicit Table(const char* name);
+    // Reads the table, named name, from a stream that it then closes: one
+    // in memory, from fmemopen, say.
+    Table(const char* name, std::FILE* file);
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -66,6 +69,7 @@ public:
     }
 
 private:
+    void look_at_the_file();
     void read_until(std::size_t total);
 
     const char* name_;
