@@ -47,6 +47,8 @@ BARE = "bare write of as many bytes"
 CHECK = "sine_table_check"
 CHECK_SWAPPED = "sine_table_check, byte-swapped table"
 CHECK_JSON = "sine_table_check --json"
+CHECK_HEADER = "sine_table_check, a header of 16 bytes"
+CHECK_COMBINED = "sine_table_check, byte-swapped, first entry missing"
 SWAPPED_TABLE = "swapped.bin"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
 FORMAT_PASSES = 300
@@ -165,6 +167,13 @@ def main():
                 data = table.read()
                 swapped.write(b"".join(data[k:k + 4][::-1] for k in range(0, len(data), 4)))
             programs[CHECK_SWAPPED] = [exe["sine_table_check"], SWAPPED_TABLE]
+            # Two slips at once, and a header.
+            with open(os.path.join(work, "combined.bin"), "wb") as combined:
+                combined.write(b"".join(data[k:k + 4][::-1] for k in range(4, len(data), 4)))
+            programs[CHECK_COMBINED] = [exe["sine_table_check"], "combined.bin"]
+            with open(os.path.join(work, "header.bin"), "wb") as headed:
+                headed.write(b"SINTAB\x00\x01" + bytes(range(8)) + data)
+            programs[CHECK_HEADER] = [exe["sine_table_check"], "header.bin"]
         outputs = {name: os.path.join(work, "out%d.txt" % k) for k, name in enumerate(programs)}
         to_null = {name: os.devnull for name in programs}
 
@@ -180,7 +189,7 @@ def main():
 
         counts = {}
         if shutil.which("valgrind"):
-            for name in [tool, *dumps, BASELINE, CHECK, CHECK_JSON, CHECK_SWAPPED]:
+            for name in [tool, *dumps, BASELINE, CHECK, CHECK_JSON, CHECK_SWAPPED, CHECK_COMBINED, CHECK_HEADER]:
                 if name in programs:
                     counts[name] = instructions(programs[name], work)
 
@@ -205,6 +214,8 @@ def main():
         ratios["sine_table_check / sine_table_dump"] = median[CHECK] / median[tool]
         ratios["sine_table_check, byte-swapped / sine_table_dump"] = median[CHECK_SWAPPED] / median[tool]
         ratios["sine_table_check --json / sine_table_check"] = median[CHECK_JSON] / median[CHECK]
+        for slipped in [CHECK_COMBINED, CHECK_HEADER]:
+            ratios[slipped + " / sine_table_dump"] = median[slipped] / median[tool]
 
     print("machine: %s, %d CPUs, %s" % (platform.machine(), os.cpu_count(), cpu_model()))
     print("output: %d bytes, %d rounds after a warm-up, output to a regular file" % (output_bytes, args.rounds))
@@ -232,6 +243,8 @@ def main():
               % ratios["sine_table_check, byte-swapped / sine_table_dump"])
         print("  sine_table_check --json / sine_table_check = %.2f"
               % ratios["sine_table_check --json / sine_table_check"])
+        for slipped in [CHECK_COMBINED, CHECK_HEADER]:
+            print("  %s / sine_table_dump = %.2f" % (slipped, ratios[slipped + " / sine_table_dump"]))
     print("wall, output to /dev/null (min, median, max):")
     for name in dumps:
         print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name])))

@@ -679,6 +679,75 @@ def nominal_in_double():
     return floats([math.sin(math.radians(k * 0.001)) for k in range(NOMINAL_LENGTH)])
 
 
+F32_PI = to_binary32(math.pi)
+
+
+def sinf(x):
+    """C's sinf on a float: the sine of the float, rounded to float."""
+    return to_binary32(math.sin(to_binary32(x)))
+
+
+def in_float(*operations):
+    """x op y op z ..., each step rounded to float as C's float arithmetic
+    does: in_float(a, "*", b, "/", c)."""
+    value = to_binary32(operations[0])
+    for op, operand in zip(operations[1::2], operations[2::2]):
+        operand = to_binary32(operand)
+        value = to_binary32(value * operand if op == "*" else value / operand if op == "/" else value + operand)
+    return value
+
+
+@functools.lru_cache(maxsize=None)
+def sinf_table(angle_set="sweep", unit=180):
+    """sinf(a * (float)M_PI / unit) in float for each angle a of the set,
+    as most makers write a table: honest error of up to about 1e-6."""
+    if angle_set == "sweep":
+        angles = ANGLES
+    else:
+        angles = [in_float(k, "*", 0.001) for k in range(NOMINAL_LENGTH)]
+    return [sinf(in_float(a, "*", F32_PI, "/", unit)) for a in angles]
+
+
+def float_polynomial(angle):
+    """A sine from float polynomials of degree 7 (sine) and 8 (cosine) on
+    [-45, 45] degrees, after reducing the angle by quadrants in float."""
+    turns = round(angle / 90)
+    quadrant = turns % 4
+    x = in_float(in_float(angle, "+", -90.0 * turns), "*", F32_PI, "/", 180)
+    x2 = in_float(x, "*", x)
+    if quadrant % 2 == 0:
+        value = in_float(x, "*", in_float(1, "+", in_float(x2, "*", in_float(-1 / 6, "+", in_float(
+            x2, "*", in_float(1 / 120, "+", in_float(x2, "*", -1 / 5040)))))))
+    else:
+        value = in_float(1, "+", in_float(x2, "*", in_float(-0.5, "+", in_float(x2, "*", in_float(
+            1 / 24, "+", in_float(x2, "*", in_float(-1 / 720, "+", in_float(x2, "*", 1 / 40320))))))))
+    return value if quadrant < 2 else -value
+
+
+def rotation_recurrence():
+    """Each sine and cosine from the ones before by a rotation of 0.001
+    degrees, in float."""
+    d = math.radians(0.001)
+    sd, cd = to_binary32(math.sin(d)), to_binary32(math.cos(d))
+    s, c, values = 0.0, 1.0, []
+    for _ in ANGLES:
+        values.append(s)
+        s, c = (in_float(in_float(s, "*", cd), "+", in_float(c, "*", sd)),
+                in_float(in_float(c, "*", cd), "+", -in_float(s, "*", sd)))
+    return values
+
+
+def interpolated():
+    """Linear interpolation in float from a table of whole degrees."""
+    whole = [to_binary32(math.sin(math.radians(d))) for d in range(361)]
+    return [in_float(whole[int(a)], "+", in_float(a - int(a), "*", whole[int(a) + 1] - whole[int(a)]))
+            for a in ANGLES]
+
+
+def big_endian(values, fmt="f"):
+    return struct.pack(">%d%s" % (len(values), fmt), *values)
+
+
 class SlipTest(CheckTestCase):
     """Tables made from the oracle's by one classic slip each: each gets the
     note that names its slip, and no other; tables that are right, or
@@ -701,19 +770,19 @@ class SlipTest(CheckTestCase):
         # (slip, table, the note)
         cases = [
             ("nominal", nominal.table(), nominal_note % "360000 of 360000 entries"),
-            ("nominal, in double", nominal_in_double(), nominal_note % "359999 of 360000 entries"),
-            ("nominal, in double, with a NaN", bytes(broken_nominal), nominal_note % "359998 of 360000 entries"),
+            ("nominal, in double", nominal_in_double(), nominal_note % "360000 of 360000 entries"),
+            ("nominal, in double, with a NaN", bytes(broken_nominal), nominal_note % "359999 of 360000 entries"),
             ("big-endian", swapped(ref.table()),
              "note: each entry's 4 bytes are in big-endian order, most significant first " + every),
             ("nominal and big-endian", swapped(nominal.table()),
              "note: each entry's 4 bytes are in big-endian order, most significant first, for the nominal angles "
-             "k * 0.001 (360000 of 360000 entries): try --angles=nominal"),
+             "k * 0.001 (360000 of 360000 entries)"),
             ("shifted by +1", shifted(ref.bits, 1),
              "note: the entries are shifted by +1 entry: entry k holds the sine of angle k + 1, so each sine comes "
              "1 entry early (358427 of 358427 entries)"),
+            # Entries late by whole entries, zeros before them: a header.
             ("shifted by -16", shifted(ref.bits, -16),
-             "note: the entries are shifted by -16 entries: entry k holds the sine of angle k - 16, so each sine "
-             "comes 16 entries late (358412 of 358412 entries)"),
+             "note: the entries start after a header of 64 bytes (358412 of 358412 entries)"),
             ("cosines", floats(slipped_function("cosine")),
              "note: the entries are the cosines of their angles, not the sines " + every),
             ("radians", floats(slipped_function("radians")),
@@ -745,6 +814,75 @@ class SlipTest(CheckTestCase):
                 self.assertTrue(all(line.count("\t") == 5 for line in listed.stdout.decode().splitlines()))
                 self.assertIn(note + "\n", listed.stderr)
 
+    def assert_note_like(self, notes, expected, of):
+        """One note, as expected but for its count, "{count}", which must be
+        nearly all of the entries it holds for."""
+        self.assertEqual(len(notes), 1, notes)
+        pattern = re.escape(expected).replace(re.escape("{count}"), r"(\d+) of (\d+) entries")
+        match = re.fullmatch(pattern, notes[0])
+        self.assertTrue(match, (notes[0], expected))
+        if "{count}" in expected:
+            close, entries = int(match.group(1)), int(match.group(2))
+            self.assertEqual(entries, of)
+            self.assertGreaterEqual(close, 0.99 * entries)
+
+    def test_slips_on_top_of_honest_error(self):
+        # Tables as makers write them, in float, slipped once or twice.
+        sines = sinf_table()
+        cosines = [math.cos(math.radians(a)) for a in ANGLES]
+        rng = random.Random(28)
+        header = rng.randbytes(256)
+        count = "({count})"
+        big = "each entry's 4 bytes are in big-endian order, most significant first"
+        # (how the table was made, its bytes, the note, the entries it is for)
+        cases = [
+            ("sinf of the nominal angles in float", floats(sinf_table("nominal")),
+             "note: the entries are for the nominal angles k * 0.001, not the sweep's %s: try --angles=nominal"
+             % count, NOMINAL_LENGTH),
+            ("sinf, big-endian", big_endian(sines), "note: %s %s" % (big, count), SWEEP_LENGTH),
+            ("a float polynomial, big-endian", big_endian([float_polynomial(a) for a in ANGLES]),
+             "note: %s %s" % (big, count), SWEEP_LENGTH),
+            ("cosines printed with %f and read back", floats([float("%f" % c) for c in cosines]),
+             "note: the entries are the cosines of their angles, not the sines %s" % count, SWEEP_LENGTH),
+            ("cosines, big-endian", big_endian(cosines),
+             "note: the entries are the cosines of their angles, not the sines, and %s %s" % (big, count),
+             SWEEP_LENGTH),
+            ("sinf, big-endian, the first entry missing", big_endian(sines[1:]),
+             "note: the entries are shifted by +1 entry: entry k holds the sine of angle k + 1, so each sine "
+             "comes 1 entry early, and %s %s" % (big, count), SWEEP_LENGTH - 2),
+            ("Q15 of sinf, big-endian", big_endian([round(32767 * v) for v in sines], "h"),
+             "note: the file holds big-endian 16-bit integers, the sines in Q15 fixed point scaled by 32767 %s"
+             % count, SWEEP_LENGTH),
+            ("sinf in radians", floats([sinf(a) for a in ANGLES]),
+             "note: the entries are the sines of their angles taken in radians, not degrees %s" % count,
+             SWEEP_LENGTH),
+            ("sinf in gradians", floats(sinf_table(unit=200)),
+             "note: the entries are the sines of their angles taken in gradians, not degrees %s" % count,
+             SWEEP_LENGTH),
+            ("sines in turns", floats([math.sin(2 * math.pi * a) for a in ANGLES]),
+             "note: the entries are the sines of their angles taken in turns, not degrees %s" % count,
+             SWEEP_LENGTH),
+            ("an amplitude of 1.001", floats([1.001 * v for v in sines]),
+             "note: the entries are the sines scaled by 1.001 %s" % count, SWEEP_LENGTH),
+            ("an amplitude of 0.9999", floats([0.9999 * v for v in sines]),
+             "note: the entries are the sines scaled by 0.9999 %s" % count, SWEEP_LENGTH),
+            ("binary16", struct.pack("<%de" % SWEEP_LENGTH, *sines),
+             "note: the file holds binary16 (half precision) values, 2 bytes an entry %s" % count, SWEEP_LENGTH),
+            ("printed with %f, as text", "".join("%f\n" % v for v in sines[:50000]).encode(),
+             'note: the file holds text, not binary32 values; its first line is "0.000000"', None),
+        ]
+        for n in [6, 16, 68, 256]:
+            cases.append(("a header of %d bytes" % n, header[:n] + floats(sines),
+                          "note: the entries start after a header of %d bytes %s" % (n, count), SWEEP_LENGTH))
+        cases.append(("a header of 12 bytes, big-endian", header[:12] + big_endian(sines),
+                      "note: the entries start after a header of 12 bytes, and %s %s" % (big, count), SWEEP_LENGTH))
+        for made, table, note, of in cases:
+            with self.subTest(made):
+                self.write_table(table)
+                run = self.run_check()
+                self.assertEqual(run.status, 1)
+                self.assert_note_like(self.notes(run), note, of)
+
     def test_the_same_slips_against_the_nominal_angles(self):
         nominal = reference("nominal")
         cases = [
@@ -755,8 +893,7 @@ class SlipTest(CheckTestCase):
              "note: each entry's 4 bytes are in big-endian order, most significant first "
              "(360000 of 360000 entries)"),
             ("shifted by -2", shifted(nominal.bits, -2),
-             "note: the entries are shifted by -2 entries: entry k holds the sine of angle k - 2, so each sine "
-             "comes 2 entries late (359998 of 359998 entries)"),
+             "note: the entries start after a header of 8 bytes (359998 of 359998 entries)"),
         ]
         for slip, table, note in cases:
             with self.subTest(slip):
@@ -783,6 +920,10 @@ class SlipTest(CheckTestCase):
             ("computed in single precision",
              floats([math.sin(to_binary32(angle * d2r)) for angle in ANGLES]), [], 1),
             ("rounded to 6 decimals", floats([round(value_of(bits), 6) for bits in ref.bits]), [], 1),
+            ("sinf in float", floats(sinf_table()), [], 1),
+            ("a float polynomial", floats([float_polynomial(a) for a in ANGLES]), [], 1),
+            ("a float rotation recurrence", floats(rotation_recurrence()), [], 1),
+            ("linear interpolation from a table of whole degrees", floats(interpolated()), [], 1),
         ]
         for name, table, args, status in cases:
             with self.subTest(name):

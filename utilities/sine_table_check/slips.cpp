@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -20,91 +21,165 @@ namespace sine_table_check {
 
 namespace {
 
-// Close is within 2^close_ulps_exponent = 4 ulps.
+// Close is within 2^close_ulps_exponent = 4 ulps of binary32, or within the
+// honest error, whichever is larger.
 constexpr int close_ulps_exponent = 2;
+// What honest arithmetic leaves in a table: sinf of an angle computed in
+// float (up to about 1e-6 near 360 degrees, where the angle in radians has
+// an ulp of 4.8e-7), a float polynomial, six decimals (5e-7). A slip moves
+// the sine by far more than this nearly everywhere: a shift or the other
+// angle set by 1.7e-5 times the cosine, or more.
+constexpr double honest_error = 0x1p-18;
 constexpr double nearly_all = 0.99;
 constexpr double enough_finite = 0.5;
 constexpr std::size_t sample_size = 4096;
 constexpr int most_shift = 16;
+constexpr std::size_t most_header = 4096;
 
-// How the file's bytes are read as entries.
-enum class Reading { binary32, big_endian, int16, int32, binary64 };
+// How the file's bytes are read as entries: their format and byte order,
+// after a header of some bytes.
+enum class Format { binary32, binary16, binary64, int16, int32 };
 
-constexpr std::size_t bytes_per_entry(Reading reading)
+struct Reading {
+    Format format = Format::binary32;
+    bool big_endian = false;
+    std::size_t header = 0;
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+constexpr Reading as_read{};
+
+constexpr std::size_t bytes_per_entry(Format format)
 {
-    switch (reading) {
-    case Reading::int16:
+    switch (format) {
+    case Format::binary16:
+    case Format::int16:
         return 2;
-    case Reading::binary64:
+    case Format::binary64:
         return 8;
-    case Reading::binary32:
-    case Reading::big_endian:
-    case Reading::int32:
+    case Format::binary32:
+    case Format::int32:
         break;
     }
     return 4;
 }
 
-// Entry k of a reading, as a double: every binary32, int16 and int32 is
-// one exactly. Little-endian but for big_endian, whatever the host.
-template <Reading reading>
-double read_entry_as(const TableBytes& bytes, std::size_t k)
+bool is_integer(Format format)
 {
-    constexpr std::size_t size = bytes_per_entry(reading);
+    return format == Format::int16 || format == Format::int32;
+}
+
+// binary16 as a double, which holds each one exactly.
+double from_binary16(std::uint64_t bits)
+{
+    const int sign = (bits >> 15) != 0 ? -1 : 1;
+    const auto exponent = static_cast<int>((bits >> 10) & 0x1F);
+    const auto fraction = static_cast<double>(bits & 0x3FF);
+    if (exponent == 0x1F) {
+        return fraction == 0 ? sign * HUGE_VAL : std::nan("");
+    }
+    return exponent == 0 ? sign * std::ldexp(fraction, -24) : sign * std::ldexp(1024 + fraction, exponent - 25);
+}
+
+// Entry k of a reading, as a double: every binary16, binary32, int16 and
+// int32 is one exactly.
+template <Format format, bool big_endian>
+double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t k)
+{
+    constexpr std::size_t size = bytes_per_entry(format);
     std::array<unsigned char, size> entry{};
-    std::memcpy(entry.data(), bytes.data() + k * size, size);
+    std::memcpy(entry.data(), bytes.data() + header + k * size, size);
     std::uint64_t bits = 0;
     for (std::size_t b = 0; b < size; ++b) {
-        bits = (bits << 8) | entry[reading == Reading::big_endian ? b : size - 1 - b];
+        bits = (bits << 8) | entry[big_endian ? b : size - 1 - b];
     }
-    if constexpr (reading == Reading::binary32 || reading == Reading::big_endian) {
+    if constexpr (format == Format::binary32) {
         return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    } else if constexpr (reading == Reading::int16) {
+    } else if constexpr (format == Format::binary16) {
+        return from_binary16(bits);
+    } else if constexpr (format == Format::int16) {
         return static_cast<std::int16_t>(bits);
-    } else if constexpr (reading == Reading::int32) {
+    } else if constexpr (format == Format::int32) {
         return static_cast<std::int32_t>(bits);
     } else {
         return std::bit_cast<double>(bits);
     }
 }
 
-// Calls visit with the reading as a constant of its own type, so that the
-// reading of each entry is compiled for it.
-template <typename Visit>
-auto with_reading(Reading reading, Visit visit)
+// Calls visit with a reader of entry k for the reading, compiled for its
+// format and byte order.
+template <Format format, typename Visit>
+auto with_order(const Reading& reading, Visit visit)
 {
-    switch (reading) {
-    case Reading::big_endian:
-        return visit(std::integral_constant<Reading, Reading::big_endian>{});
-    case Reading::int16:
-        return visit(std::integral_constant<Reading, Reading::int16>{});
-    case Reading::int32:
-        return visit(std::integral_constant<Reading, Reading::int32>{});
-    case Reading::binary64:
-        return visit(std::integral_constant<Reading, Reading::binary64>{});
-    case Reading::binary32:
+    if (reading.big_endian) {
+        return visit([&reading](const TableBytes& bytes, std::size_t k) {
+            return read_entry_as<format, true>(bytes, reading.header, k);
+        });
+    }
+    return visit([&reading](const TableBytes& bytes, std::size_t k) {
+        return read_entry_as<format, false>(bytes, reading.header, k);
+    });
+}
+
+template <typename Visit>
+auto with_reading(const Reading& reading, Visit visit)
+{
+    switch (reading.format) {
+    case Format::binary16:
+        return with_order<Format::binary16>(reading, visit);
+    case Format::binary64:
+        return with_order<Format::binary64>(reading, visit);
+    case Format::int16:
+        return with_order<Format::int16>(reading, visit);
+    case Format::int32:
+        return with_order<Format::int32>(reading, visit);
+    case Format::binary32:
         break;
     }
-    return visit(std::integral_constant<Reading, Reading::binary32>{});
+    return with_order<Format::binary32>(reading, visit);
 }
 
-double read_entry(const TableBytes& bytes, Reading reading, std::size_t k)
+double read_entry(const TableBytes& bytes, const Reading& reading, std::size_t k)
 {
-    return with_reading(reading, [&](auto as) { return read_entry_as<as()>(bytes, k); });
+    return with_reading(reading, [&](auto read) { return read(bytes, k); });
 }
 
-enum class Function { sine, cosine, sine_of_radians };
+// The function of the angle that the entries hold: the sine in degrees, the
+// cosine, or the sine of the angle's value taken in another unit.
+enum class Function { sine, cosine, sine_of_radians, sine_of_gradians, sine_of_turns };
+
+// Radians per unit of the angle's value, for the functions that take the
+// value in another unit; 0 for the others.
+double radians_per_unit(Function function)
+{
+    switch (function) {
+    case Function::sine_of_radians:
+        return 1;
+    case Function::sine_of_gradians:
+        return std::numbers::pi / 200;
+    case Function::sine_of_turns:
+        return 2 * std::numbers::pi;
+    case Function::sine:
+    case Function::cosine:
+        break;
+    }
+    return 0;
+}
 
 // What a slip says that entry k holds: function of angle k + shift of the
 // angles, times scale, read from the file as reading; whole when the values
 // are whole numbers, which are rounded to within 1 of that.
 struct Slip {
-    Reading reading = Reading::binary32;
+    Reading reading{};
     AngleSet angles = AngleSet::sweep;
     Function function = Function::sine;
     int shift = 0;
     double scale = 1;
     bool whole = false;
+    // Whether close allows the honest error too: off only to tell apart
+    // candidate scales on an exact table (2^31 from 2^31 - 1).
+    bool honest = true;
 };
 
 // The entries that the slip has a value and an angle for, first to end - 1.
@@ -115,7 +190,8 @@ struct Span {
 
 Span entries_of(const Slip& slip, const TableBytes& bytes)
 {
-    const std::size_t read = std::min(bytes.size() / bytes_per_entry(slip.reading), angle_count(slip.angles));
+    const std::size_t held = bytes.size() > slip.reading.header ? bytes.size() - slip.reading.header : 0;
+    const std::size_t read = std::min(held / bytes_per_entry(slip.reading.format), angle_count(slip.angles));
     const auto shift = static_cast<std::size_t>(std::abs(slip.shift));
     if (read <= shift) {
         return {0, 0};
@@ -131,45 +207,57 @@ Angle angle_for(const Slip& slip, std::size_t k)
 
 using sine_table::next_angle;
 
+double degrees_value(Angle angle)
+{
+    return angle.x * 360 / static_cast<double>(angle.unit);
+}
+
+// The sine and the cosine of the function's own angle: in degrees, or the
+// angle's value in degrees taken in another unit.
+std::pair<double, double> sine_and_cosine(Function function, Angle angle)
+{
+    if (const double per_unit = radians_per_unit(function); per_unit != 0) {
+        const double x = degrees_value(angle) * per_unit;
+        return {std::sin(x), std::cos(x)};
+    }
+    return {sine_table::sine(angle), sine_table::sine({angle.x + static_cast<double>(angle.unit) / 4, angle.unit})};
+}
+
 // What the slip says entry k holds, at its angle.
 double expected(const Slip& slip, Angle angle)
 {
-    double value = 0;
-    switch (slip.function) {
-    case Function::sine:
-        value = sine_table::sine(angle);
-        break;
-    case Function::cosine:
-        value = sine_table::sine({angle.x + static_cast<double>(angle.unit) / 4, angle.unit});
-        break;
-    case Function::sine_of_radians:
-        value = std::sin(angle.x * 360 / static_cast<double>(angle.unit));
-        break;
-    }
-    return slip.scale * value;
+    const auto [sine, cosine] = sine_and_cosine(slip.function, angle);
+    return slip.scale * (slip.function == Function::cosine ? cosine : sine);
 }
 
-// Whether value is within 4 ulps of binary32 of target, or within 1 for
-// whole numbers. ulp(y) is 2^(max(E, -126) - 23) for 2^E <= |y| < 2^(E+1),
+// Whether value is close to target under the slip: within 1 for whole
+// numbers, else within 4 ulps of binary32 (one of binary16, for binary16
+// values); and in either case within the honest error, scaled as the
+// entries are. ulp(y) is 2^(max(E, emin) - p + 1) for 2^E <= |y| < 2^(E+1),
 // with E read off the encoding of the double; for 0 that gives -1023, and
-// so the ulp of 0, 2^-149.
-bool close(double value, double target, bool whole)
+// so the ulp of 0.
+bool close(double value, double target, const Slip& slip)
 {
-    if (whole) {
-        return std::fabs(value - target) <= 1;
+    const double honest = slip.honest ? honest_error * std::fabs(slip.scale) : 0;
+    double bound = 1;
+    if (!slip.whole) {
+        const int binade = static_cast<int>((std::bit_cast<std::uint64_t>(target) >> 52) & 0x7FF) - 1023;
+        const int exponent = slip.reading.format == Format::binary16
+                                 ? std::max(binade, -14) - 10
+                                 : std::max(binade, -126) - 23 + close_ulps_exponent;
+        bound = std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
     }
-    const int binade = static_cast<int>((std::bit_cast<std::uint64_t>(target) >> 52) & 0x7FF) - 1023;
-    const int exponent = std::max(binade, -126) - 23 + close_ulps_exponent;
-    return std::fabs(value - target) <= std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+    return std::fabs(value - target) <= std::max(bound, honest);
 }
 
 // The sampled entries: spread evenly over a span.
 struct Sample {
     Span span;
+    std::size_t most = sample_size;
 
     [[nodiscard]] std::size_t size() const
     {
-        return std::min(sample_size, span.end - span.first);
+        return std::min(most, span.end - span.first);
     }
 
     [[nodiscard]] std::size_t operator[](std::size_t j) const
@@ -196,7 +284,7 @@ bool explains(const Slip& slip, const TableBytes& bytes)
             continue;
         }
         ++finite;
-        if (!close(value, expected(slip, angle_for(slip, k)), slip.whole) && ++misses > most_misses) {
+        if (!close(value, expected(slip, angle_for(slip, k)), slip) && ++misses > most_misses) {
             return false;
         }
     }
@@ -204,7 +292,6 @@ bool explains(const Slip& slip, const TableBytes& bytes)
            static_cast<double>(finite - misses) >= nearly_all * static_cast<double>(finite);
 }
 
-// On how many of the entries the slip holds, and of how many.
 using Count = Note::Count;
 
 // What a slip says that consecutive entries hold, from entry k on, as fast
@@ -242,7 +329,7 @@ public:
         const double sine = sine_ * advance_cosine_ + cosine_ * advance_sine_;
         cosine_ = cosine_ * advance_cosine_ - sine_ * advance_sine_;
         sine_ = sine;
-        if (std::fabs(value()) < smallest_rotated) {
+        if (std::fabs(value()) < smallest_rotated * std::fabs(slip_.scale)) {
             start_afresh();
         }
     }
@@ -254,20 +341,9 @@ private:
         const double advance = next_angle(angle_).x - angle_.x;
         if (advance != advance_) {
             advance_ = advance;
-            std::tie(advance_sine_, advance_cosine_) = sine_and_cosine({advance_, angle_.unit});
+            std::tie(advance_sine_, advance_cosine_) = sine_and_cosine(slip_.function, {advance_, angle_.unit});
         }
-        std::tie(sine_, cosine_) = sine_and_cosine(angle_);
-    }
-
-    // In degrees, or for the radians slip the angle's value in degrees
-    // taken as radians.
-    [[nodiscard]] std::pair<double, double> sine_and_cosine(Angle angle) const
-    {
-        if (slip_.function == Function::sine_of_radians) {
-            const double x = angle.x * 360 / static_cast<double>(angle.unit);
-            return {std::sin(x), std::cos(x)};
-        }
-        return {sine_table::sine(angle), sine_table::sine({angle.x + static_cast<double>(angle.unit) / 4, angle.unit})};
+        std::tie(sine_, cosine_) = sine_and_cosine(slip_.function, angle_);
     }
 
     const Slip& slip_;
@@ -284,30 +360,39 @@ Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
 {
     const Span span = entries_of(slip, bytes);
     const std::vector<std::size_t> parts = in_parallel(span.end - span.first, [&](std::size_t first, std::size_t end) {
-        return with_reading(slip.reading, [&](auto as) {
+        return with_reading(slip.reading, [&](auto read) {
             std::size_t count = 0;
             Expected expected_value(slip, span.first + first);
             for (std::size_t k = span.first + first; k < span.first + end; ++k, expected_value.next()) {
-                const double value = read_entry_as<as()>(bytes, k);
-                count += std::isfinite(value) && close(value, expected_value.value(), slip.whole) ? 1 : 0;
+                const double value = read(bytes, k);
+                count += std::isfinite(value) && close(value, expected_value.value(), slip) ? 1 : 0;
             }
             return count;
         });
     });
-    std::size_t close = 0;
+    std::size_t close_entries = 0;
     for (const std::size_t part : parts) {
-        close += part;
+        close_entries += part;
     }
-    return {close, span.end - span.first};
+    return {close_entries, span.end - span.first};
 }
 
-// The slip of a table of scaled sines read as reading, where one explains
-// it. Its scale is estimated from a part of the sample: the median of
-// entry / sine where the sine is at least 1/2; and whether the values are
-// whole numbers. None where there are too few such entries, or the scale is
-// 0 or (within 1/1000) 1 or -1: the table as read, or negated.
+// The slip of a table of scaled values read as the slip reads them, where
+// one explains it. Its scale is estimated from a part of the sample: the
+// median of entry / value where the value is at least 1/2; and whether the
+// values are whole numbers. None where there are too few such entries, or
+// the scale is 0, 1 or -1: the slip itself, or negated.
 std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
 {
+    // Where the values as they are, or negated, explain the table, a scale
+    // estimated a hair off 1 is only their honest error.
+    for (const double unit : {1.0, -1.0}) {
+        slip.scale = unit;
+        if (!is_integer(slip.reading.format) && explains(slip, bytes)) {
+            return std::nullopt;
+        }
+    }
+    slip.scale = 1;
     constexpr std::size_t enough = 512;
     std::vector<double> ratios;
     bool whole = true;
@@ -332,61 +417,148 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     }
     std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
     const double scale = ratios[ratios.size() / 2];
-    if (!std::isfinite(scale) || scale == 0 || std::fabs(std::fabs(scale) - 1) < 1e-3) {
+    // Scales that makers use, from 1/1000 (sines in thousandths) to 2^40;
+    // beyond them, values far below the ulps of binary32 would pass.
+    constexpr double least_scale = 1e-3;
+    constexpr double most_scale = 0x1p40;
+    if (!std::isfinite(scale) || std::fabs(scale) < least_scale || std::fabs(scale) > most_scale) {
         return std::nullopt;
     }
-    slip.whole = whole || slip.reading == Reading::int16 || slip.reading == Reading::int32;
+    // Whole numbers that are large: a scale of 1.5, say, gives whole
+    // numbers only by chance.
+    slip.whole = (whole && std::fabs(scale) >= 16) || is_integer(slip.reading.format);
 
     // The scale a maker chose is a round number: tried first, the simplest
-    // first, then the estimate itself.
+    // first, then the estimate itself, which names an amplitude a little
+    // off 1 (1.001, 0.9999).
     const double magnitude = std::fabs(scale);
     const double sign = scale < 0 ? -1 : 1;
     const double power_of_ten = std::pow(10.0, std::round(std::log10(magnitude)));
     const double power_of_two = std::exp2(std::round(std::log2(magnitude)));
-    for (const double candidate : {power_of_ten, power_of_two, power_of_two - 1, std::round(magnitude), magnitude}) {
-        if (candidate != 0 && candidate != 1) {
-            slip.scale = sign * candidate;
-            if (explains(slip, bytes)) {
-                return slip;
+    // Exactly first, so that an exact table names its exact scale.
+    for (const bool honest : {false, true}) {
+        slip.honest = honest;
+        for (const double candidate :
+             {power_of_ten, power_of_two, power_of_two - 1, std::round(magnitude), magnitude}) {
+            if (candidate != 0 && candidate != 1) {
+                slip.scale = sign * candidate;
+                if (explains(slip, bytes)) {
+                    slip.honest = true;
+                    return slip;
+                }
             }
         }
     }
     return std::nullopt;
 }
 
-// The slips that explain the table, tried against the angles the table is
-// checked against (base) and the other set: each with the reading, function
-// and scale of one classic slip, the scaled ones with their scale estimated.
+// The headers of 1 to 4096 bytes after which the file reads as binary32
+// sines, in either byte order, for either angle set: each tried first on 64
+// entries, whose sines are computed once for all headers, and then on the
+// whole sample.
+std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
+{
+    constexpr std::size_t quick = 64;
+    constexpr std::size_t quick_misses = 4;
+    std::vector<Slip> found;
+    if (bytes.size() < 2 * quick * sine_table::entry_size) {
+        return found;
+    }
+    const std::size_t most = std::min(most_header, bytes.size() / 2);
+    const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+    for (const AngleSet angles : {base, other}) {
+        const Slip plain{as_read, angles};
+        const Span span{0, std::min(angle_count(angles), (bytes.size() - most) / sine_table::entry_size)};
+        const Sample sample{span, quick};
+        std::array<double, quick> sines{};
+        for (std::size_t j = 0; j < sample.size(); ++j) {
+            sines[j] = expected(plain, angle_for(plain, sample[j]));
+        }
+        for (const bool big_endian : {false, true}) {
+            for (std::size_t header = 1; header <= most; ++header) {
+                const Slip slip{{Format::binary32, big_endian, header}, angles};
+                std::size_t misses = 0;
+                for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
+                    const double value = read_entry(bytes, slip.reading, sample[j]);
+                    misses += std::isfinite(value) && close(value, sines[j], slip) ? 0 : 1;
+                }
+                if (misses <= quick_misses && explains(slip, bytes)) {
+                    found.push_back(slip);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// Every reading of the bytes that the slips try, but headers, which are
+// found apart.
+std::vector<Reading> readings()
+{
+    std::vector<Reading> all;
+    for (const Format format : {Format::binary32, Format::binary64, Format::binary16, Format::int16, Format::int32}) {
+        for (const bool big_endian : {false, true}) {
+            all.push_back({format, big_endian, 0});
+        }
+    }
+    return all;
+}
+
+// The slips of the values that combine with a reading: the other angle set
+// (for any reading but the file as read), a shift, cosines, other angle
+// units, negated and scaled entries, for either angle set. Integers are
+// always scaled; they are tried only so.
 std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
 {
     const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
-    std::vector<Slip> tried;
-    std::vector<Slip> found;
-    for (const AngleSet angles : {base, other}) {
-        if (angles == other) {
-            tried.push_back({Reading::binary32, angles});
-        }
-        tried.push_back({Reading::big_endian, angles});
-        for (int shift = -most_shift; shift <= most_shift; ++shift) {
-            if (shift != 0) {
-                tried.push_back({Reading::binary32, angles, Function::sine, shift});
-            }
-        }
-        tried.push_back({Reading::binary32, angles, Function::cosine});
-        tried.push_back({Reading::binary32, angles, Function::sine_of_radians});
-        tried.push_back({Reading::binary32, angles, Function::sine, 0, -1});
-        tried.push_back({Reading::binary64, angles});
-        for (const Reading reading : {Reading::binary32, Reading::int16, Reading::int32}) {
+    std::vector<Slip> found = headed(base, bytes);
+    std::vector<Reading> all = readings();
+    for (const Slip& slip : found) {
+        all.push_back(slip.reading);
+    }
+    for (const Reading& reading : all) {
+        for (const AngleSet angles : {base, other}) {
             if (const auto slip = scaled({reading, angles}, bytes)) {
                 found.push_back(*slip);
             }
+            if (is_integer(reading.format)) {
+                continue;
+            }
+            std::vector<Slip> tried;
+            // The reading alone (headers were found so), and the file as
+            // read for the other angles.
+            const bool plain = reading == as_read ? angles == other : reading.header == 0;
+            if (plain) {
+                tried.push_back({reading, angles});
+            }
+            for (int shift = -most_shift; shift <= most_shift; ++shift) {
+                if (shift != 0) {
+                    tried.push_back({reading, angles, Function::sine, shift});
+                }
+            }
+            for (const Function function :
+                 {Function::cosine, Function::sine_of_radians, Function::sine_of_gradians, Function::sine_of_turns}) {
+                tried.push_back({reading, angles, function});
+            }
+            tried.push_back({reading, angles, Function::sine, 0, -1});
+            for (const Slip& slip : tried) {
+                if (explains(slip, bytes)) {
+                    found.push_back(slip);
+                }
+            }
         }
     }
-    for (const Slip& slip : tried) {
-        if (explains(slip, bytes)) {
-            found.push_back(slip);
-        }
-    }
+    // A header of whole entries also reads as entries shifted towards the
+    // start: the header is what the maker did.
+    std::erase_if(found, [&](const Slip& slip) {
+        return slip.shift < 0 && std::any_of(found.begin(), found.end(), [&](const Slip& with_header) {
+                   return with_header.reading.header ==
+                              static_cast<std::size_t>(-slip.shift) * bytes_per_entry(slip.reading.format) &&
+                          with_header.reading.format == slip.reading.format &&
+                          with_header.reading.big_endian == slip.reading.big_endian &&
+                          with_header.angles == slip.angles && slip.reading.header == 0;
+               });
+    });
     return found;
 }
 
@@ -409,109 +581,160 @@ std::optional<int> q_format(double scale)
     return std::nullopt;
 }
 
-// What the slip is, as the note says it.
-std::string slip_text(const Slip& slip, AngleSet base)
-{
-    std::string text;
-    if (slip.reading == Reading::big_endian) {
-        return "each entry's 4 bytes are in big-endian order, most significant first";
-    }
-    if (slip.reading == Reading::binary64) {
-        return "the file holds binary64 values, 8 bytes an entry";
-    }
-    if (slip.reading == Reading::int16 || slip.reading == Reading::int32) {
-        append(text, "the file holds little-endian %d-bit integers, the sines",
-               slip.reading == Reading::int16 ? 16 : 32);
-        if (const auto bits = q_format(std::fabs(slip.scale))) {
-            append(text, " in Q%d fixed point", *bits);
-        }
-        append(text, " scaled by %s", scale_text(slip.scale).c_str());
-        return text;
-    }
-    if (slip.function == Function::cosine) {
-        return "the entries are the cosines of their angles, not the sines";
-    }
-    if (slip.function == Function::sine_of_radians) {
-        return "the entries are the sines of their angles taken in radians, not degrees";
-    }
-    if (slip.shift != 0) {
-        const int n = std::abs(slip.shift);
-        const char* entries = n == 1 ? "entry" : "entries";
-        append(
-            text,
-            "the entries are shifted by %+d %s: entry k holds the sine of angle k %c %d, so each sine comes %d %s %s",
-            slip.shift, entries, slip.shift > 0 ? '+' : '-', n, n, entries, slip.shift > 0 ? "early" : "late");
-        return text;
-    }
-    if (slip.scale == -1) {
-        return "the entries are negated: each is minus the sine of its angle";
-    }
-    if (slip.scale != 1) {
-        return "the entries are the sines scaled by " + scale_text(slip.scale);
-    }
-    return slip.angles == base       ? "the entries are the sines of their angles"
-           : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
-                                     : "the entries are for the angles of the sweep, not the nominal ones";
-}
-
 const char* angles_key(AngleSet angles)
 {
     return angles == AngleSet::sweep ? "sweep" : "nominal";
 }
 
-// What the note says, by its key, and what was found of the slip.
-void name_the_slip(Note& note, const Slip& slip, AngleSet base)
+const char* unit_name(Function function)
 {
-    const bool other_angles = slip.angles != base;
-    if (slip.reading == Reading::big_endian) {
-        note.key = "big-endian";
-    } else if (slip.reading == Reading::binary64) {
-        note.key = "binary64";
-    } else if (slip.reading == Reading::int16 || slip.reading == Reading::int32) {
-        note.key = "fixed-point";
-        note.parameters.emplace_back("bits", slip.reading == Reading::int16 ? 16LL : 32LL);
-        if (const auto bits = q_format(std::fabs(slip.scale))) {
-            note.parameters.emplace_back("q", static_cast<long long>(*bits));
-        }
-        note.parameters.emplace_back("scale", slip.scale);
-    } else if (slip.function == Function::cosine) {
-        note.key = "cosine";
-    } else if (slip.function == Function::sine_of_radians) {
-        note.key = "radians";
-    } else if (slip.shift != 0) {
-        note.key = "shift";
+    switch (function) {
+    case Function::sine_of_radians:
+        return "radians";
+    case Function::sine_of_gradians:
+        return "gradians";
+    case Function::sine_of_turns:
+        return "turns";
+    case Function::sine:
+    case Function::cosine:
+        break;
+    }
+    return "";
+}
+
+// One part of what a slip is: its key, and its words in the note.
+struct Part {
+    std::string key;
+    std::string words;
+};
+
+// What the slip did to the values, then to the bytes, each in its own
+// words; and what was found of it.
+std::vector<Part> parts_of(const Slip& slip, Note& note)
+{
+    std::vector<Part> parts;
+    if (slip.function == Function::cosine) {
+        parts.push_back({"cosine", "the entries are the cosines of their angles, not the sines"});
+    } else if (slip.function != Function::sine) {
+        parts.push_back({unit_name(slip.function), std::string("the entries are the sines of their angles taken in ") +
+                                                       unit_name(slip.function) + ", not degrees"});
+    }
+    if (slip.shift != 0) {
+        const int n = std::abs(slip.shift);
+        const char* entries = n == 1 ? "entry" : "entries";
+        std::string words;
+        append(
+            words,
+            "the entries are shifted by %+d %s: entry k holds the sine of angle k %c %d, so each sine comes %d %s %s",
+            slip.shift, entries, slip.shift > 0 ? '+' : '-', n, n, entries, slip.shift > 0 ? "early" : "late");
+        parts.push_back({"shift", words});
         note.parameters.emplace_back("shift", static_cast<long long>(slip.shift));
-    } else if (slip.scale == -1) {
-        note.key = "negated";
-    } else if (slip.scale != 1) {
-        note.key = "scaled";
+    }
+    const Reading& reading = slip.reading;
+    if (!is_integer(reading.format) && slip.scale == -1) {
+        parts.push_back({"negated", "the entries are negated: each is minus the sine of its angle"});
+    } else if (!is_integer(reading.format) && slip.scale != 1) {
+        parts.push_back({"scaled", "the entries are the sines scaled by " + scale_text(slip.scale)});
         note.parameters.emplace_back("scale", slip.scale);
-    } else {
-        note.key = other_angles ? angles_key(slip.angles) : "sine";
     }
-    if (other_angles) {
-        note.parameters.emplace_back("angles", std::string(angles_key(slip.angles)));
+    const char* order = reading.big_endian ? "big-endian" : "little-endian";
+    if (reading.header != 0) {
+        std::string words;
+        append(words, "the entries start after a header of %zu bytes", reading.header);
+        parts.push_back({"header", words});
+        note.parameters.emplace_back("header_bytes", static_cast<long long>(reading.header));
     }
+    if (is_integer(reading.format)) {
+        const int bits = reading.format == Format::int16 ? 16 : 32;
+        std::string words;
+        append(words, "the file holds %s %d-bit integers, the sines", order, bits);
+        note.parameters.emplace_back("bits", static_cast<long long>(bits));
+        if (const auto q = q_format(std::fabs(slip.scale))) {
+            append(words, " in Q%d fixed point", *q);
+            note.parameters.emplace_back("q", static_cast<long long>(*q));
+        }
+        append(words, " scaled by %s", scale_text(slip.scale).c_str());
+        note.parameters.emplace_back("scale", slip.scale);
+        parts.push_back({"fixed-point", words});
+    } else if (reading.format == Format::binary64 || reading.format == Format::binary16) {
+        const bool wide = reading.format == Format::binary64;
+        std::string words;
+        append(words, "the file holds %s%s values, %d bytes an entry", reading.big_endian ? "big-endian " : "",
+               wide ? "binary64" : "binary16 (half precision)", wide ? 8 : 2);
+        parts.push_back({wide ? "binary64" : "binary16", words});
+        if (reading.big_endian) {
+            parts.push_back({"big-endian", ""});
+        }
+    } else if (reading.big_endian) {
+        parts.push_back({"big-endian", "each entry's 4 bytes are in big-endian order, most significant first"});
+    }
+    return parts;
 }
 
 Note note(const Slip& slip, AngleSet base, Count count)
 {
     Note note;
-    name_the_slip(note, slip, base);
     note.count = count;
-    std::string& text = note.text;
-    text = "note: " + slip_text(slip, base);
+    const std::vector<Part> parts = parts_of(slip, note);
     const bool other_angles = slip.angles != base;
-    const bool angles_named =
-        slip.reading == Reading::binary32 && slip.function == Function::sine && slip.shift == 0 && slip.scale == 1;
-    if (other_angles && !angles_named) {
-        text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
+    std::string words;
+    for (const Part& part : parts) {
+        note.key += (note.key.empty() ? "" : "+") + part.key;
+        if (!part.words.empty()) {
+            words += (words.empty() ? "" : ", and ") + part.words;
+        }
+    }
+    if (other_angles) {
+        note.parameters.emplace_back("angles", std::string(angles_key(slip.angles)));
+    }
+    std::string& text = note.text;
+    text = "note: ";
+    if (parts.empty()) {
+        note.key = other_angles ? angles_key(slip.angles) : "sine";
+        text += !other_angles             ? "the entries are the sines of their angles"
+                : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
+                                          : "the entries are for the angles of the sweep, not the nominal ones";
+    } else {
+        text += words;
+        if (other_angles) {
+            note.key += std::string("+") + angles_key(slip.angles);
+            text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
+        }
     }
     append(text, " (%zu of %zu entries)", count.close, count.of);
-    if (other_angles) {
+    // The option reads the table right only where the other angles are all
+    // that is wrong with it.
+    if (other_angles && parts.empty()) {
         text += base == AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
     }
     text += "\n";
+    return note;
+}
+
+// Whether the file begins as text does: printable ASCII and line breaks
+// only, with a line ended, where a table of binary values begins with bytes
+// of every kind (the sine of 0 alone is four zero bytes).
+bool is_text(const TableBytes& bytes)
+{
+    constexpr std::size_t looked_at = 4096;
+    const TableBytes start = bytes.first(std::min(looked_at, bytes.size()));
+    const bool printable = std::all_of(start.begin(), start.end(), [](unsigned char byte) {
+        return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\r' || byte == '\t';
+    });
+    return !start.empty() && printable && std::find(start.begin(), start.end(), '\n') != start.end();
+}
+
+Note text_note(const TableBytes& bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), '\n');
+    std::string first_line(bytes.begin(), end);
+    if (!first_line.empty() && first_line.back() == '\r') {
+        first_line.pop_back();
+    }
+    constexpr std::size_t shown = 60;
+    Note note{"text", {}, "", std::nullopt};
+    note.text =
+        "note: the file holds text, not binary32 values; its first line is \"" + escaped(first_line, shown) + "\"\n";
     return note;
 }
 
@@ -519,13 +742,17 @@ Note note(const Slip& slip, AngleSet base, Count count)
 
 std::size_t slip_bytes(AngleSet angles)
 {
-    return angle_count(angles) * bytes_per_entry(Reading::binary64);
+    return angle_count(angles) * bytes_per_entry(Format::binary64) + most_header;
 }
 
 std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
 {
     std::vector<Note> notes;
-    if (explains(Slip{Reading::binary32, angles}, bytes)) {
+    if (is_text(bytes)) {
+        notes.push_back(text_note(bytes));
+        return notes;
+    }
+    if (explains(Slip{as_read, angles}, bytes)) {
         return notes;
     }
     for (const Slip& slip : slips_that_explain(angles, bytes)) {
