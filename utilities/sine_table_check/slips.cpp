@@ -176,6 +176,10 @@ struct Slip {
     Function function = Function::sine;
     int shift = 0;
     double scale = 1;
+    // The angle the function takes, in degrees: the angle times factor,
+    // plus offset. A factor near 1 is a wrong value of pi.
+    double angle_factor = 1;
+    double angle_offset = 0;
     bool whole = false;
     // Whether close allows the honest error too: off only to tell apart
     // candidate scales on an exact table (2^31 from 2^31 - 1).
@@ -214,8 +218,14 @@ double degrees_value(Angle angle)
 
 // The sine and the cosine of the function's own angle: in degrees, or the
 // angle's value in degrees taken in another unit.
-std::pair<double, double> sine_and_cosine(Function function, Angle angle)
+std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle, bool offset = true)
 {
+    const Function function = slip.function;
+    if (slip.angle_factor != 1 || slip.angle_offset != 0) {
+        const double x =
+            (degrees_value(angle) * slip.angle_factor + (offset ? slip.angle_offset : 0)) * std::numbers::pi / 180;
+        return {std::sin(x), std::cos(x)};
+    }
     if (const double per_unit = radians_per_unit(function); per_unit != 0) {
         const double x = degrees_value(angle) * per_unit;
         return {std::sin(x), std::cos(x)};
@@ -226,7 +236,7 @@ std::pair<double, double> sine_and_cosine(Function function, Angle angle)
 // What the slip says entry k holds, at its angle.
 double expected(const Slip& slip, Angle angle)
 {
-    const auto [sine, cosine] = sine_and_cosine(slip.function, angle);
+    const auto [sine, cosine] = sine_and_cosine(slip, angle);
     return slip.scale * (slip.function == Function::cosine ? cosine : sine);
 }
 
@@ -341,9 +351,9 @@ private:
         const double advance = next_angle(angle_).x - angle_.x;
         if (advance != advance_) {
             advance_ = advance;
-            std::tie(advance_sine_, advance_cosine_) = sine_and_cosine(slip_.function, {advance_, angle_.unit});
+            std::tie(advance_sine_, advance_cosine_) = sine_and_cosine(slip_, {advance_, angle_.unit}, false);
         }
-        std::tie(sine_, cosine_) = sine_and_cosine(slip_.function, angle_);
+        std::tie(sine_, cosine_) = sine_and_cosine(slip_, angle_);
     }
 
     const Slip& slip_;
@@ -452,6 +462,75 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     return std::nullopt;
 }
 
+// Round numbers near x first, of 1 to 6 significant digits, then x itself.
+std::vector<double> round_near(double x)
+{
+    std::vector<double> candidates;
+    for (int digits = 1; digits <= 6; ++digits) {
+        char text[32];
+        (void)std::snprintf(text, sizeof text, "%.*g", digits, x);
+        candidates.push_back(std::strtod(text, nullptr));
+    }
+    candidates.push_back(x);
+    return candidates;
+}
+
+// The slip of a table whose angles were offset, or multiplied by a factor
+// near 1 (a wrong pi), where one explains it: both estimated from the
+// sample's phase, (entry - sin a) / cos a where the cosine is at least 1/2,
+// the offset as its median, the factor by least squares against the angle.
+// None where the values as they are explain the table.
+std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
+{
+    if (is_integer(slip.reading.format) || explains(slip, bytes)) {
+        return std::nullopt;
+    }
+    constexpr std::size_t enough = 1024;
+    std::vector<double> phases;
+    double moment = 0;
+    double spread = 0;
+    const Sample sample{entries_of(slip, bytes)};
+    for (std::size_t j = 0; j < sample.size() && phases.size() < enough; ++j) {
+        const std::size_t k = sample[j];
+        const double value = read_entry(bytes, slip.reading, k);
+        const Angle angle = angle_for(slip, k);
+        const auto [sine, cosine] = sine_and_cosine(slip, angle);
+        if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
+            const double phase = (value - sine) / cosine;
+            const double radians = degrees_value(angle) * std::numbers::pi / 180;
+            phases.push_back(phase);
+            moment += phase * radians;
+            spread += radians * radians;
+        }
+    }
+    constexpr std::size_t fewest = 16;
+    if (phases.size() < fewest || spread == 0) {
+        return std::nullopt;
+    }
+    std::nth_element(phases.begin(), phases.begin() + static_cast<std::ptrdiff_t>(phases.size() / 2), phases.end());
+    const double offset = phases[phases.size() / 2] * 180 / std::numbers::pi;
+    const double pi = std::numbers::pi * (1 + moment / spread);
+    // A wrong pi, from the value a maker wrote (3.1416, 22/7).
+    for (const double candidate : round_near(pi)) {
+        if (std::isfinite(candidate) && candidate > 0 && candidate != std::numbers::pi) {
+            slip.angle_factor = candidate / std::numbers::pi;
+            if (explains(slip, bytes)) {
+                return slip;
+            }
+        }
+    }
+    slip.angle_factor = 1;
+    for (const double candidate : round_near(offset)) {
+        if (std::isfinite(candidate) && candidate != 0) {
+            slip.angle_offset = candidate;
+            if (explains(slip, bytes)) {
+                return slip;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // The headers of 1 to 4096 bytes after which the file reads as binary32
 // sines, in either byte order, for either angle set: each tried first on 64
 // entries, whose sines are computed once for all headers, and then on the
@@ -548,6 +627,18 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
             }
         }
     }
+    // An offset of whole steps is a shift, and a header of whole entries: an
+    // offset or a factor on the angles is looked for only where nothing else
+    // explains the table.
+    for (const Reading& reading : all) {
+        for (const AngleSet angles : {base, other}) {
+            if (found.empty()) {
+                if (const auto slip = angled({reading, angles}, bytes)) {
+                    found.push_back(*slip);
+                }
+            }
+        }
+    }
     // A header of whole entries also reads as entries shifted towards the
     // start: the header is what the maker did.
     std::erase_if(found, [&](const Slip& slip) {
@@ -618,6 +709,19 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
     } else if (slip.function != Function::sine) {
         parts.push_back({unit_name(slip.function), std::string("the entries are the sines of their angles taken in ") +
                                                        unit_name(slip.function) + ", not degrees"});
+    }
+    if (slip.angle_factor != 1) {
+        const double pi = slip.angle_factor * std::numbers::pi;
+        std::string words;
+        append(words, "the entries are the sines of their angles as if pi were %.5g", pi);
+        parts.push_back({"pi", words});
+        note.parameters.emplace_back("pi", pi);
+    }
+    if (slip.angle_offset != 0) {
+        std::string words;
+        append(words, "the entries are the sines of their angles offset by %+.6g degrees", slip.angle_offset);
+        parts.push_back({"offset", words});
+        note.parameters.emplace_back("offset_degrees", slip.angle_offset);
     }
     if (slip.shift != 0) {
         const int n = std::abs(slip.shift);
