@@ -1345,6 +1345,19 @@ class PlotTest(CheckTestCase):
         self.assertTrue(name.startswith(head) and name.endswith(tail.removesuffix(words)), title)
         self.assertLess(len(title), len(name) + len(words))
 
+    def test_the_notes_are_under_the_title(self):
+        ref = reference("sweep")
+        for name, table in [("swapped.bin", swapped(ref.table())), ("right.bin", ref.table() + b"\0" * 10)]:
+            with self.subTest(name=name):
+                self.write_table(table, os.path.join(self.dir, name))
+                report = self.run_check("--plot=p.svg", name)
+                notes = [line for line in report.stdout.decode().splitlines() if line.startswith("note: ")]
+                self.assertTrue(notes)
+                root = ElementTree.parse(os.path.join(self.dir, "p.svg")).getroot()
+                lines = [text.text for text in root.findall(".//%sg[@class='notes']/%stext" % (SVG, SVG))]
+                self.assertEqual(" ".join(lines), " ".join(notes))
+                self.assertLessEqual(max(len(line) for line in lines), 160)
+
     def test_short_table_draws_only_its_bins(self):
         ref = reference("sweep")
         root = self.plot(ref.bits[:20000])

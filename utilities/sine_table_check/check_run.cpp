@@ -16,7 +16,7 @@ CheckOutput check_table(const Options& options, Table& table, bool plotted, bool
     CheckOutput output;
     output.status = summary.beyond == 0 && !is_short(options, table) ? status_within : status_beyond;
     if (plotted) {
-        output.svg = checked.plot->svg(plot_words(options, table, summary));
+        output.svg = checked.plot->svg(plot_words(options, table, summary, found));
     }
     if (options.json) {
         output.out = json_report(options, table, summary, found, checked.list, output.status);

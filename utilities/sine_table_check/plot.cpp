@@ -199,8 +199,43 @@ void Plot::add(const Plot& later)
     }
 }
 
+// Text broken into lines of at most width characters, at spaces.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string Plot::svg(const Words& words) const
 {
+    // The notes' lines, under the subtitle; the plot moves down to make
+    // room for them.
+    constexpr std::size_t note_width = 160;
+    std::vector<std::string> note_lines;
+    for (const std::string& note : words.notes) {
+        for (const std::string& line : wrapped(note, note_width)) {
+            note_lines.push_back(line);
+        }
+    }
+    const double notes_height = line_height * static_cast<double>(note_lines.size());
     const std::size_t name_width = std::max(least_name_width, title_width - std::min(title_width, words.title.size()));
     const std::string shown_title = xml_entities(escaped(words.name, name_width)) + xml_escaped(words.title);
     const Scale scale = scale_of(bins_, tolerance_);
@@ -211,7 +246,7 @@ std::string Plot::svg(const Words& words) const
     append(out,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
            "font-family=\"sans-serif\" font-size=\"13\">\n",
-           page_width, page_height, page_width, page_height);
+           page_width, page_height + notes_height, page_width, page_height + notes_height);
     append(out, "<title>%s%s</title>\n", xml_escaped(words.name).c_str(), xml_escaped(words.title).c_str());
     append(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
     append(out, "<text x=\"%.0f\" y=\"32\" font-size=\"18\" font-weight=\"bold\">%s</text>\n", left,
@@ -233,6 +268,16 @@ std::string Plot::svg(const Words& words) const
         legend_x += 17 + character_width * static_cast<double>(meaning.size()) + 24;
     }
     append(out, "</g>\n");
+
+    if (!note_lines.empty()) {
+        append(out, "<g class=\"notes\" fill=\"#8c2d04\">\n");
+        for (std::size_t line = 0; line < note_lines.size(); ++line) {
+            append(out, "<text x=\"%.0f\" y=\"%.0f\">%s</text>\n", left, 76 + line_height * static_cast<double>(line),
+                   xml_escaped(note_lines[line]).c_str());
+        }
+        append(out, "</g>\n");
+    }
+    append(out, "<g transform=\"translate(0 %.0f)\">\n", notes_height);
 
     // Grid and ticks: every 30 degrees, and every few decades.
     append(out, "<g class=\"grid\" stroke=\"#ddd\">\n");
@@ -354,6 +399,7 @@ std::string Plot::svg(const Words& words) const
                "paint-order=\"stroke\">%s</text>\n",
                x1, baseline, text);
     }
+    append(out, "</g>\n");
     append(out, "</g>\n");
     append(out, "</svg>\n");
     return out;

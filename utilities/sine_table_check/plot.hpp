@@ -43,6 +43,8 @@ public:
         // For a table that is short: the angle, in degrees, from which no
         // entry has an angle.
         std::optional<double> missing_from;
+        // The notes that name the table's slips, shown under the title.
+        std::vector<std::string> notes;
     };
 
     // The document.

@@ -129,9 +129,17 @@ std::string report(const Options& options, const Table& table, const Summary& su
     return out;
 }
 
-Plot::Words plot_words(const Options& options, const Table& table, const Summary& summary)
+Plot::Words plot_words(const Options& options, const Table& table, const Summary& summary,
+                       const std::vector<Note>& notes)
 {
     Plot::Words words;
+    for (const Note& note : notes) {
+        std::string text = note.text;
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        words.notes.push_back(std::move(text));
+    }
     words.name = table.name();
     const std::size_t length = angle_count(options.angles);
     if (is_short(options, table)) {

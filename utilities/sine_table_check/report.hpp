@@ -36,7 +36,8 @@ bool row_shown(const Summary& summary, std::size_t row);
 std::string report(const Options& options, const Table& table, const Summary& summary, const std::vector<Note>& notes);
 
 // What the plot says of the table in words.
-Plot::Words plot_words(const Options& options, const Table& table, const Summary& summary);
+Plot::Words plot_words(const Options& options, const Table& table, const Summary& summary,
+                       const std::vector<Note>& notes);
 
 } // namespace sine_table_check
 
