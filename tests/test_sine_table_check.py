@@ -1277,15 +1277,28 @@ class PlotTest(CheckTestCase):
         self.assertTrue(title, root.find(SVG + "title").text)
         self.assert_readable_error(title.group(1), ref.error(150005, bits[150005]),
                                    lambda: ref.exact_error(150005, bits[150005]), 0.5)
+        # The five worst lie within a pixel of one another: one label.
         labels = self.label_boxes(root)
         self.assertEqual([text for text, _ in labels],
-                         ["entry %d, %s\u00b0" % (k, ANGLE_TEXTS[k]) for k in range(150005, 150000, -1)])
+                         ["5 entries beyond the tolerance near %.1f\u00b0" % ANGLES[150005]])
         for (_, box), (_, other) in itertools.combinations(labels, 2):
             overlap = box[0] < other[2] and other[0] < box[2] and box[1] < other[3] - 1 and other[1] < box[3] - 1
             self.assertFalse(overlap, (box, other))
         # The 3-ulp entries are beyond it too, in orange.
         bar = root.findall(".//%srect[@class='bin']" % SVG)[int(ANGLES[50000] * 2)]
         self.assertEqual(bar.get("fill"), "#ff7f0e")
+
+        # Five far apart, at the same height: a label each, none overlapping.
+        bits = list(ref.bits)
+        apart = [20000, 90000, 160000, 230000, 300000]
+        for k in apart:
+            bits[k] = ulps_away(bits[k], 1000)
+        labels = self.label_boxes(self.plot(bits))
+        self.assertEqual(sorted(text for text, _ in labels),
+                         sorted("entry %d, %s\u00b0" % (k, ANGLE_TEXTS[k]) for k in apart))
+        for (_, box), (_, other) in itertools.combinations(labels, 2):
+            overlap = box[0] < other[2] and other[0] < box[2] and box[1] < other[3] - 1 and other[1] < box[3] - 1
+            self.assertFalse(overlap, (box, other))
 
     def test_a_tolerance_far_above_the_errors(self):
         ref = reference("sweep")

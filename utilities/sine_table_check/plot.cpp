@@ -371,11 +371,36 @@ std::string Plot::svg(const Words& words) const
     const double tolerance_label_width = character_width * static_cast<double>(tolerance_label.size());
     std::vector<Box> placed = {
         {right - 4 - tolerance_label_width, tolerance_text_y - line_height + 3, right, tolerance_text_y + 3}};
+    // Worst entries a few pixels apart are one place, and get one label,
+    // at the worst of them.
+    constexpr double one_place = 24;
+    struct Place {
+        const Worst* worst;
+        std::size_t entries;
+    };
+    std::vector<Place> places;
     for (const Worst& worst : worst_) {
+        const double x = x_of(degrees_of(worst.angle));
+        const auto near = std::find_if(places.begin(), places.end(), [&](const Place& place) {
+            return std::fabs(x_of(degrees_of(place.worst->angle)) - x) < one_place;
+        });
+        if (near == places.end()) {
+            places.push_back({&worst, 1});
+        } else {
+            ++near->entries;
+        }
+    }
+    for (const auto& [worst_of_place, entries] : places) {
+        const Worst& worst = *worst_of_place;
         const double x = x_of(degrees_of(worst.angle));
         const double y = std::isfinite(worst.error) ? scale.y(worst.error) : top;
         char text[96];
-        (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry, angle_text(worst.angle).c_str());
+        if (entries == 1) {
+            (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry, angle_text(worst.angle).c_str());
+        } else {
+            (void)std::snprintf(text, sizeof text, "%zu entries beyond the tolerance near %.1f\u00B0", entries,
+                                degrees_of(worst.angle));
+        }
         // The degree sign is two bytes of one character.
         const double width = character_width * static_cast<double>(std::string_view(text).size() - 1);
         const double x1 = x + 8 + width <= right ? x + 8 : x - 8 - width;
