@@ -13,7 +13,6 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -146,26 +145,38 @@ double read_entry(const TableBytes& bytes, const Reading& reading, std::size_t k
 }
 
 // The function of the angle that the entries hold: the sine in degrees, the
-// cosine, or the sine of the angle's value taken in another unit.
+// cosine, or the sine of the angle's value taken in another unit. Each is
+// one entry of functions: how to compute it, its key and its words.
 enum class Function { sine, cosine, sine_of_radians, sine_of_gradians, sine_of_turns };
 
-// Radians per unit of the angle's value, for the functions that take the
-// value in another unit; 0 for the others.
-double radians_per_unit(Function function)
+struct FunctionSlip {
+    Function function;
+    // Radians per unit of the angle's value, for the sine of the value
+    // taken in another unit; 0 for the functions of the angle in degrees.
+    double radians_per_unit;
+    const char* key;
+    const char* words;
+};
+
+constexpr std::array<FunctionSlip, 5> functions = {{
+    {Function::sine, 0, "", ""},
+    {Function::cosine, 0, "cosine", "the entries are the cosines of their angles, not the sines"},
+    {Function::sine_of_radians, 1, "radians",
+     "the entries are the sines of their angles taken in radians, not degrees"},
+    {Function::sine_of_gradians, std::numbers::pi / 200, "gradians",
+     "the entries are the sines of their angles taken in gradians, not degrees"},
+    {Function::sine_of_turns, 2 * std::numbers::pi, "turns",
+     "the entries are the sines of their angles taken in turns, not degrees"},
+}};
+
+constexpr const FunctionSlip& function_slip(Function function)
 {
-    switch (function) {
-    case Function::sine_of_radians:
-        return 1;
-    case Function::sine_of_gradians:
-        return std::numbers::pi / 200;
-    case Function::sine_of_turns:
-        return 2 * std::numbers::pi;
-    case Function::sine:
-    case Function::cosine:
-        break;
-    }
-    return 0;
+    return functions[static_cast<std::size_t>(function)];
 }
+
+static_assert(std::all_of(functions.begin(), functions.end(),
+                          [](const FunctionSlip& slip) { return &function_slip(slip.function) == &slip; }),
+              "functions lists each function at its own index");
 
 // What a slip says that entry k holds: function of angle k + shift of the
 // angles, times scale, read from the file as reading; whole when the values
@@ -209,8 +220,6 @@ Angle angle_for(const Slip& slip, std::size_t k)
     return angle_of(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
 }
 
-using sine_table::next_angle;
-
 double degrees_value(Angle angle)
 {
     return angle.x * 360 / static_cast<double>(angle.unit);
@@ -226,7 +235,7 @@ std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle, bool of
             (degrees_value(angle) * slip.angle_factor + (offset ? slip.angle_offset : 0)) * std::numbers::pi / 180;
         return {std::sin(x), std::cos(x)};
     }
-    if (const double per_unit = radians_per_unit(function); per_unit != 0) {
+    if (const double per_unit = function_slip(function).radians_per_unit; per_unit != 0) {
         const double x = degrees_value(angle) * per_unit;
         return {std::sin(x), std::cos(x)};
     }
@@ -276,6 +285,19 @@ struct Sample {
     }
 };
 
+enum class Judgement { not_finite, close, far };
+
+// What entry k of the table is under the slip: the one judgement that both
+// the sample and the whole table's count are made of.
+Judgement judge(const Slip& slip, const TableBytes& bytes, std::size_t k)
+{
+    const double value = read_entry(bytes, slip.reading, k);
+    if (!std::isfinite(value)) {
+        return Judgement::not_finite;
+    }
+    return close(value, expected(slip, angle_for(slip, k)), slip) ? Judgement::close : Judgement::far;
+}
+
 // Whether the slip explains the sample of the table. A wrong slip is given
 // up as soon as more than 1% of the sample is not close.
 bool explains(const Slip& slip, const TableBytes& bytes)
@@ -288,13 +310,12 @@ bool explains(const Slip& slip, const TableBytes& bytes)
     std::size_t finite = 0;
     std::size_t misses = 0;
     for (std::size_t j = 0; j < sample.size(); ++j) {
-        const std::size_t k = sample[j];
-        const double value = read_entry(bytes, slip.reading, k);
-        if (!std::isfinite(value)) {
+        const Judgement judgement = judge(slip, bytes, sample[j]);
+        if (judgement == Judgement::not_finite) {
             continue;
         }
         ++finite;
-        if (!close(value, expected(slip, angle_for(slip, k)), slip) && ++misses > most_misses) {
+        if (judgement == Judgement::far && ++misses > most_misses) {
             return false;
         }
     }
@@ -304,81 +325,16 @@ bool explains(const Slip& slip, const TableBytes& bytes)
 
 using Count = Note::Count;
 
-// What a slip says that consecutive entries hold, from entry k on, as fast
-// as the whole table needs: each sine and cosine from the ones before by a
-// rotation, sin(a + d) = sin a cos d + cos a sin d and cos(a + d) = cos a
-// cos d - sin a sin d, while the advance d stays the same (within a run of
-// the sweep; a millidegree for the nominal angles). They are computed afresh
-// every 64 angles, where the advance changes, and where the rotated value is
-// below 2^-20: the rotations' rounding, some 2^-46 after 63 of them, is then
-// at most 2^-26 of the value, far below 4 ulps (2^-21 of it).
-class Expected {
-public:
-    Expected(const Slip& slip, std::size_t k)
-        : slip_(slip), index_(static_cast<std::size_t>(static_cast<long>(k) + slip.shift)), angle_(angle_for(slip, k))
-    {
-        start_afresh();
-    }
-
-    [[nodiscard]] double value() const
-    {
-        return slip_.scale * (slip_.function == Function::cosine ? cosine_ : sine_);
-    }
-
-    void next()
-    {
-        constexpr std::size_t afresh_every = 64;
-        constexpr double smallest_rotated = 0x1p-20;
-        const Angle next = next_angle(angle_);
-        const bool same_advance = next.x - angle_.x == advance_;
-        angle_ = next;
-        if (++index_ % afresh_every == 0 || !same_advance) {
-            start_afresh();
-            return;
-        }
-        const double sine = sine_ * advance_cosine_ + cosine_ * advance_sine_;
-        cosine_ = cosine_ * advance_cosine_ - sine_ * advance_sine_;
-        sine_ = sine;
-        if (std::fabs(value()) < smallest_rotated * std::fabs(slip_.scale)) {
-            start_afresh();
-        }
-    }
-
-private:
-    // The sine and cosine of the angle, and of the advance where it is new.
-    void start_afresh()
-    {
-        const double advance = next_angle(angle_).x - angle_.x;
-        if (advance != advance_) {
-            advance_ = advance;
-            std::tie(advance_sine_, advance_cosine_) = sine_and_cosine(slip_, {advance_, angle_.unit}, false);
-        }
-        std::tie(sine_, cosine_) = sine_and_cosine(slip_, angle_);
-    }
-
-    const Slip& slip_;
-    std::size_t index_;
-    Angle angle_;
-    double advance_ = -1;
-    double sine_ = 0;
-    double cosine_ = 0;
-    double advance_sine_ = 0;
-    double advance_cosine_ = 0;
-};
-
+// On the whole table, the same judgement as on the sample, entry by entry.
 Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
 {
     const Span span = entries_of(slip, bytes);
     const std::vector<std::size_t> parts = in_parallel(span.end - span.first, [&](std::size_t first, std::size_t end) {
-        return with_reading(slip.reading, [&](auto read) {
-            std::size_t count = 0;
-            Expected expected_value(slip, span.first + first);
-            for (std::size_t k = span.first + first; k < span.first + end; ++k, expected_value.next()) {
-                const double value = read(bytes, k);
-                count += std::isfinite(value) && close(value, expected_value.value(), slip) ? 1 : 0;
-            }
-            return count;
-        });
+        std::size_t count = 0;
+        for (std::size_t k = span.first + first; k < span.first + end; ++k) {
+            count += judge(slip, bytes, k) == Judgement::close ? 1 : 0;
+        }
+        return count;
     });
     std::size_t close_entries = 0;
     for (const std::size_t part : parts) {
@@ -615,9 +571,10 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
                     tried.push_back({reading, angles, Function::sine, shift});
                 }
             }
-            for (const Function function :
-                 {Function::cosine, Function::sine_of_radians, Function::sine_of_gradians, Function::sine_of_turns}) {
-                tried.push_back({reading, angles, function});
+            for (const FunctionSlip& function : functions) {
+                if (function.function != Function::sine) {
+                    tried.push_back({reading, angles, function.function});
+                }
             }
             tried.push_back({reading, angles, Function::sine, 0, -1});
             for (const Slip& slip : tried) {
@@ -677,22 +634,6 @@ const char* angles_key(AngleSet angles)
     return angles == AngleSet::sweep ? "sweep" : "nominal";
 }
 
-const char* unit_name(Function function)
-{
-    switch (function) {
-    case Function::sine_of_radians:
-        return "radians";
-    case Function::sine_of_gradians:
-        return "gradians";
-    case Function::sine_of_turns:
-        return "turns";
-    case Function::sine:
-    case Function::cosine:
-        break;
-    }
-    return "";
-}
-
 // One part of what a slip is: its key, and its words in the note.
 struct Part {
     std::string key;
@@ -704,11 +645,9 @@ struct Part {
 std::vector<Part> parts_of(const Slip& slip, Note& note)
 {
     std::vector<Part> parts;
-    if (slip.function == Function::cosine) {
-        parts.push_back({"cosine", "the entries are the cosines of their angles, not the sines"});
-    } else if (slip.function != Function::sine) {
-        parts.push_back({unit_name(slip.function), std::string("the entries are the sines of their angles taken in ") +
-                                                       unit_name(slip.function) + ", not degrees"});
+    if (slip.function != Function::sine) {
+        const FunctionSlip& function = function_slip(slip.function);
+        parts.push_back({function.key, function.words});
     }
     if (slip.angle_factor != 1) {
         const double pi = slip.angle_factor * std::numbers::pi;
