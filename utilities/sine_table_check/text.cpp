@@ -48,56 +48,57 @@ bool shown_as_bytes(char32_t code_point)
 }
 
 // The text as it is shown, one piece for each character it shows as one:
-// a character, or a byte as \xNN, or a backslash doubled.
-struct Piece {
-    std::string shown;
-    std::size_t width;
-};
-
-std::vector<Piece> pieces(std::string_view text)
+// a character, or a byte as \xNN, or a backslash doubled. visit(shown,
+// width) for each, with shown valid only for the call.
+template <typename Visit>
+void for_each_piece(std::string_view text, Visit visit)
 {
-    std::vector<Piece> out;
     for (std::size_t k = 0; k < text.size();) {
         char32_t code_point = 0;
         std::size_t length = utf8_sequence(text, k, code_point);
         if (length == 0 || shown_as_bytes(code_point)) {
             length = std::max<std::size_t>(length, 1);
             for (std::size_t j = k; j < k + length; ++j) {
-                std::string shown;
-                append(shown, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[j])));
-                out.push_back({shown, shown.size()});
+                const auto byte = static_cast<unsigned char>(text[j]);
+                const std::array<char, 4> shown = {'\\', 'x', "0123456789ABCDEF"[byte >> 4],
+                                                   "0123456789ABCDEF"[byte & 0xF]};
+                visit(std::string_view(shown.data(), shown.size()), shown.size());
             }
         } else if (text[k] == '\\') {
-            out.push_back({"\\\\", 2});
+            visit(std::string_view("\\\\"), 2);
         } else {
-            out.push_back({std::string(text.substr(k, length)), 1});
+            visit(text.substr(k, length), 1);
         }
         k += length;
     }
-    return out;
 }
+
+struct Piece {
+    std::string shown;
+    std::size_t width;
+};
 
 } // namespace
 
 std::string escaped(std::string_view text)
 {
     std::string out;
-    for (const Piece& piece : pieces(text)) {
-        out += piece.shown;
-    }
+    out.reserve(text.size());
+    for_each_piece(text, [&](std::string_view shown, std::size_t /*width*/) { out += shown; });
     return out;
 }
 
 std::string escaped(std::string_view text, std::size_t width)
 {
-    const std::vector<Piece> all = pieces(text);
     std::size_t total = 0;
-    for (const Piece& piece : all) {
-        total += piece.width;
-    }
+    for_each_piece(text, [&](std::string_view /*shown*/, std::size_t piece_width) { total += piece_width; });
     if (total <= width) {
         return escaped(text);
     }
+    std::vector<Piece> all;
+    for_each_piece(text, [&](std::string_view shown, std::size_t piece_width) {
+        all.push_back({std::string(shown), piece_width});
+    });
     // As many pieces from each end as fit beside the ellipsis, the first
     // half of the room for the start.
     const std::size_t room = width > 0 ? width - 1 : 0;
