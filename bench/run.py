@@ -73,10 +73,13 @@ def build(build_dir):
     return {name: os.path.join(bin_dir, name) for name in targets}
 
 
+SLIPPED_TABLES = (SWAPPED_TABLE, "combined.bin", "header.bin")
+
+
 def expected_status(command):
     """The checker's status is 1 for a table beyond its tolerance: the
-    byte-swapped one; the sample table is within it."""
-    return 1 if SWAPPED_TABLE in command else 0
+    slipped ones; the sample table is within it."""
+    return 1 if any(table in command for table in SLIPPED_TABLES) else 0
 
 
 def timed_run(command, cwd, output_path):
@@ -169,7 +172,9 @@ def main():
             programs[CHECK_SWAPPED] = [exe["sine_table_check"], SWAPPED_TABLE]
             # Two slips at once, and a header.
             with open(os.path.join(work, "combined.bin"), "wb") as combined:
-                combined.write(b"".join(data[k:k + 4][::-1] for k in range(4, len(data), 4)))
+                # Entry k holds the sine of angle k + 1, the last the first's.
+                rotated = data[4:] + data[:4]
+                combined.write(b"".join(rotated[k:k + 4][::-1] for k in range(0, len(rotated), 4)))
             programs[CHECK_COMBINED] = [exe["sine_table_check"], "combined.bin"]
             with open(os.path.join(work, "header.bin"), "wb") as headed:
                 headed.write(b"SINTAB\x00\x01" + bytes(range(8)) + data)

@@ -25,9 +25,9 @@ namespace sine_table_check {
 // thread at least. Memory that a thread cannot have ends the work of all,
 // and is then reported from the calling thread.
 template <typename Work>
-auto in_parallel(std::size_t count, Work work) -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
+auto in_parallel(std::size_t count, Work work, std::size_t stretch = 4096)
+    -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
-    constexpr std::size_t stretch = 4096;
     constexpr unsigned most_threads = 8;
     const std::size_t stretches = std::max<std::size_t>(1, (count + stretch - 1) / stretch);
     const unsigned threads =

@@ -245,8 +245,16 @@ std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle, bool of
 // What the slip says entry k holds, at its angle.
 double expected(const Slip& slip, Angle angle)
 {
-    const auto [sine, cosine] = sine_and_cosine(slip, angle);
-    return slip.scale * (slip.function == Function::cosine ? cosine : sine);
+    // Only the one that is asked for: the sine, or for the cosine the sine
+    // a quarter turn on.
+    if (slip.angle_factor != 1 || slip.angle_offset != 0) {
+        return slip.scale * sine_and_cosine(slip, angle).first;
+    }
+    if (const double per_unit = function_slip(slip.function).radians_per_unit; per_unit != 0) {
+        return slip.scale * std::sin(degrees_value(angle) * per_unit);
+    }
+    const double quarter = slip.function == Function::cosine ? static_cast<double>(angle.unit) / 4 : 0;
+    return slip.scale * sine_table::sine({angle.x + quarter, angle.unit});
 }
 
 // Whether value is close to target under the slip: within 1 for whole
@@ -543,6 +551,46 @@ std::vector<Reading> readings()
 // (for any reading but the file as read), a shift, cosines, other angle
 // units, negated and scaled entries, for either angle set. Integers are
 // always scaled; they are tried only so.
+// The slips of the values that explain the table read as reading, for
+// either angle set.
+std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const TableBytes& bytes)
+{
+    const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+    std::vector<Slip> found;
+    for (const AngleSet angles : {base, other}) {
+        if (const auto slip = scaled({reading, angles}, bytes)) {
+            found.push_back(*slip);
+        }
+        if (is_integer(reading.format)) {
+            continue;
+        }
+        std::vector<Slip> tried;
+        // The reading alone (headers were found so), and the file as read
+        // for the other angles.
+        const bool plain = reading == as_read ? angles == other : reading.header == 0;
+        if (plain) {
+            tried.push_back({reading, angles});
+        }
+        for (int shift = -most_shift; shift <= most_shift; ++shift) {
+            if (shift != 0) {
+                tried.push_back({reading, angles, Function::sine, shift});
+            }
+        }
+        for (const FunctionSlip& function : functions) {
+            if (function.function != Function::sine) {
+                tried.push_back({reading, angles, function.function});
+            }
+        }
+        tried.push_back({reading, angles, Function::sine, 0, -1});
+        for (const Slip& slip : tried) {
+            if (explains(slip, bytes)) {
+                found.push_back(slip);
+            }
+        }
+    }
+    return found;
+}
+
 std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
 {
     const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
@@ -551,38 +599,13 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     for (const Slip& slip : found) {
         all.push_back(slip.reading);
     }
-    for (const Reading& reading : all) {
-        for (const AngleSet angles : {base, other}) {
-            if (const auto slip = scaled({reading, angles}, bytes)) {
-                found.push_back(*slip);
-            }
-            if (is_integer(reading.format)) {
-                continue;
-            }
-            std::vector<Slip> tried;
-            // The reading alone (headers were found so), and the file as
-            // read for the other angles.
-            const bool plain = reading == as_read ? angles == other : reading.header == 0;
-            if (plain) {
-                tried.push_back({reading, angles});
-            }
-            for (int shift = -most_shift; shift <= most_shift; ++shift) {
-                if (shift != 0) {
-                    tried.push_back({reading, angles, Function::sine, shift});
-                }
-            }
-            for (const FunctionSlip& function : functions) {
-                if (function.function != Function::sine) {
-                    tried.push_back({reading, angles, function.function});
-                }
-            }
-            tried.push_back({reading, angles, Function::sine, 0, -1});
-            for (const Slip& slip : tried) {
-                if (explains(slip, bytes)) {
-                    found.push_back(slip);
-                }
-            }
-        }
+    // Each reading on a thread of its own, where there are threads to spare;
+    // what each finds is taken in the readings' order.
+    const auto found_by_reading = in_parallel(
+        all.size(), [&](std::size_t first, std::size_t /*end*/) { return slips_of_reading(all[first], base, bytes); },
+        1);
+    for (const std::vector<Slip>& by_reading : found_by_reading) {
+        found.insert(found.end(), by_reading.begin(), by_reading.end());
     }
     // An offset of whole steps is a shift, and a header of whole entries: an
     // offset or a factor on the angles is looked for only where nothing else
