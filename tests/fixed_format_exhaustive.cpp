@@ -342,6 +342,10 @@ int main(int argc, char** argv)
     for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
         if (writer.segment_writers != nullptr && sine_table_dump::supported(writer)) {
             check.writers.push_back(&writer);
+        } else if (!sine_table_dump::supported(writer)) {
+            // Said, so that a host without it does not pass in silence.
+            std::printf("not checked: the %.*s lines, which this CPU cannot run\n",
+                        static_cast<int>(writer.name.size()), writer.name.data());
         }
     }
     std::vector<float> angles;

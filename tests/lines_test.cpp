@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -253,6 +255,46 @@ TEST(LineWriters, StretchesAcrossRunsAndTextChanges)
     }
     expect_lines_from_every_writer(0, sines);
 }
+
+// The CPU features that a writer needs and this CPU lacks, by name.
+std::string missing_features(const LineWriter& writer)
+{
+    constexpr std::array<std::pair<unsigned, const char*>, 4> names = {{
+        {sine_table_dump::avx2, "AVX2"},
+        {sine_table_dump::fma, "FMA"},
+        {sine_table_dump::avx512f, "AVX-512F"},
+        {sine_table_dump::avx512bw, "AVX-512BW"},
+    }};
+    std::string missing;
+    for (const auto& [feature, name] : names) {
+        if ((writer.needs & feature) != 0 && (sine_table_dump::cpu_features() & feature) == 0) {
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        }
+    }
+    return missing;
+}
+
+// One test for each writer of the build: a writer that this CPU cannot run
+// is reported as skipped, with the reason, rather than passed over in
+// silence by the tests above, which run every writer the CPU has.
+class EachLineWriter : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EachLineWriter, RunsOnThisCpu)
+{
+    const LineWriter& writer = sine_table_dump::line_writers()[GetParam()];
+    if (!sine_table_dump::supported(writer)) {
+        GTEST_SKIP() << "the " << writer.name << " line writer is not tested here: this CPU lacks "
+                     << missing_features(writer);
+    }
+    const std::vector<float> entries = {0.0F, -0.0F, 1.0F, 0.5F, 1e-7F, 123456.789F};
+    EXPECT_EQ(actual_lines(writer, 1000, entries), expected_lines(1000, entries)) << writer.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(LineWriters, EachLineWriter,
+                         testing::Range<std::size_t>(0, sine_table_dump::line_writers().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(sine_table_dump::line_writers()[info.param].name);
+                         });
 
 TEST(LineWriters, TheListAndItsNames)
 {
