@@ -922,6 +922,9 @@ class SlipTest(CheckTestCase):
             ("correctly rounded, bit for bit", table_of(spoiled[:1] + ref.bits[1:]), ["--max-ulp=0"], 1),
             ("all zeros", bytes(4 * SWEEP_LENGTH), [], 1),
             ("random bytes", rng.randbytes(8 * SWEEP_LENGTH), [], 1),
+            # A few entries: some reading comes close to some slip by chance.
+            ("two entries", table_of([0, harness.ONE]), [], 1),
+            ("80 random bytes", rng.randbytes(80), [], 1),
             ("a few spoiled entries", table_of(spoiled), [], 1),
             ("computed in single precision",
              floats([math.sin(to_binary32(angle * d2r)) for angle in ANGLES]), [], 1),

@@ -31,6 +31,9 @@ constexpr int close_ulps_exponent = 2;
 constexpr double honest_error = 0x1p-18;
 constexpr double nearly_all = 0.99;
 constexpr double enough_finite = 0.5;
+// A slip is named on no fewer finite entries: on a handful, some reading of
+// the bytes comes close to some slip by chance.
+constexpr std::size_t fewest_judged = 64;
 constexpr std::size_t sample_size = 4096;
 constexpr int most_shift = 16;
 constexpr std::size_t most_header = 4096;
@@ -327,7 +330,8 @@ bool explains(const Slip& slip, const TableBytes& bytes)
             return false;
         }
     }
-    return static_cast<double>(finite) >= enough_finite * static_cast<double>(sample.size()) &&
+    return finite >= fewest_judged &&
+           static_cast<double>(finite) >= enough_finite * static_cast<double>(sample.size()) &&
            static_cast<double>(finite - misses) >= nearly_all * static_cast<double>(finite);
 }
 

@@ -8,12 +8,12 @@
 //
 // A slip explains the table when, undone, at least 99% of the finite
 // entries of a sample of 4096 spread over the table come close to what the
-// slip says they hold, at least half of the sample being finite, while the
-// table as read does not. Close is within 4 ulps of binary32 (1 ulp of
-// binary16 for binary16 entries, 1 for whole numbers) or within the honest
-// error, 2^-18 = 3.8e-6 times the scale, whichever is larger. The values
-// come from sine_table::sine, within 2^-48 of the sine. A slip found on the
-// sample is then counted on the whole table.
+// slip says they hold, at least half of the sample (and 64 entries) being
+// finite, while the table as read does not. Close is within 4 ulps of
+// binary32 (1 ulp of binary16 for binary16 entries, 1 for whole numbers) or
+// within the honest error, 2^-18 = 3.8e-6 times the scale, whichever is
+// larger. The values come from sine_table::sine, within 2^-48 of the sine.
+// A slip found on the sample is then counted on the whole table.
 //
 // Why honest error passes as read, and so names no slip: sinf of an angle
 // computed in float is off by up to about 1e-6 (the angle's rounding near
