@@ -237,7 +237,18 @@ std::string Plot::svg(const Words& words) const
     }
     const double notes_height = line_height * static_cast<double>(note_lines.size());
     const std::size_t name_width = std::max(least_name_width, title_width - std::min(title_width, words.title.size()));
-    const std::string shown_title = xml_entities(escaped(words.name, name_width)) + xml_escaped(words.title);
+    const std::string shown_name = escaped(words.name, name_width);
+    const std::string shown_title = xml_entities(shown_name) + xml_escaped(words.title);
+    // Words that are longer than the line even with the name shortened (a
+    // short table's) get a smaller font, rather than run off the page.
+    const auto characters = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count_if(
+            text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    constexpr double title_font = 18;
+    const double title_size =
+        title_font * static_cast<double>(title_width) /
+        static_cast<double>(std::max(title_width, characters(shown_name) + characters(words.title)));
     const Scale scale = scale_of(bins_, tolerance_);
     const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
@@ -249,7 +260,7 @@ std::string Plot::svg(const Words& words) const
            page_width, page_height + notes_height, page_width, page_height + notes_height);
     append(out, "<title>%s%s</title>\n", xml_escaped(words.name).c_str(), xml_escaped(words.title).c_str());
     append(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
-    append(out, "<text x=\"%.0f\" y=\"32\" font-size=\"18\" font-weight=\"bold\">%s</text>\n", left,
+    append(out, "<text x=\"%.0f\" y=\"32\" font-size=\"%.4g\" font-weight=\"bold\">%s</text>\n", left, title_size,
            shown_title.c_str());
     append(out, "<text x=\"%.0f\" y=\"56\" fill=\"#444\">%s</text>\n", left, xml_escaped(words.subtitle).c_str());
 
