@@ -23,6 +23,18 @@ inline constexpr unsigned long millidegrees_per_turn = 360000;
 
 enum class AngleSet { sweep, nominal };
 
+// The set's name on the command line and in the JSON report.
+constexpr const char* name_of(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? "sweep" : "nominal";
+}
+
+// The set that is not angles.
+constexpr AngleSet other_than(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+}
+
 // How many there are: 358,428 or 360,000.
 constexpr std::size_t angle_count(AngleSet angles)
 {

@@ -13,11 +13,6 @@ namespace sine_table_check {
 
 namespace {
 
-const char* angles_key(AngleSet angles)
-{
-    return angles == AngleSet::sweep ? "sweep" : "nominal";
-}
-
 // A binary32 value: as a number (null where not finite), as "%.9g" prints
 // it, and its bits.
 void add_value(JsonObject& object, const std::string& key, float value)
@@ -94,12 +89,8 @@ std::string note_object(const Note& note)
     for (const auto& [name, value] : note.parameters) {
         parameters.add(name, json_value(value));
     }
-    std::string text = note.text;
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
     JsonObject object;
-    object.add("key", json_string(note.key)).add("parameters", parameters.text()).add("text", json_string(text));
+    object.add("key", json_string(note.key)).add("parameters", parameters.text()).add("text", json_string(note.text));
     object.add("entries", note.count ? json_number(note.count->close) : "null")
         .add("of", note.count ? json_number(note.count->of) : "null");
     return object.text();
@@ -121,7 +112,7 @@ std::string json_report(const Options& options, const Table& table, const Summar
     JsonObject report;
     report.add("version", std::to_string(json_version))
         .add("table", table_object(table, summary))
-        .add("angles", json_string(angles_key(options.angles)))
+        .add("angles", json_string(sine_table::name_of(options.angles)))
         .add("angle_count", json_number(angle_count(options.angles)))
         .add("correctly_rounded", json_number(summary.correctly_rounded));
     if (summary.entries == 0) {

@@ -49,11 +49,10 @@ constexpr const char* help = "Measure each entry of a sine table against the cor
 
 sine_table::AngleSet parse_angles(const char* value)
 {
-    if (std::strcmp(value, "sweep") == 0) {
-        return sine_table::AngleSet::sweep;
-    }
-    if (std::strcmp(value, "nominal") == 0) {
-        return sine_table::AngleSet::nominal;
+    for (const sine_table::AngleSet angles : {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal}) {
+        if (std::strcmp(value, sine_table::name_of(angles)) == 0) {
+            return angles;
+        }
     }
     bad_value("angles", value, "not sweep or nominal");
 }

@@ -55,7 +55,7 @@ std::string notes_text(const std::vector<Note>& notes)
 {
     std::string out;
     for (const Note& note : notes) {
-        out += note.text;
+        out += note.text + "\n";
     }
     return out;
 }
@@ -77,7 +77,7 @@ std::vector<Note> notes(const Options& options, Table& table, const Summary& sum
                      {"checked_bytes", static_cast<long long>(checked_bytes)}},
                     "",
                     std::nullopt};
-        append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked\n",
+        append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked",
                escaped(table.name()).c_str(), *table.size(), checked_bytes,
                options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
         out.push_back(std::move(longer));
@@ -134,11 +134,7 @@ Plot::Words plot_words(const Options& options, const Table& table, const Summary
 {
     Plot::Words words;
     for (const Note& note : notes) {
-        std::string text = note.text;
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        words.notes.push_back(std::move(text));
+        words.notes.push_back(note.text);
     }
     words.name = table.name();
     const std::size_t length = angle_count(options.angles);

@@ -223,38 +223,27 @@ Angle angle_for(const Slip& slip, std::size_t k)
     return angle_of(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
 }
 
-double degrees_value(Angle angle)
-{
-    return angle.x * 360 / static_cast<double>(angle.unit);
-}
-
 // The sine and the cosine of the function's own angle: in degrees, or the
 // angle's value in degrees taken in another unit.
-std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle, bool offset = true)
+std::pair<double, double> sine_and_cosine(Function function, Angle angle)
 {
-    const Function function = slip.function;
-    if (slip.angle_factor != 1 || slip.angle_offset != 0) {
-        const double x =
-            (degrees_value(angle) * slip.angle_factor + (offset ? slip.angle_offset : 0)) * std::numbers::pi / 180;
-        return {std::sin(x), std::cos(x)};
-    }
     if (const double per_unit = function_slip(function).radians_per_unit; per_unit != 0) {
-        const double x = degrees_value(angle) * per_unit;
+        const double x = degrees_of(angle) * per_unit;
         return {std::sin(x), std::cos(x)};
     }
     return {sine_table::sine(angle), sine_table::sine({angle.x + static_cast<double>(angle.unit) / 4, angle.unit})};
 }
 
-// What the slip says entry k holds, at its angle.
+// What the slip says entry k holds, at its angle: only the one function
+// that is asked for, the cosine as the sine a quarter turn on.
 double expected(const Slip& slip, Angle angle)
 {
-    // Only the one that is asked for: the sine, or for the cosine the sine
-    // a quarter turn on.
     if (slip.angle_factor != 1 || slip.angle_offset != 0) {
-        return slip.scale * sine_and_cosine(slip, angle).first;
+        return slip.scale *
+               std::sin((degrees_of(angle) * slip.angle_factor + slip.angle_offset) * std::numbers::pi / 180);
     }
     if (const double per_unit = function_slip(slip.function).radians_per_unit; per_unit != 0) {
-        return slip.scale * std::sin(degrees_value(angle) * per_unit);
+        return slip.scale * std::sin(degrees_of(angle) * per_unit);
     }
     const double quarter = slip.function == Function::cosine ? static_cast<double>(angle.unit) / 4 : 0;
     return slip.scale * sine_table::sine({angle.x + quarter, angle.unit});
@@ -462,10 +451,10 @@ std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
         const std::size_t k = sample[j];
         const double value = read_entry(bytes, slip.reading, k);
         const Angle angle = angle_for(slip, k);
-        const auto [sine, cosine] = sine_and_cosine(slip, angle);
+        const auto [sine, cosine] = sine_and_cosine(slip.function, angle);
         if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
             const double phase = (value - sine) / cosine;
-            const double radians = degrees_value(angle) * std::numbers::pi / 180;
+            const double radians = degrees_of(angle) * std::numbers::pi / 180;
             phases.push_back(phase);
             moment += phase * radians;
             spread += radians * radians;
@@ -512,7 +501,7 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
         return found;
     }
     const std::size_t most = std::min(most_header, bytes.size() / 2);
-    const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+    const AngleSet other = other_than(base);
     for (const AngleSet angles : {base, other}) {
         const Slip plain{as_read, angles};
         const Span span{0, std::min(angle_count(angles), (bytes.size() - most) / sine_table::entry_size)};
@@ -559,7 +548,7 @@ std::vector<Reading> readings()
 // either angle set.
 std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const TableBytes& bytes)
 {
-    const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+    const AngleSet other = other_than(base);
     std::vector<Slip> found;
     for (const AngleSet angles : {base, other}) {
         if (const auto slip = scaled({reading, angles}, bytes)) {
@@ -597,7 +586,7 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
 
 std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
 {
-    const AngleSet other = base == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+    const AngleSet other = other_than(base);
     std::vector<Slip> found = headed(base, bytes);
     std::vector<Reading> all = readings();
     for (const Slip& slip : found) {
@@ -654,11 +643,6 @@ std::optional<int> q_format(double scale)
         }
     }
     return std::nullopt;
-}
-
-const char* angles_key(AngleSet angles)
-{
-    return angles == AngleSet::sweep ? "sweep" : "nominal";
 }
 
 // One part of what a slip is: its key, and its words in the note.
@@ -755,19 +739,19 @@ Note note(const Slip& slip, AngleSet base, Count count)
         }
     }
     if (other_angles) {
-        note.parameters.emplace_back("angles", std::string(angles_key(slip.angles)));
+        note.parameters.emplace_back("angles", std::string(name_of(slip.angles)));
     }
     std::string& text = note.text;
     text = "note: ";
     if (parts.empty()) {
-        note.key = other_angles ? angles_key(slip.angles) : "sine";
+        note.key = other_angles ? name_of(slip.angles) : "sine";
         text += !other_angles             ? "the entries are the sines of their angles"
                 : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
                                           : "the entries are for the angles of the sweep, not the nominal ones";
     } else {
         text += words;
         if (other_angles) {
-            note.key += std::string("+") + angles_key(slip.angles);
+            note.key += std::string("+") + name_of(slip.angles);
             text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
         }
     }
@@ -777,7 +761,6 @@ Note note(const Slip& slip, AngleSet base, Count count)
     if (other_angles && parts.empty()) {
         text += base == AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
     }
-    text += "\n";
     return note;
 }
 
@@ -804,7 +787,7 @@ Note text_note(const TableBytes& bytes)
     constexpr std::size_t shown = 60;
     Note note{"text", {}, "", std::nullopt};
     note.text =
-        "note: the file holds text, not binary32 values; its first line is \"" + escaped(first_line, shown) + "\"\n";
+        "note: the file holds text, not binary32 values; its first line is \"" + escaped(first_line, shown) + "\"";
     return note;
 }
 

@@ -53,7 +53,8 @@ using TableBytes = std::span<const unsigned char>;
 // A note on the table: what it says, by a key that stays the same from
 // release to release (big-endian, shift, ...), what was found of it (the
 // shift, the scale, ...), its line as the report prints it, and the entries
-// it holds for, close of of, where it holds for entries.
+// it holds for, close of of, where it holds for entries. The line has no
+// newline.
 struct Note {
     struct Count {
         std::size_t close;
