@@ -260,14 +260,14 @@ TEST(LineWriters, StretchesAcrossRunsAndTextChanges)
 std::string missing_features(const LineWriter& writer)
 {
     constexpr std::array<std::pair<unsigned, const char*>, 4> names = {{
-        {sine_table_dump::avx2, "AVX2"},
-        {sine_table_dump::fma, "FMA"},
-        {sine_table_dump::avx512f, "AVX-512F"},
-        {sine_table_dump::avx512bw, "AVX-512BW"},
+        {sine_table::avx2, "AVX2"},
+        {sine_table::fma, "FMA"},
+        {sine_table::avx512f, "AVX-512F"},
+        {sine_table::avx512bw, "AVX-512BW"},
     }};
     std::string missing;
     for (const auto& [feature, name] : names) {
-        if ((writer.needs & feature) != 0 && (sine_table_dump::cpu_features() & feature) == 0) {
+        if ((writer.needs & feature) != 0 && (sine_table::cpu_features() & feature) == 0) {
             missing += (missing.empty() ? "" : ", ") + std::string(name);
         }
     }

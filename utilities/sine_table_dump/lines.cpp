@@ -12,6 +12,11 @@ namespace sine_table_dump {
 
 namespace {
 
+using sine_table::avx2;
+using sine_table::avx512bw;
+using sine_table::avx512f;
+using sine_table::fma;
+
 template <std::size_t N>
 char* put(char* out, const char (&text)[N])
 {
@@ -114,18 +119,6 @@ char* detail::write_line(char* out, float angle, float entry)
     return format_line(out, angle, entry);
 }
 
-unsigned cpu_features()
-{
-    unsigned features = 0;
-#if defined(__x86_64__)
-    features |= __builtin_cpu_supports("avx2") ? avx2 : 0U;
-    features |= __builtin_cpu_supports("fma") ? fma : 0U;
-    features |= __builtin_cpu_supports("avx512f") ? avx512f : 0U;
-    features |= __builtin_cpu_supports("avx512bw") ? avx512bw : 0U;
-#endif
-    return features;
-}
-
 std::span<const LineWriter> line_writers()
 {
     return all_line_writers;
@@ -133,7 +126,7 @@ std::span<const LineWriter> line_writers()
 
 bool supported(const LineWriter& writer)
 {
-    return (writer.needs & ~cpu_features()) == 0;
+    return sine_table::cpu_has(writer.needs);
 }
 
 const LineWriter& fastest_line_writer()

@@ -7,6 +7,7 @@
 #ifndef SINE_TABLE_DUMP_LINES_HPP
 #define SINE_TABLE_DUMP_LINES_HPP
 
+#include "sine_table/cpu.hpp"
 #include "sine_table/fixed_format.hpp"
 #include "sine_table_dump/vector_lines.hpp"
 
@@ -25,21 +26,10 @@ using WriteLines = char* (*)(char* out, std::size_t first, const float* entries,
 inline constexpr std::size_t max_line_length = 4 + sine_table::max_fixed_length + 4 + sine_table::max_fixed_length + 1;
 inline constexpr std::size_t slack = 64;
 
-// The CPU features that a line writer may need, one bit each.
-enum CpuFeature : unsigned {
-    avx2 = 1U << 0,
-    fma = 1U << 1,
-    avx512f = 1U << 2,
-    avx512bw = 1U << 3,
-};
-
-// The features of the CPU that runs the process.
-unsigned cpu_features();
-
 struct LineWriter {
     std::string_view name;
     std::string_view description;
-    // The CpuFeature bits it needs.
+    // The sine_table::CpuFeature bits it needs.
     unsigned needs;
     WriteLines write;
     // A vectorised writer's own segment writers and the lines it formats at
