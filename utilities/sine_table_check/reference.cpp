@@ -23,13 +23,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The exponent of ulp(y) for 2^binade <= |y| < 2^(binade + 1), and of ulp(0).
-long ulp_exponent(long binade)
-{
-    return std::max(binade, -126L) - 23;
-}
-constexpr long ulp_exponent_of_zero = -149;
-
 // An MPFR number, cleared at the end of its scope.
 class Mpfr {
 public:
@@ -162,61 +155,27 @@ float correctly_rounded_sine(Angle angle)
     return mpfr_get_flt(sine, MPFR_RNDN);
 }
 
-// E for 2^E <= |x| < 2^(E+1), read off the encoding of a normal double; a
-// zero or subnormal x gives -1023.
-int binade(double x)
-{
-    return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF) - 1023;
-}
-
-// 2^exponent, for a normal result.
-double power_of_two(long exponent)
-{
-    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
-}
-
 // The verdict on entry at angle from sine, its double-precision sine.
 Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
 {
-    // The exact sine is in [low, high]. A zero sine is exact, and MPFR gives
-    // its sign; a subnormal one would need an ulp of its own.
-    const double spread = std::fabs(sine) * sine_table::sine_relative_error;
-    const double low = sine - spread;
-    const double high = sine + spread;
-    const int low_binade = binade(low);
-
-    // Rounding is monotonic: if both ends round alike, so does the sine. Its
-    // binade, and with it the ulp, must be the same for both ends too.
-    const auto correctly_rounded = static_cast<float>(low);
-    if (!sine_table::same_bits(correctly_rounded, static_cast<float>(high)) || low_binade != binade(high) ||
-        low_binade == -1023) {
+    const ErrorBounds bounds = error_bounds(sine, entry);
+    if (!bounds.certain) {
         return measure_exactly(angle, entry, thresholds);
     }
     if (!std::isfinite(entry)) {
-        return {correctly_rounded, infinity, thresholds.size(), infinity};
+        return {bounds.correctly_rounded, infinity, thresholds.size(), infinity};
     }
-
-    // The error against the ends bounds the exact error. Each difference is
-    // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
-    // exact: widened by 2^-52 of themselves, the bounds hold.
-    const double per_ulp = power_of_two(-ulp_exponent(low_binade));
-    const double value = entry;
-    const double to_low = std::fabs(value - low) * per_ulp;
-    const double to_high = std::fabs(value - high) * per_ulp;
-    constexpr double rounding = 0x1p-52;
-    const double most = std::max(to_low, to_high) * (1 + rounding);
-    const double least = value >= low && value <= high ? 0 : std::min(to_low, to_high) * (1 - rounding);
     // Scaling back from ulps is exact: the ulp is a power of two.
-    const double error = (least + most) / 2;
-    const double absolute_error = error / per_ulp;
-    if (thresholds.empty() || most <= thresholds.front()) {
-        return {correctly_rounded, error, 0, absolute_error};
+    const double error = (bounds.least + bounds.most) / 2;
+    const double absolute_error = error / bounds.per_ulp;
+    if (thresholds.empty() || bounds.most <= thresholds.front()) {
+        return {bounds.correctly_rounded, error, 0, absolute_error};
     }
-    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), least);
-    if (above != thresholds.end() && *above < most) {
+    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds.least);
+    if (above != thresholds.end() && *above < bounds.most) {
         return measure_exactly(angle, entry, thresholds);
     }
-    return {correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
+    return {bounds.correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
 }
 
 // The text that print(digits) makes of error with the fewest digits from
@@ -258,19 +217,58 @@ Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
              std::span<Verdict> verdicts)
 {
-    // The sines of a batch first, then the verdicts: the library's sines of
-    // different angles can then overlap.
-    constexpr std::size_t batch = 256;
-    std::array<double, batch> sines;
-    for (std::size_t first = 0; first < angles.size(); first += batch) {
-        const std::size_t count = std::min(batch, angles.size() - first);
+    measure(chosen_quick_verdict_writer(), angles, entries, thresholds, verdicts);
+}
+
+void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+             Thresholds thresholds, std::span<Verdict> verdicts)
+{
+    QuickVerdicts quick;
+    for (std::size_t first = 0; first < angles.size(); first += quick_chunk) {
+        const std::size_t count = std::min(quick_chunk, angles.size() - first);
+        const auto chunk_angles = angles.subspan(first, count);
+        const auto chunk_entries = entries.subspan(first, count);
+        measure_quickly(writer, chunk_angles, chunk_entries, thresholds, quick);
         for (std::size_t k = 0; k < count; ++k) {
-            sines[k] = sine_table::sine(angles[first + k]);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            verdicts[first + k] = judge(angles[first + k], sines[k], entries[first + k], thresholds);
+            verdicts[first + k] = verdict_of(quick, k, chunk_angles[k], chunk_entries[k], thresholds);
         }
     }
+}
+
+const QuickVerdictWriter& chosen_quick_verdict_writer()
+{
+    static const QuickVerdictWriter& chosen = fastest_quick_verdict_writer();
+    return chosen;
+}
+
+void measure_quickly(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+                     Thresholds thresholds, QuickVerdicts& quick)
+{
+    const double first_threshold = thresholds.empty() ? infinity : thresholds.front();
+    const std::size_t count = angles.size();
+    const unsigned long unit = count == 0 ? 0 : angles[0].unit;
+    bool one_unit = true;
+    std::array<double, quick_chunk> x;
+    for (std::size_t k = 0; k < count; ++k) {
+        x[k] = angles[k].x;
+        one_unit = one_unit && angles[k].unit == unit;
+    }
+    if (one_unit) {
+        writer.write(x.data(), entries.data(), count, sine_table::detail::unit_scales(unit), first_threshold, quick);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        quick.sine[k] = sine_table::sine(angles[k]);
+        quick.error[k] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
+{
+    if (quick.settled(k)) {
+        return {quick.correctly_rounded[k], quick.error[k], 0, quick.absolute_error[k]};
+    }
+    return judge(angle, quick.sine[k], entry, thresholds);
 }
 
 void free_thread_caches()

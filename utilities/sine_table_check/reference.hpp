@@ -8,14 +8,15 @@
 // MPFR's mpfr_sinu gives the sine of a fraction of a turn exactly rounded to
 // any precision: at 24 bits the correctly rounded binary32, with more bits
 // the error. It takes about 1.4 µs a sine, so measure() tries the double of
-// sine_table::sine() first, which is within 2^-48 of its size: that settles
-// almost every verdict. Where it does not (the sine within that of a
+// sine_table::sine() first, which is within 2^-48 of its size, a few entries
+// at a time (quick_verdicts.hpp): that settles almost every verdict. Where it does not (the sine within that of a
 // rounding boundary or a power of two, the error within it of a threshold,
 // the sine exactly 0), MPFR decides.
 #ifndef SINE_TABLE_CHECK_REFERENCE_HPP
 #define SINE_TABLE_CHECK_REFERENCE_HPP
 
 #include "sine_table/sine.hpp"
+#include "sine_table_check/quick_verdicts.hpp"
 
 #include <cstddef>
 #include <span>
@@ -53,6 +54,20 @@ Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds);
 // double-precision sine where it decides, else from MPFR.
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
              std::span<Verdict> verdicts);
+
+// The same with that writer of the quick verdicts, which the CPU must have.
+void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+             Thresholds thresholds, std::span<Verdict> verdicts);
+
+// The writer that measure() takes: the fastest that this CPU has.
+const QuickVerdictWriter& chosen_quick_verdict_writer();
+
+// measure() in two steps, for who counts the settled verdicts apart from the
+// others: the quick verdicts of at most quick_chunk entries, then each
+// entry's verdict, from quick where settled, else as measure() gives it.
+void measure_quickly(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+                     Thresholds thresholds, QuickVerdicts& quick);
+Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
 
 // Frees what MPFR keeps for the calling thread (its constants, such as pi),
 // which a thread that measured must do before it ends: MPFR's caches are its

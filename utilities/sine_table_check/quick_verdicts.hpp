@@ -1,0 +1,138 @@
+// What a double-precision sine within sine_relative_error of the exact one
+// says of an entry: the bounds of its error, and whether they settle the
+// verdict; and the loop that works this out for a chunk of entries a few
+// lanes at a time, one implementation for each instruction set, chosen from
+// one list at start-up. Where the bounds do not settle a verdict, the
+// reference asks MPFR.
+#ifndef SINE_TABLE_CHECK_QUICK_VERDICTS_HPP
+#define SINE_TABLE_CHECK_QUICK_VERDICTS_HPP
+
+#include "sine_table/sine.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace sine_table_check {
+
+// The exponent of ulp(y) for 2^binade <= |y| < 2^(binade + 1), and of ulp(0).
+constexpr long ulp_exponent(long binade)
+{
+    return std::max(binade, -126L) - 23;
+}
+inline constexpr long ulp_exponent_of_zero = -149;
+
+// E for 2^E <= |x| < 2^(E+1), read off the encoding of a normal double; a
+// zero or subnormal x gives -1023.
+[[gnu::always_inline]] constexpr int binade(double x)
+{
+    return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF) - 1023;
+}
+
+// 2^exponent, for a normal result.
+[[gnu::always_inline]] constexpr double power_of_two(long exponent)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// The error of an entry in ulps, bounded from its sine.
+struct ErrorBounds {
+    // The sine's correctly rounded binary32, if it rounds alike at both ends
+    // of the sine's interval.
+    float correctly_rounded;
+    // Whether it does, in one binade, not zero or subnormal: then ulp(sin a)
+    // is known and least and most bound the exact error.
+    bool certain;
+    // 1 / ulp(sin a), where certain.
+    double per_ulp;
+    double least;
+    double most;
+};
+
+// The bounds on the error of entry from sine, a double within
+// sine_relative_error of the exact sine, written without branches.
+[[gnu::always_inline]] inline ErrorBounds error_bounds(double sine, float entry)
+{
+    // The exact sine is in [low, high]. A zero sine is exact, and MPFR gives
+    // its sign; a subnormal one would need an ulp of its own.
+    const double spread = std::fabs(sine) * sine_table::sine_relative_error;
+    const double low = sine - spread;
+    const double high = sine + spread;
+    const int low_binade = binade(low);
+
+    // Rounding is monotonic: if both ends round alike, so does the sine. Its
+    // binade, and with it the ulp, must be the same for both ends too.
+    const auto correctly_rounded = static_cast<float>(low);
+    // (& rather than &&, here and below: no branches.)
+    const bool certain =
+        (std::bit_cast<std::uint32_t>(correctly_rounded) == std::bit_cast<std::uint32_t>(static_cast<float>(high))) &
+        (low_binade == binade(high)) & (low_binade != -1023);
+
+    // The error against the ends bounds the exact error. Each difference is
+    // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
+    // exact: widened by 2^-52 of themselves, the bounds hold.
+    const double per_ulp = power_of_two(-ulp_exponent(low_binade));
+    const double value = entry;
+    const double to_low = std::fabs(value - low) * per_ulp;
+    const double to_high = std::fabs(value - high) * per_ulp;
+    constexpr double rounding = 0x1p-52;
+    const double most = std::max(to_low, to_high) * (1 + rounding);
+    const bool inside = (value >= low) & (value <= high);
+    const double least = sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0);
+    return {correctly_rounded, certain, per_ulp, least, most};
+}
+
+// Whether a binary32 is finite, from its encoding.
+[[gnu::always_inline]] inline bool finite(float entry)
+{
+    return (std::bit_cast<std::uint32_t>(entry) & 0x7F800000U) != 0x7F800000U;
+}
+
+// The verdicts of a chunk, one array a field so that the loop making them
+// runs a few lanes at a time.
+inline constexpr std::size_t quick_chunk = 256;
+struct QuickVerdicts {
+    std::array<double, quick_chunk> sine;
+    std::array<float, quick_chunk> correctly_rounded;
+    // NaN where the bounds do not settle the verdict, or put the error beyond
+    // the first threshold; else the error, between them, and the absolute
+    // error.
+    std::array<double, quick_chunk> error;
+    std::array<double, quick_chunk> absolute_error;
+
+    // Whether the verdict on entry k is settled: the error is not beyond
+    // the first threshold, and known to within 2^-52 of itself.
+    [[nodiscard]] bool settled(std::size_t k) const
+    {
+        return !std::isnan(error[k]);
+    }
+};
+
+// Fills quick for entries[k] at angles x[k] / unit of a turn, k < count <=
+// quick_chunk, the unit's scales given, where first_threshold is the least
+// error a verdict must rank.
+using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count,
+                                    const sine_table::detail::UnitScales& scales, double first_threshold,
+                                    QuickVerdicts& quick);
+
+struct QuickVerdictWriter {
+    std::string_view name;
+    // The sine_table::CpuFeature bits it needs.
+    unsigned needs;
+    WriteQuickVerdicts write;
+};
+
+// Every writer of this build, fastest first; the last needs nothing.
+std::span<const QuickVerdictWriter> quick_verdict_writers();
+
+// The first that this CPU supports.
+const QuickVerdictWriter& fastest_quick_verdict_writer();
+
+} // namespace sine_table_check
+
+#endif
