@@ -27,6 +27,7 @@ import resource
 import shutil
 import struct
 import subprocess
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 from fractions import Fraction
@@ -1185,6 +1186,43 @@ class PlotFaultTest(harness.StraceTest, PlotFileCase):
                 self.assert_trouble(run, "p.svg: %s" % os.strerror(reason))
                 self.assertEqual(self.read(self.plot_path), b"old plot")
                 self.assertEqual(self.files(), ["p.svg", "sintab.bin"])
+
+
+class ShrinkingTableTest(harness.StraceTest, CheckTestCase):
+    """The table's file is cut short while the checker reads it: strace
+    holds the checker after it has found the file's size and before it reads
+    the entries, and the test truncates the file in the meantime. The
+    checker must say so, never report on bytes that are not there."""
+
+    def test_a_table_truncated_while_it_is_read(self):
+        self.write_table(reference("sweep").table())
+        strace = [harness.STRACE, "-qq", "-o", os.devnull, "-e", "trace=rt_sigaction",
+                  "-e", "inject=rt_sigaction:delay_enter=300000"]
+        process = subprocess.Popen([*strace, *harness.tool_command(EXE)], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Once the table's file is mapped, the checker is held for 0.3 s
+        # before it goes on to read it.
+        deadline = time.monotonic() + harness.TIMEOUT
+        while not self.table_is_mapped(process.pid):
+            self.assertIsNone(process.poll(), "the checker ended before it mapped the table")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.002)
+        os.truncate(self.table_path, 1000)
+        stdout, stderr = process.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual(process.returncode, 2, stderr)
+        self.assertEqual(stdout, b"")
+        self.assertEqual(stderr.decode(), "sine_table_check: sintab.bin: the file shrank while it was read\n")
+
+    def table_is_mapped(self, strace_pid):
+        try:
+            with open("/proc/%d/task/%d/children" % (strace_pid, strace_pid), encoding="ascii") as children:
+                pids = children.read().split()
+            if not pids:
+                return False
+            with open("/proc/%s/maps" % pids[0], encoding="utf-8", errors="replace") as maps:
+                return self.table_path in maps.read()
+        except FileNotFoundError:
+            return False
 
 
 class PlotTest(CheckTestCase):

@@ -1,7 +1,13 @@
 // The table as the checker reads it: its file, opened once, and its first
-// bytes, read once into one buffer. The entries are read first, as many as
-// the angles; the bytes after them only where a slip is looked for, and a
-// slip may need them.
+// bytes, read once into one buffer, or, from a regular file, mapped. The
+// entries are read first, as many as the angles; the bytes after them only
+// where a slip is looked for, and a slip may need them.
+//
+// A regular file is mapped rather than read because reading means first
+// touching a fresh buffer, whose pages the kernel must clear: 1.4 MB of them
+// take longer than measuring every entry. Should the file shrink while it is
+// mapped, the bytes past its new end are gone, and the checker says so and
+// ends with status_trouble rather than check what is not there.
 #ifndef SINE_TABLE_CHECK_TABLE_INPUT_HPP
 #define SINE_TABLE_CHECK_TABLE_INPUT_HPP
 
@@ -71,12 +77,19 @@ public:
 private:
     void look_at_the_file();
     void read_until(std::size_t total);
+    bool map_until(std::size_t total);
 
     const char* name_;
     std::FILE* file_;
     std::optional<struct stat> status_;
     std::optional<std::uintmax_t> size_;
-    std::vector<unsigned char, HugePageAllocator<unsigned char>> bytes_;
+    std::vector<unsigned char, HugePageAllocator<unsigned char>> read_;
+    // The file mapped whole, where it is.
+    void* mapping_ = nullptr;
+    std::size_t mapping_length_ = 0;
+    std::size_t position_ = 0;
+    // The bytes read or mapped so far.
+    std::span<const unsigned char> bytes_;
     std::size_t entries_ = 0;
     bool at_end_ = false;
 };
