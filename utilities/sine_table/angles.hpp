@@ -7,7 +7,9 @@
 
 #include "sine_table/sweep.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 
 namespace sine_table {
 
@@ -63,6 +65,27 @@ constexpr Angle next_angle(Angle angle)
         return {advance(static_cast<float>(angle.x)), angle.unit};
     }
     return {angle.x + 1, angle.unit};
+}
+
+// Angles first to first + out.size() - 1 of the set (all below
+// angle_count(angles)), into out: each from its run of the sweep, not from
+// the one before, so that no chain of dependent advances holds them up.
+constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<Angle> out)
+{
+    if (angles == AngleSet::nominal) {
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            out[k] = {static_cast<double>(first + k), millidegrees_per_turn};
+        }
+        return;
+    }
+    std::size_t k = 0;
+    while (k < out.size()) {
+        const Run& run = run_of(first + k);
+        const std::size_t end = std::min(out.size(), run.first + run.length - first);
+        for (; k < end; ++k) {
+            out[k] = {angle_of(run, first + k), degrees_per_turn};
+        }
+    }
 }
 
 // Calls visit(k, angle) for angles first to end - 1 of the set in order,

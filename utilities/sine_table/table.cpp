@@ -8,28 +8,9 @@
 
 namespace sine_table {
 
-namespace {
-
-std::uint32_t to_little_endian(std::uint32_t bits)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        bits = (bits >> 24) | ((bits >> 8) & 0xFF00) | ((bits << 8) & 0xFF0000) | (bits << 24);
-    }
-    return bits;
-}
-
-} // namespace
-
-float decode_entry(const unsigned char* bytes)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, bytes, entry_size);
-    return std::bit_cast<float>(to_little_endian(bits));
-}
-
 void encode_entry(float entry, unsigned char* bytes)
 {
-    const std::uint32_t bits = to_little_endian(std::bit_cast<std::uint32_t>(entry));
+    const std::uint32_t bits = detail::to_little_endian(std::bit_cast<std::uint32_t>(entry));
     std::memcpy(bytes, &bits, entry_size);
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 namespace sine_table {
@@ -19,7 +20,26 @@ namespace sine_table {
 inline constexpr std::size_t entry_size = 4;
 inline constexpr std::size_t table_size = sweep_length * entry_size;
 
-float decode_entry(const unsigned char* bytes);
+namespace detail {
+
+// The bits of a little-endian word, or of a native one, as the other.
+constexpr std::uint32_t to_little_endian(std::uint32_t bits)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        bits = (bits >> 24) | ((bits >> 8) & 0xFF00) | ((bits << 8) & 0xFF0000) | (bits << 24);
+    }
+    return bits;
+}
+
+} // namespace detail
+
+// Inline: the checker decodes every entry in its hot loop.
+inline float decode_entry(const unsigned char* bytes)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, bytes, entry_size);
+    return std::bit_cast<float>(detail::to_little_endian(bits));
+}
 void encode_entry(float entry, unsigned char* bytes);
 
 // Whether two entries have the same bits: unlike ==, false for -0 and +0,

@@ -5,6 +5,10 @@
 
 #include "sine_table_check/reference.hpp"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -24,14 +28,26 @@ namespace sine_table_check {
 // started is no error: the threads there are take its stretches, the calling
 // thread at least. Memory that a thread cannot have ends the work of all,
 // and is then reported from the calling thread.
+// The CPUs this process may run on: fewer than the machine has under
+// taskset or a container's limit, where more threads would only take turns.
+inline unsigned usable_cpus()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 template <typename Work>
 auto in_parallel(std::size_t count, Work work, std::size_t stretch = 4096)
     -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
     constexpr unsigned most_threads = 8;
     const std::size_t stretches = std::max<std::size_t>(1, (count + stretch - 1) / stretch);
-    const unsigned threads =
-        std::clamp<unsigned>(std::min<std::size_t>(std::thread::hardware_concurrency(), stretches), 1, most_threads);
+    const unsigned threads = std::clamp<unsigned>(std::min<std::size_t>(usable_cpus(), stretches), 1, most_threads);
     std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(stretches);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> out_of_memory{false};

@@ -160,16 +160,19 @@ Plot::Plot(double tolerance, std::string tolerance_text)
     : tolerance_(tolerance), tolerance_text_(std::move(tolerance_text))
 {}
 
-void Plot::add(std::size_t k, Angle angle, double error, bool beyond)
+Plot::Bin& Plot::grow_to(std::size_t b)
 {
-    Bin& bin = bins_[std::min(static_cast<std::size_t>(degrees_of(angle) * 2), bins - 1)];
-    if (!bin.filled || error > bin.max_error) {
-        bin = {true, bin.beyond, error, k};
+    if (bins_.empty()) {
+        first_bin_ = b;
     }
-    bin.beyond = bin.beyond || beyond;
-    if (beyond) {
-        keep_if_worst({k, angle, error});
+    if (b < first_bin_) {
+        bins_.insert(bins_.begin(), first_bin_ - b, Bin{});
+        first_bin_ = b;
     }
+    if (b - first_bin_ >= bins_.size()) {
+        bins_.resize(b - first_bin_ + 1);
+    }
+    return bins_[b - first_bin_];
 }
 
 void Plot::keep_if_worst(const Worst& worst)
@@ -187,12 +190,13 @@ void Plot::keep_if_worst(const Worst& worst)
 
 void Plot::add(const Plot& later)
 {
-    for (std::size_t b = 0; b < bins; ++b) {
-        const Bin& bin = later.bins_[b];
-        if (bin.filled && (!bins_[b].filled || bin.max_error > bins_[b].max_error)) {
-            bins_[b] = {true, bins_[b].beyond, bin.max_error, bin.entry};
+    for (std::size_t c = 0; c < later.bins_.size(); ++c) {
+        const Bin& bin = later.bins_[c];
+        Bin& into = grow_to(later.first_bin_ + c);
+        if (bin.filled && (!into.filled || bin.max_error > into.max_error)) {
+            into = {true, into.beyond, bin.max_error, bin.entry};
         }
-        bins_[b].beyond = bins_[b].beyond || bin.beyond;
+        into.beyond = into.beyond || bin.beyond;
     }
     for (const Worst& worst : later.worst_) {
         keep_if_worst(worst);
@@ -249,7 +253,9 @@ std::string Plot::svg(const Words& words) const
     const double title_size =
         title_font * static_cast<double>(title_width) /
         static_cast<double>(std::max(title_width, characters(shown_name) + characters(words.title)));
-    const Scale scale = scale_of(bins_, tolerance_);
+    std::array<Bin, bins> all{};
+    std::copy(bins_.begin(), bins_.end(), all.begin() + static_cast<std::ptrdiff_t>(first_bin_));
+    const Scale scale = scale_of(all, tolerance_);
     const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
     std::string out;
@@ -337,7 +343,7 @@ std::string Plot::svg(const Words& words) const
     append(out, "<g class=\"bins\">\n");
     const double bar_width = (right - left) / bins;
     for (std::size_t k = 0; k < bins; ++k) {
-        const Bin& bin = bins_[k];
+        const Bin& bin = all[k];
         if (!bin.filled) {
             continue;
         }

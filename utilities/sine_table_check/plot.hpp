@@ -7,6 +7,7 @@
 
 #include "sine_table_check/reference.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -25,8 +26,18 @@ public:
     Plot(double tolerance, std::string tolerance_text);
 
     // Counts entry k at angle, with its error and whether it is beyond the
-    // tolerance.
-    void add(std::size_t k, Angle angle, double error, bool beyond);
+    // tolerance. Inline: it runs for every entry.
+    void add(std::size_t k, Angle angle, double error, bool beyond)
+    {
+        Bin& bin = bin_of(angle);
+        if (!bin.filled || error > bin.max_error) {
+            bin = {true, bin.beyond, error, k};
+        }
+        bin.beyond = bin.beyond || beyond;
+        if (beyond) {
+            keep_if_worst({k, angle, error});
+        }
+    }
 
     // Counts what another plot of the same table, for entries after all of
     // this one's, has counted.
@@ -66,9 +77,20 @@ private:
 
     void keep_if_worst(const Worst& worst);
 
+    // The bin of an angle, there to be counted in.
+    Bin& bin_of(Angle angle)
+    {
+        const std::size_t b = std::min(static_cast<std::size_t>(degrees_of(angle) * 2), bins - 1);
+        return b - first_bin_ < bins_.size() ? bins_[b - first_bin_] : grow_to(b);
+    }
+    Bin& grow_to(std::size_t b);
+
     double tolerance_;
     std::string tolerance_text_;
-    std::array<Bin, bins> bins_{};
+    // The bins from first_bin_ on that entries have reached: a plot of the
+    // entries of a few degrees, one thread's share, holds only theirs.
+    std::size_t first_bin_ = 0;
+    std::vector<Bin> bins_;
     // The worst entries beyond the tolerance, worst first (the first entry
     // of equal errors first), at most labels of them.
     std::vector<Worst> worst_;

@@ -24,38 +24,6 @@ ErrorClasses::ErrorClasses(double tolerance) : bit_for_bit_(tolerance == 0)
         static_cast<std::size_t>(std::lower_bound(values_.begin(), values_.end(), tolerance) - values_.begin());
 }
 
-bool ErrorClasses::beyond_tolerance(float entry, const Verdict& verdict) const
-{
-    return bit_for_bit_ ? !sine_table::same_bits(entry, verdict.correctly_rounded) : verdict.rank > tolerance_index_;
-}
-
-std::size_t ErrorClasses::row(const Verdict& verdict) const
-{
-    if (std::isinf(verdict.error)) {
-        return not_finite_row;
-    }
-    return verdict.rank - (verdict.rank > tolerance_index_ ? 1 : 0);
-}
-
-void Summary::count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict)
-{
-    correctly_rounded += sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
-    ++rows[classes.row(verdict)];
-    const bool is_beyond = classes.beyond_tolerance(entry, verdict);
-    if (is_beyond) {
-        ++beyond;
-        if (!first_beyond) {
-            first_beyond = Named{k, angle, entry, verdict, true};
-        }
-    }
-    if (verdict.error > worst.verdict.error) {
-        worst = {k, angle, entry, verdict, is_beyond};
-    }
-    if (verdict.absolute_error > worst_absolute.verdict.absolute_error) {
-        worst_absolute = {k, angle, entry, verdict, is_beyond};
-    }
-}
-
 void Summary::add(const Summary& next)
 {
     entries += next.entries;
@@ -85,59 +53,55 @@ std::string list_line(const Options& options, const Named& named)
     return line;
 }
 
-namespace {
-
-// Measures entries first to end - 1 in order against their angles, a chunk
-// at a time, and calls visit(k, angle, entry, verdict) for each.
-template <typename Visit>
-void measure_entries(AngleSet angles, const Table& table, std::size_t first, std::size_t end, Thresholds thresholds,
-                     Visit visit)
-{
-    // On the stack, since a stretch's worth on the heap goes back to the
-    // system when freed, and mapping it again for each stretch costs more
-    // than measuring the stretch.
-    constexpr std::size_t chunk = 512;
-    std::array<Angle, chunk> chunk_angles;
-    std::array<float, chunk> entries;
-    std::array<Verdict, chunk> verdicts;
-    Angle next = angle_of(angles, std::min(first, angle_count(angles) - 1));
-    for (std::size_t start = first; start < end; start += chunk) {
-        const std::size_t count = std::min(chunk, end - start);
-        for (std::size_t k = 0; k < count; ++k) {
-            chunk_angles[k] = next;
-            next = sine_table::next_angle(next);
-            entries[k] = table.entry(start + k);
-        }
-        measure({chunk_angles.data(), count}, {entries.data(), count}, thresholds, {verdicts.data(), count});
-        for (std::size_t k = 0; k < count; ++k) {
-            visit(start + k, chunk_angles[k], entries[k], verdicts[k]);
-        }
-    }
-}
-
-} // namespace
-
 Checked check_entries(const Options& options, const Table& table, bool plotted)
 {
     const ErrorClasses classes(options.tolerance);
+    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    // An entry whose verdict the double sine settles is in the first row and
+    // within the tolerance, unless that is 0: its counts and the largest
+    // errors are all it changes, and the plot's bins.
+    const bool settled_within = !classes.bit_for_bit();
     auto check = [&](std::size_t first, std::size_t end) {
         Checked part;
         part.summary.entries = end - first;
         if (plotted) {
             part.plot = std::make_unique<Plot>(options.tolerance, options.tolerance_text);
         }
-        measure_entries(options.angles, table, first, end, classes.thresholds(),
-                        [&](std::size_t k, Angle angle, float entry, const Verdict& verdict) {
-                            part.summary.count(classes, k, angle, entry, verdict);
-                            const bool beyond = classes.beyond_tolerance(entry, verdict);
-                            if (beyond && options.list) {
-                                const Named named{k, angle, entry, verdict, true};
-                                part.list += options.json ? json_listed(options, named) : list_line(options, named);
-                            }
-                            if (part.plot) {
-                                part.plot->add(k, angle, verdict.error, beyond);
-                            }
-                        });
+        // On the stack, since a stretch's worth on the heap goes back to the
+        // system when freed, and mapping it again for each stretch costs
+        // more than measuring the stretch.
+        std::array<Angle, quick_chunk> angles;
+        std::array<float, quick_chunk> entries;
+        QuickVerdicts quick;
+        for (std::size_t start = first; start < end; start += quick_chunk) {
+            const std::size_t count = std::min(quick_chunk, end - start);
+            sine_table::fill_angles(options.angles, start, {angles.data(), count});
+            for (std::size_t k = 0; k < count; ++k) {
+                entries[k] = table.entry(start + k);
+            }
+            measure_quickly(writer, {angles.data(), count}, {entries.data(), count}, classes.thresholds(), quick);
+            std::size_t within = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (settled_within && quick.settled(k)) {
+                    ++within;
+                    part.summary.count_settled(start + k, angles[k], entries[k], quick, k);
+                    if (part.plot) {
+                        part.plot->add(start + k, angles[k], quick.error[k], false);
+                    }
+                    continue;
+                }
+                const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());
+                const bool beyond = part.summary.count(classes, start + k, angles[k], entries[k], verdict);
+                if (beyond && options.list) {
+                    const Named named{start + k, angles[k], entries[k], verdict, true};
+                    part.list += options.json ? json_listed(options, named) : list_line(options, named);
+                }
+                if (part.plot) {
+                    part.plot->add(start + k, angles[k], verdict.error, beyond);
+                }
+            }
+            part.summary.rows[0] += within;
+        }
         return part;
     };
     std::vector<Checked> parts = in_parallel(table.entries(), check);

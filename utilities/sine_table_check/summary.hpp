@@ -9,7 +9,10 @@
 #include "sine_table_check/reference.hpp"
 #include "sine_table_check/table_input.hpp"
 
+#include "sine_table/table.hpp"
+
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -37,9 +40,25 @@ public:
         return values_;
     }
 
-    [[nodiscard]] bool beyond_tolerance(float entry, const Verdict& verdict) const;
+    [[nodiscard]] bool beyond_tolerance(float entry, const Verdict& verdict) const
+    {
+        return bit_for_bit_ ? !sine_table::same_bits(entry, verdict.correctly_rounded)
+                            : verdict.rank > tolerance_index_;
+    }
 
-    [[nodiscard]] std::size_t row(const Verdict& verdict) const;
+    // Whether the tolerance is 0.
+    [[nodiscard]] bool bit_for_bit() const
+    {
+        return bit_for_bit_;
+    }
+
+    [[nodiscard]] std::size_t row(const Verdict& verdict) const
+    {
+        if (std::isinf(verdict.error)) {
+            return not_finite_row;
+        }
+        return verdict.rank - (verdict.rank > tolerance_index_ ? 1 : 0);
+    }
 
 private:
     std::array<double, bounds.size() + 1> values_{};
@@ -67,7 +86,41 @@ struct Summary {
     Named worst_absolute;
     std::optional<Named> first_beyond;
 
-    void count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict);
+    // Counts entry k, and returns whether it is beyond the tolerance. Inline:
+    // it runs for every entry.
+    bool count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict)
+    {
+        correctly_rounded += sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+        ++rows[classes.row(verdict)];
+        const bool is_beyond = classes.beyond_tolerance(entry, verdict);
+        if (is_beyond) {
+            ++beyond;
+            if (!first_beyond) {
+                first_beyond = Named{k, angle, entry, verdict, true};
+            }
+        }
+        if (verdict.error > worst.verdict.error) {
+            worst = {k, angle, entry, verdict, is_beyond};
+        }
+        if (verdict.absolute_error > worst_absolute.verdict.absolute_error) {
+            worst_absolute = {k, angle, entry, verdict, is_beyond};
+        }
+        return is_beyond;
+    }
+
+    // The same for entry k, chunk entry c of quick, whose verdict is
+    // settled and within a tolerance that is not 0, but for its row, which
+    // the caller adds to for all such entries at once.
+    void count_settled(std::size_t k, Angle angle, float entry, const QuickVerdicts& quick, std::size_t c)
+    {
+        correctly_rounded += sine_table::same_bits(entry, quick.correctly_rounded[c]) ? 1 : 0;
+        if (quick.error[c] > worst.verdict.error) {
+            worst = {k, angle, entry, verdict_of(quick, c, angle, entry, {}), false};
+        }
+        if (quick.absolute_error[c] > worst_absolute.verdict.absolute_error) {
+            worst_absolute = {k, angle, entry, verdict_of(quick, c, angle, entry, {}), false};
+        }
+    }
 
     // Adds the summary of the entries that follow.
     void add(const Summary& next);
