@@ -6,6 +6,7 @@
 // the thresholds of 0.5 and 1 ulp: the same correctly rounded sine, the same
 // rank, and errors within 2^-19 of each other.
 
+#include "sine_table/cpu.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/reference.hpp"
@@ -145,5 +146,69 @@ TEST(Reference, FastPathAgreesWithMpfrOnEveryNominalAngle)
 {
     for_all(nominal_angles(), verdicts_differ);
 }
+
+} // namespace
+
+namespace {
+
+// Every writer of quick verdicts this CPU has gives the same verdicts, bit for
+// bit, as the scalar one, on the correctly rounded entry of every angle of
+// both sets and on its neighbours, entries one ulp off: the same loop, run a
+// few lanes at a time. A writer the CPU lacks is a skip that says so.
+class EachQuickVerdictWriter : public testing::TestWithParam<const sine_table_check::QuickVerdictWriter*> {};
+
+bool same_verdict(const Verdict& a, const Verdict& b)
+{
+    return std::bit_cast<std::uint32_t>(a.correctly_rounded) == std::bit_cast<std::uint32_t>(b.correctly_rounded) &&
+           std::bit_cast<std::uint64_t>(a.error) == std::bit_cast<std::uint64_t>(b.error) && a.rank == b.rank &&
+           std::bit_cast<std::uint64_t>(a.absolute_error) == std::bit_cast<std::uint64_t>(b.absolute_error);
+}
+
+TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
+{
+    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
+    if (!sine_table::cpu_has(writer.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    }
+    const sine_table_check::QuickVerdictWriter& scalar = sine_table_check::quick_verdict_writers().back();
+    const std::vector<double> thresholds = {0.5, 1, 2};
+    std::size_t differing = 0;
+    for (const auto& angles : {sweep_angles(), nominal_angles()}) {
+        std::vector<float> entries;
+        for (const Angle angle : angles) {
+            entries.push_back(static_cast<float>(sine_table::sine(angle)));
+        }
+        for (const int ulps : {0, 1, -1, 3}) {
+            std::vector<float> shifted(entries);
+            for (float& entry : shifted) {
+                entry = std::bit_cast<float>(std::bit_cast<std::uint32_t>(entry) + static_cast<std::uint32_t>(ulps));
+            }
+            std::vector<Verdict> fast(angles.size());
+            std::vector<Verdict> reference(angles.size());
+            sine_table_check::measure(writer, angles, shifted, thresholds, fast);
+            sine_table_check::measure(scalar, angles, shifted, thresholds, reference);
+            for (std::size_t k = 0; k < angles.size(); ++k) {
+                if (!same_verdict(fast[k], reference[k]) && ++differing <= 5) {
+                    ADD_FAILURE() << describe(angles[k]) << ", entry off by " << ulps << " ulp";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0U);
+}
+
+std::vector<const sine_table_check::QuickVerdictWriter*> all_quick_verdict_writers()
+{
+    std::vector<const sine_table_check::QuickVerdictWriter*> writers;
+    for (const auto& writer : sine_table_check::quick_verdict_writers()) {
+        writers.push_back(&writer);
+    }
+    return writers;
+}
+
+INSTANTIATE_TEST_SUITE_P(QuickVerdictWriters, EachQuickVerdictWriter, testing::ValuesIn(all_quick_verdict_writers()),
+                         [](const testing::TestParamInfo<const sine_table_check::QuickVerdictWriter*>& info) {
+                             return std::string(info.param->name);
+                         });
 
 } // namespace
