@@ -9,8 +9,10 @@ write, the line writers alone (format_lines), the sample-table generator and
 the dump's test build that runs a named line writer, in BUILD_DIR; makes the sample table in a temporary directory;
 then runs everything side by side with its output going to a regular file
 (truncated before each run, outside the timing): a warm-up, then ROUNDS
-interleaved rounds, each in a shuffled order. Prints the minimum, median and
-maximum of each, the ratios of the medians, the output throughput, instruction counts (when
+interleaved rounds, each in a shuffled order; the dump and the checker also
+held to one CPU, and the checker with --plot. Prints the minimum, median and
+maximum wall time of each and its median CPU time (user and system), the
+ratios of the medians, the output throughput, instruction counts (when
 valgrind is on the machine; it cannot run AVX-512 code) and peak RSS (when
 /usr/bin/time is), for a table of exactly the needed size and for an 8 GiB
 sparse one; then each line writer again with its output to /dev/null, and
@@ -29,6 +31,7 @@ import os
 import platform
 import random
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -49,6 +52,12 @@ CHECK_SWAPPED = "sine_table_check, byte-swapped table"
 CHECK_JSON = "sine_table_check --json"
 CHECK_HEADER = "sine_table_check, a header of 16 bytes"
 CHECK_COMBINED = "sine_table_check, byte-swapped, first entry missing"
+CHECK_PLOT = "sine_table_check --plot"
+# The dump and the checker again, each held to one CPU (the first this
+# process may use): the checker's threads then take turns.
+DUMP_ONE_CPU = "sine_table_dump, one CPU"
+CHECK_ONE_CPU = "sine_table_check, one CPU"
+ONE_CPU = (DUMP_ONE_CPU, CHECK_ONE_CPU)
 SWAPPED_TABLE = "swapped.bin"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
 FORMAT_PASSES = 300
@@ -82,16 +91,26 @@ def expected_status(command):
     return 1 if any(table in command for table in SLIPPED_TABLES) else 0
 
 
-def timed_run(command, cwd, output_path):
-    """Wall time of one run with stdout going to a freshly truncated file
-    (or to /dev/null)."""
-    with open(output_path, "wb") as output:
-        start = time.perf_counter()
-        result = subprocess.run(command, cwd=cwd, stdout=output, stdin=subprocess.DEVNULL, check=False)
-        elapsed = time.perf_counter() - start
+def timed_run(command, cwd, output_path, one_cpu=False):
+    """Wall time and CPU time (user and system) of one run with stdout going
+    to a freshly truncated file (or to /dev/null), on one CPU if asked: this
+    process holds itself to it for the run, and the program inherits that."""
+    allowed = os.sched_getaffinity(0)
+    if one_cpu:
+        os.sched_setaffinity(0, {min(allowed)})
+    try:
+        with open(output_path, "wb") as output:
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            start = time.perf_counter()
+            result = subprocess.run(command, cwd=cwd, stdout=output, stdin=subprocess.DEVNULL, check=False)
+            elapsed = time.perf_counter() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    finally:
+        os.sched_setaffinity(0, allowed)
     if result.returncode != expected_status(command):
         sys.exit("%s failed with status %d" % (" ".join(command), result.returncode))
-    return elapsed
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return elapsed, cpu
 
 
 def instructions(command, cwd):
@@ -124,15 +143,19 @@ def interleaved_times(programs, work, outputs, rounds):
     the same one: the writeback of a large output, for one, slows whatever
     runs next."""
     for name, command in programs.items():  # warm-up
-        timed_run(command, work, outputs[name])
+        timed_run(command, work, outputs[name], name in ONE_CPU)
     times = {name: [] for name in programs}
+    cpu = {name: [] for name in programs}
     order = list(programs)
     shuffle = random.Random(20261219).shuffle
     for _ in range(rounds):
         shuffle(order)
         for name in order:
-            times[name].append(timed_run(programs[name], work, outputs[name]))
-    return {name: (min(values), statistics.median(values), max(values)) for name, values in times.items()}
+            wall, used = timed_run(programs[name], work, outputs[name], name in ONE_CPU)
+            times[name].append(wall)
+            cpu[name].append(used)
+    return {name: (min(values), statistics.median(values), max(values), statistics.median(cpu[name]))
+            for name, values in times.items()}
 
 
 def main():
@@ -153,7 +176,7 @@ def main():
         writers = supported_line_writers(exe["sine_table_dump_with_line_writer"])
 
         tool = "sine_table_dump"
-        programs = {tool: [exe["sine_table_dump"]]}
+        programs = {tool: [exe["sine_table_dump"]], DUMP_ONE_CPU: [exe["sine_table_dump"]]}
         programs.update({"%s, %s line writer" % (tool, writer): [exe["sine_table_dump_with_line_writer"], writer]
                          for writer in writers})
         programs.update({
@@ -163,6 +186,8 @@ def main():
         })
         if "sine_table_check" in exe:
             programs[CHECK] = [exe["sine_table_check"]]
+            programs[CHECK_ONE_CPU] = [exe["sine_table_check"]]
+            programs[CHECK_PLOT] = [exe["sine_table_check"], "--plot=plot.svg"]
             programs[CHECK_JSON] = [exe["sine_table_check"], "--json"]
             # A slipped table: the checker names the slip too.
             with open(os.path.join(work, "sintab.bin"), "rb") as table, \
@@ -188,13 +213,14 @@ def main():
                 with open(outputs[name], "rb") as a, open(reference, "rb") as b:
                     if a.read() != b.read():
                         sys.exit("%s disagrees with the tool" % name)
-        dumps = [name for name in programs if name.startswith(tool + ", ")]
+        dumps = [name for name in programs if name.startswith(tool + ", ") and name not in ONE_CPU]
         null_times = interleaved_times({name: programs[name] for name in dumps}, work, to_null, args.rounds)
         alone = formatting_alone(exe["format_lines"], work)
 
         counts = {}
         if shutil.which("valgrind"):
-            for name in [tool, *dumps, BASELINE, CHECK, CHECK_JSON, CHECK_SWAPPED, CHECK_COMBINED, CHECK_HEADER]:
+            for name in [tool, *dumps, BASELINE, CHECK, CHECK_PLOT, CHECK_JSON, CHECK_SWAPPED, CHECK_COMBINED,
+                         CHECK_HEADER]:
                 if name in programs:
                     counts[name] = instructions(programs[name], work)
 
@@ -211,12 +237,15 @@ def main():
             rss[SPARSE] = peak_rss_kib(programs[tool], huge)
 
     median = {name: figures[1] for name, figures in times.items()}
+    cpu = {name: figures[3] for name, figures in times.items()}
     ratios = {}
     for name in [tool, *dumps]:
         ratios[name] = {"tool / cat": median[name] / median[CAT], "tool / bare write": median[name] / median[BARE]}
     ratios["baseline / tool"] = median[BASELINE] / median[tool]
     if CHECK in median:
         ratios["sine_table_check / sine_table_dump"] = median[CHECK] / median[tool]
+        ratios["sine_table_check / sine_table_dump, one CPU"] = median[CHECK_ONE_CPU] / median[DUMP_ONE_CPU]
+        ratios["sine_table_check --plot / sine_table_check, CPU time"] = cpu[CHECK_PLOT] / cpu[CHECK]
         ratios["sine_table_check, byte-swapped / sine_table_dump"] = median[CHECK_SWAPPED] / median[tool]
         ratios["sine_table_check --json / sine_table_check"] = median[CHECK_JSON] / median[CHECK]
         for slipped in [CHECK_COMBINED, CHECK_HEADER]:
@@ -226,16 +255,17 @@ def main():
     print("output: %d bytes, %d rounds after a warm-up, output to a regular file" % (output_bytes, args.rounds))
     print("the tool chose: %s" % fastest(writers))
     print()
-    print("%-44s %8s %8s %8s %7s %15s %10s" % ("program", "min ms", "median", "max", "MB/s", "instructions",
-                                               "peak RSS"))
+    print("%-52s %8s %8s %8s %8s %7s %15s %10s" % ("program", "min ms", "median", "max", "CPU ms", "MB/s",
+                                                   "instructions", "peak RSS"))
     for name in programs:
-        low, middle, high = (value * 1e3 for value in times[name])
-        print("%-44s %8.2f %8.2f %8.2f %7s %15s %10s" % (
-            name, low, middle, high, "-" if name.startswith(CHECK) else "%.0f" % (output_bytes / median[name] / 1e6),
+        low, middle, high, used = (value * 1e3 for value in times[name])
+        print("%-52s %8.2f %8.2f %8.2f %8.2f %7s %15s %10s" % (
+            name, low, middle, high, used,
+            "-" if name.startswith(CHECK) else "%.0f" % (output_bytes / median[name] / 1e6),
             "{:,}".format(counts[name]) if counts.get(name) else "-",
             "%d KiB" % rss[name] if name in rss else "-"))
     if SPARSE in rss:
-        print("%-44s %8s %8s %8s %7s %15s %10s" % (SPARSE, "", "", "", "", "", "%d KiB" % rss[SPARSE]))
+        print("%-52s %8s %8s %8s %8s %7s %15s %10s" % (SPARSE, "", "", "", "", "", "", "%d KiB" % rss[SPARSE]))
     print()
     print("wall, output to a file (ratios of the medians):")
     for name in [tool, *dumps]:
@@ -244,6 +274,10 @@ def main():
     print("  baseline / tool = %.1f" % ratios["baseline / tool"])
     if CHECK in median:
         print("  sine_table_check / sine_table_dump = %.2f" % ratios["sine_table_check / sine_table_dump"])
+        print("  sine_table_check / sine_table_dump, both on one CPU = %.2f"
+              % ratios["sine_table_check / sine_table_dump, one CPU"])
+        print("  sine_table_check --plot / sine_table_check, CPU time = %.2f"
+              % ratios["sine_table_check --plot / sine_table_check, CPU time"])
         print("  sine_table_check, byte-swapped table / sine_table_dump = %.2f"
               % ratios["sine_table_check, byte-swapped / sine_table_dump"])
         print("  sine_table_check --json / sine_table_check = %.2f"
@@ -252,7 +286,7 @@ def main():
             print("  %s / sine_table_dump = %.2f" % (slipped, ratios[slipped + " / sine_table_dump"]))
     print("wall, output to /dev/null (min, median, max):")
     for name in dumps:
-        print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name])))
+        print("  %-42s %.2f, %.2f, %.2f ms" % (name, *(value * 1e3 for value in null_times[name][:3])))
     print("the line writers alone, warm (fastest, median of %d passes):" % FORMAT_PASSES)
     for writer, (fastest_ms, median_ms) in alone.items():
         print("  %-42s %.3f, %.3f ms" % (writer, fastest_ms, median_ms))
@@ -266,7 +300,8 @@ def main():
             "rounds": args.rounds,
             "chosen_line_writer": writers[0],
             "programs": {name: {"min_ms": times[name][0] * 1e3, "median_ms": times[name][1] * 1e3,
-                                "max_ms": times[name][2] * 1e3, "instructions": counts.get(name),
+                                "max_ms": times[name][2] * 1e3, "cpu_ms": times[name][3] * 1e3,
+                                "instructions": counts.get(name),
                                 "peak_rss_kib": rss.get(name)} for name in programs},
             "to_dev_null": {name: {"min_ms": null_times[name][0] * 1e3, "median_ms": null_times[name][1] * 1e3,
                                    "max_ms": null_times[name][2] * 1e3} for name in dumps},

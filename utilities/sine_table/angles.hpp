@@ -67,14 +67,20 @@ constexpr Angle next_angle(Angle angle)
     return {angle.x + 1, angle.unit};
 }
 
-// Angles first to first + out.size() - 1 of the set (all below
-// angle_count(angles)), into out: each from its run of the sweep, not from
-// the one before, so that no chain of dependent advances holds them up.
-constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<Angle> out)
+// The unit of the set's angles.
+constexpr unsigned long unit_of(AngleSet angles)
+{
+    return angles == AngleSet::sweep ? degrees_per_turn : millidegrees_per_turn;
+}
+
+// The values x of angles first to first + out.size() - 1 of the set (all
+// below angle_count(angles)), into out: each from its run of the sweep, not
+// from the one before, so that no chain of dependent advances holds them up.
+constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<double> out)
 {
     if (angles == AngleSet::nominal) {
         for (std::size_t k = 0; k < out.size(); ++k) {
-            out[k] = {static_cast<double>(first + k), millidegrees_per_turn};
+            out[k] = static_cast<double>(first + k);
         }
         return;
     }
@@ -83,7 +89,7 @@ constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<Angle> 
         const Run& run = run_of(first + k);
         const std::size_t end = std::min(out.size(), run.first + run.length - first);
         for (; k < end; ++k) {
-            out[k] = {angle_of(run, first + k), degrees_per_turn};
+            out[k] = angle_of(run, first + k);
         }
     }
 }

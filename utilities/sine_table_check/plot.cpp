@@ -80,6 +80,13 @@ std::string degrees_text(double degrees)
     return text;
 }
 
+// Appends k / 2 degrees as degrees_text writes them.
+void append_half_degrees(std::string& out, std::size_t k)
+{
+    out += std::to_string(k / 2);
+    out += k % 2 == 0 ? "\u00B0" : ".5\u00B0";
+}
+
 double x_of(double degrees)
 {
     return left + (right - left) * degrees / 360;
@@ -160,6 +167,35 @@ Plot::Plot(double tolerance, std::string tolerance_text)
     : tolerance_(tolerance), tolerance_text_(std::move(tolerance_text))
 {}
 
+void Plot::add_settled(std::size_t first, std::span<const Angle> angles, const QuickVerdicts& quick, std::size_t split)
+{
+    // Only a larger error moves a bin's largest: these entries come after
+    // those counted in it.
+    auto count_largest = [&](std::size_t from, std::size_t end, double most) {
+        Bin& bin = bin_of(angles[from]);
+        if (!bin.filled || most > bin.max_error) {
+            bin.count(first + from + first_of(std::span(quick.error).subspan(from), most, end - from), most);
+        }
+    };
+    count_largest(0, split, quick.most_error_before_split);
+    if (split < angles.size()) {
+        count_largest(split, angles.size(), quick.most_error_from_split);
+    }
+}
+
+std::size_t Plot::in_one_bin(std::span<const Angle> angles)
+{
+    // The angles increase, 0.001 degrees apart or less: a chunk of them
+    // spans one bin, or two.
+    const std::size_t b = bin_index(angles[0]);
+    if (bin_index(angles.back()) == b) {
+        return angles.size();
+    }
+    return static_cast<std::size_t>(
+        std::partition_point(angles.begin(), angles.end(), [&](Angle angle) { return bin_index(angle) == b; }) -
+        angles.begin());
+}
+
 Plot::Bin& Plot::grow_to(std::size_t b)
 {
     if (bins_.empty()) {
@@ -193,8 +229,8 @@ void Plot::add(const Plot& later)
     for (std::size_t c = 0; c < later.bins_.size(); ++c) {
         const Bin& bin = later.bins_[c];
         Bin& into = grow_to(later.first_bin_ + c);
-        if (bin.filled && (!into.filled || bin.max_error > into.max_error)) {
-            into = {true, into.beyond, bin.max_error, bin.entry};
+        if (bin.filled) {
+            into.count(bin.entry, bin.max_error);
         }
         into.beyond = into.beyond || bin.beyond;
     }
@@ -259,6 +295,8 @@ std::string Plot::svg(const Words& words) const
     const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
     std::string out;
+    // About 160 bytes a bar: grown once, not doubled from empty.
+    out.reserve(bins * 192);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     append(out,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
@@ -350,12 +388,26 @@ std::string Plot::svg(const Words& words) const
         const bool finite = std::isfinite(bin.max_error);
         const double y = finite ? scale.y(bin.max_error) : top;
         const char* colour = !finite ? not_finite_colour : bin.beyond ? beyond_colour : within_colour;
-        append(out,
-               "<rect class=\"bin\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\">"
-               "<title>%s to %s: max %s ulp at entry %zu</title></rect>\n",
-               left + bar_width * static_cast<double>(k), y, bar_width, bottom - y, colour,
-               degrees_text(static_cast<double>(k) / 2).c_str(), degrees_text(static_cast<double>(k + 1) / 2).c_str(),
-               readable_error_text(bin.max_error, tolerance_, bin.beyond).c_str(), bin.entry);
+        // Pieced together in place, not printf'd: 720 bars of seven numbers.
+        out += "<rect class=\"bin\" x=\"";
+        append_fixed(out, left + bar_width * static_cast<double>(k), 2);
+        out += "\" y=\"";
+        append_fixed(out, y, 2);
+        out += "\" width=\"";
+        append_fixed(out, bar_width, 2);
+        out += "\" height=\"";
+        append_fixed(out, bottom - y, 2);
+        out += "\" fill=\"";
+        out += colour;
+        out += "\"><title>";
+        append_half_degrees(out, k);
+        out += " to ";
+        append_half_degrees(out, k + 1);
+        out += ": max ";
+        out += readable_error_text(bin.max_error, tolerance_, bin.beyond);
+        out += " ulp at entry ";
+        out += std::to_string(bin.entry);
+        out += "</title></rect>\n";
     }
     append(out, "</g>\n");
 

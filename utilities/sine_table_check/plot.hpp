@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,21 @@ public:
     void add(std::size_t k, Angle angle, double error, bool beyond)
     {
         Bin& bin = bin_of(angle);
-        if (!bin.filled || error > bin.max_error) {
-            bin = {true, bin.beyond, error, k};
-        }
+        bin.count(k, error);
         bin.beyond = bin.beyond || beyond;
         if (beyond) {
             keep_if_worst({k, angle, error});
         }
     }
+
+    // Counts the entries first + c, for the angles[c] of a chunk in order,
+    // whose verdicts quick settled, all of them, within a tolerance that is
+    // not 0: those before split in one bin, the others in the next, split
+    // being in_one_bin(angles).
+    void add_settled(std::size_t first, std::span<const Angle> angles, const QuickVerdicts& quick, std::size_t split);
+
+    // How many of the angles, which increase, fall in the bin of the first.
+    static std::size_t in_one_bin(std::span<const Angle> angles);
 
     // Counts what another plot of the same table, for entries after all of
     // this one's, has counted.
@@ -66,7 +74,18 @@ private:
         bool filled = false;
         bool beyond = false;
         double max_error = 0;
+        // The first entry with the largest error, whatever the order in
+        // which the entries are counted.
         std::size_t entry = 0;
+
+        void count(std::size_t k, double error)
+        {
+            if (!filled || error > max_error || (error == max_error && k < entry)) {
+                filled = true;
+                max_error = error;
+                entry = k;
+            }
+        }
     };
 
     struct Worst {
@@ -78,9 +97,13 @@ private:
     void keep_if_worst(const Worst& worst);
 
     // The bin of an angle, there to be counted in.
+    static std::size_t bin_index(Angle angle)
+    {
+        return std::min(static_cast<std::size_t>(degrees_of(angle) * 2), bins - 1);
+    }
     Bin& bin_of(Angle angle)
     {
-        const std::size_t b = std::min(static_cast<std::size_t>(degrees_of(angle) * 2), bins - 1);
+        const std::size_t b = bin_index(angle);
         return b - first_bin_ < bins_.size() ? bins_[b - first_bin_] : grow_to(b);
     }
     Bin& grow_to(std::size_t b);

@@ -2,6 +2,9 @@
 
 #include "sine_table/cpu.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace sine_table_check {
@@ -11,44 +14,81 @@ namespace {
 // The loop, written once; each instruction set's function below inlines it
 // and lets the compiler run it as many lanes at a time as that set has.
 [[gnu::always_inline]] inline void write_quick_verdicts(const double* x, const float* entries, std::size_t count,
-                                                        const sine_table::detail::UnitScales& scales,
+                                                        std::size_t split, const sine_table::detail::UnitScales& scales,
                                                         double first_threshold, QuickVerdicts& quick)
 {
     constexpr double unsettled = std::numeric_limits<double>::quiet_NaN();
+    // The largest errors as integers: the bits of doubles of one sign order
+    // as they do, and integers, unlike doubles, take a maximum in any order,
+    // a few lanes at a time.
+    std::uint64_t settled = 0;
+    std::uint64_t correctly_rounded = 0;
+    std::int64_t most_error = -1;
+    std::int64_t most_absolute_error = -1;
     for (std::size_t k = 0; k < count; ++k) {
         const double sine = sine_table::sine(x[k], scales);
         const ErrorBounds bounds = error_bounds(sine, entries[k]);
         const double error = (bounds.least + bounds.most) / 2;
-        const bool settled = bounds.certain & finite(entries[k]) & (bounds.most <= first_threshold);
+        const bool is_settled = bounds.certain & finite(entries[k]) & (bounds.most <= first_threshold);
+        // Scaling back from ulps is exact: the ulp is a power of two.
+        const double absolute_error = error / bounds.per_ulp;
         quick.sine[k] = sine;
         quick.correctly_rounded[k] = bounds.correctly_rounded;
-        quick.error[k] = sine_table::detail::select(settled, unsettled, error);
-        // Scaling back from ulps is exact: the ulp is a power of two.
-        quick.absolute_error[k] = error / bounds.per_ulp;
+        quick.error[k] = sine_table::detail::select(is_settled, unsettled, error);
+        quick.absolute_error[k] = absolute_error;
+        settled += static_cast<std::uint64_t>(is_settled);
+        // A settled verdict's correctly rounded sine is finite and not 0, so
+        // == tells the same bits here; compared as doubles, in lanes as wide
+        // as the rest.
+        const bool is_correct = static_cast<double>(entries[k]) == static_cast<double>(bounds.correctly_rounded);
+        // Sums of 0s and 1s, not conditional increments, which the compiler
+        // would not run in lanes.
+        correctly_rounded += static_cast<std::uint64_t>(is_settled) & static_cast<std::uint64_t>(is_correct);
+        const std::int64_t error_bits = is_settled ? std::bit_cast<std::int64_t>(error) : -1;
+        const std::int64_t absolute_bits = is_settled ? std::bit_cast<std::int64_t>(absolute_error) : -1;
+        most_error = std::max(most_error, error_bits);
+        most_absolute_error = std::max(most_absolute_error, absolute_bits);
     }
+    quick.settled_count = settled;
+    quick.correctly_rounded_count = correctly_rounded;
+    auto as_error = [](std::int64_t bits) { return bits < 0 ? -1.0 : std::bit_cast<double>(bits); };
+    quick.most_error = as_error(most_error);
+    // Apart from the loop above, where a bound on k would have the compiler
+    // split it in two; they mean something where every verdict is settled,
+    // and no error is NaN.
+    auto largest = [&](std::size_t from, std::size_t end) {
+        std::int64_t most = -1;
+        for (std::size_t k = from; k < end; ++k) {
+            most = std::max(most, std::bit_cast<std::int64_t>(quick.error[k]));
+        }
+        return as_error(most);
+    };
+    quick.most_error_before_split = largest(0, split);
+    quick.most_error_from_split = largest(split, count);
+    quick.most_absolute_error = most_absolute_error < 0 ? -1 : std::bit_cast<double>(most_absolute_error);
 }
 
-void write_quick_verdicts_scalar(const double* x, const float* entries, std::size_t count,
+void write_quick_verdicts_scalar(const double* x, const float* entries, std::size_t count, std::size_t split,
                                  const sine_table::detail::UnitScales& scales, double first_threshold,
                                  QuickVerdicts& quick)
 {
-    write_quick_verdicts(x, entries, count, scales, first_threshold, quick);
+    write_quick_verdicts(x, entries, count, split, scales, first_threshold, quick);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void write_quick_verdicts_avx2(const double* x, const float* entries, std::size_t count,
-                                                       const sine_table::detail::UnitScales& scales,
+                                                       std::size_t split, const sine_table::detail::UnitScales& scales,
                                                        double first_threshold, QuickVerdicts& quick)
 {
-    write_quick_verdicts(x, entries, count, scales, first_threshold, quick);
+    write_quick_verdicts(x, entries, count, split, scales, first_threshold, quick);
 }
 
 [[gnu::target("avx2,avx512f")]] void write_quick_verdicts_avx512(const double* x, const float* entries,
-                                                                 std::size_t count,
+                                                                 std::size_t count, std::size_t split,
                                                                  const sine_table::detail::UnitScales& scales,
                                                                  double first_threshold, QuickVerdicts& quick)
 {
-    write_quick_verdicts(x, entries, count, scales, first_threshold, quick);
+    write_quick_verdicts(x, entries, count, split, scales, first_threshold, quick);
 }
 #endif
 

@@ -104,6 +104,17 @@ struct QuickVerdicts {
     // error.
     std::array<double, quick_chunk> error;
     std::array<double, quick_chunk> absolute_error;
+    // Of the chunk: how many verdicts are settled, how many of those
+    // entries are correctly rounded, and the largest settled error and
+    // absolute error (-1 if none is settled); and, where every verdict is
+    // settled, the largest error of the entries before split and of those
+    // from it on.
+    std::size_t settled_count;
+    std::size_t correctly_rounded_count;
+    double most_error;
+    double most_absolute_error;
+    double most_error_before_split;
+    double most_error_from_split;
 
     // Whether the verdict on entry k is settled: the error is not beyond
     // the first threshold, and known to within 2^-52 of itself.
@@ -113,10 +124,22 @@ struct QuickVerdicts {
     }
 };
 
+// Where value first is among the first count of values.
+template <typename Values>
+std::size_t first_of(const Values& values, double value, std::size_t count)
+{
+    std::size_t k = 0;
+    while (k + 1 < count && !(values[k] == value)) {
+        ++k;
+    }
+    return k;
+}
+
 // Fills quick for entries[k] at angles x[k] / unit of a turn, k < count <=
-// quick_chunk, the unit's scales given, where first_threshold is the least
-// error a verdict must rank.
-using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count,
+// quick_chunk, split <= count, the unit's scales given, where first_threshold is the least
+// error a verdict must rank; unsettled entries are then left to the
+// reference.
+using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count, std::size_t split,
                                     const sine_table::detail::UnitScales& scales, double first_threshold,
                                     QuickVerdicts& quick);
 

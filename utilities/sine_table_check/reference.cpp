@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -189,9 +190,13 @@ std::string on_its_side(Print print, int fewest, double error, double tolerance,
     if ((error > tolerance) != beyond) {
         return text;
     }
+    auto read_back = [](const std::string& printed) {
+        double value = 0;
+        (void)std::from_chars(printed.data(), printed.data() + printed.size(), value);
+        return value;
+    };
     constexpr int most = 40;
-    for (int digits = fewest + 1; digits <= most && (std::strtod(text.c_str(), nullptr) > tolerance) != beyond;
-         ++digits) {
+    for (int digits = fewest + 1; digits <= most && (read_back(text) > tolerance) != beyond; ++digits) {
         text = print(digits);
     }
     return text;
@@ -224,11 +229,25 @@ void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, st
              Thresholds thresholds, std::span<Verdict> verdicts)
 {
     QuickVerdicts quick;
+    std::array<double, quick_chunk> x;
     for (std::size_t first = 0; first < angles.size(); first += quick_chunk) {
         const std::size_t count = std::min(quick_chunk, angles.size() - first);
         const auto chunk_angles = angles.subspan(first, count);
         const auto chunk_entries = entries.subspan(first, count);
-        measure_quickly(writer, chunk_angles, chunk_entries, thresholds, quick);
+        const unsigned long unit = chunk_angles[0].unit;
+        bool one_unit = true;
+        for (std::size_t k = 0; k < count; ++k) {
+            x[k] = chunk_angles[k].x;
+            one_unit = one_unit && chunk_angles[k].unit == unit;
+        }
+        if (one_unit) {
+            measure_quickly(writer, {x.data(), count}, unit, chunk_entries, thresholds, quick);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                quick.sine[k] = sine_table::sine(chunk_angles[k]);
+                quick.error[k] = std::numeric_limits<double>::quiet_NaN();
+            }
+        }
         for (std::size_t k = 0; k < count; ++k) {
             verdicts[first + k] = verdict_of(quick, k, chunk_angles[k], chunk_entries[k], thresholds);
         }
@@ -241,26 +260,12 @@ const QuickVerdictWriter& chosen_quick_verdict_writer()
     return chosen;
 }
 
-void measure_quickly(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
-                     Thresholds thresholds, QuickVerdicts& quick)
+void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split)
 {
     const double first_threshold = thresholds.empty() ? infinity : thresholds.front();
-    const std::size_t count = angles.size();
-    const unsigned long unit = count == 0 ? 0 : angles[0].unit;
-    bool one_unit = true;
-    std::array<double, quick_chunk> x;
-    for (std::size_t k = 0; k < count; ++k) {
-        x[k] = angles[k].x;
-        one_unit = one_unit && angles[k].unit == unit;
-    }
-    if (one_unit) {
-        writer.write(x.data(), entries.data(), count, sine_table::detail::unit_scales(unit), first_threshold, quick);
-        return;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        quick.sine[k] = sine_table::sine(angles[k]);
-        quick.error[k] = std::numeric_limits<double>::quiet_NaN();
-    }
+    writer.write(x.data(), entries.data(), x.size(), std::min(split, x.size()), sine_table::detail::unit_scales(unit),
+                 first_threshold, quick);
 }
 
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
@@ -326,8 +331,8 @@ std::string readable_error_text(double error, double tolerance, bool beyond)
     return on_its_side(
         [&](int digits) {
             char text[64];
-            (void)std::snprintf(text, sizeof text, error < 1e6 ? "%.*f" : "%.*e", digits, error);
-            return std::string(text);
+            const auto format = error < 1e6 ? std::chars_format::fixed : std::chars_format::scientific;
+            return std::string(text, std::to_chars(text, text + sizeof text, error, format, digits).ptr);
         },
         3, error, tolerance, beyond);
 }

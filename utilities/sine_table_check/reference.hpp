@@ -63,10 +63,12 @@ void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, st
 const QuickVerdictWriter& chosen_quick_verdict_writer();
 
 // measure() in two steps, for who counts the settled verdicts apart from the
-// others: the quick verdicts of at most quick_chunk entries, then each
+// others: the quick verdicts of at most quick_chunk entries at angles x[k] /
+// unit of a turn (with the largest errors before and from split), then each
 // entry's verdict, from quick where settled, else as measure() gives it.
-void measure_quickly(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
-                     Thresholds thresholds, QuickVerdicts& quick);
+void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick,
+                     std::size_t split = quick_chunk);
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
 
 // Frees what MPFR keeps for the calling thread (its constants, such as pi),

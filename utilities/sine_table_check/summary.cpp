@@ -59,7 +59,8 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
     const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
     // An entry whose verdict the double sine settles is in the first row and
     // within the tolerance, unless that is 0: its counts and the largest
-    // errors are all it changes, and the plot's bins.
+    // errors are all it changes, and the plot's bins. A chunk of such
+    // entries, nearly every chunk of a good table, is counted whole.
     const bool settled_within = !classes.bit_for_bit();
     auto check = [&](std::size_t first, std::size_t end) {
         Checked part;
@@ -70,37 +71,42 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
         // On the stack, since a stretch's worth on the heap goes back to the
         // system when freed, and mapping it again for each stretch costs
         // more than measuring the stretch.
+        std::array<double, quick_chunk> x;
         std::array<Angle, quick_chunk> angles;
         std::array<float, quick_chunk> entries;
         QuickVerdicts quick;
+        const unsigned long unit = sine_table::unit_of(options.angles);
         for (std::size_t start = first; start < end; start += quick_chunk) {
             const std::size_t count = std::min(quick_chunk, end - start);
-            sine_table::fill_angles(options.angles, start, {angles.data(), count});
+            sine_table::fill_angles(options.angles, start, {x.data(), count});
             for (std::size_t k = 0; k < count; ++k) {
+                angles[k] = {x[k], unit};
                 entries[k] = table.entry(start + k);
             }
-            measure_quickly(writer, {angles.data(), count}, {entries.data(), count}, classes.thresholds(), quick);
-            std::size_t within = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                if (settled_within && quick.settled(k)) {
-                    ++within;
-                    part.summary.count_settled(start + k, angles[k], entries[k], quick, k);
-                    if (part.plot) {
-                        part.plot->add(start + k, angles[k], quick.error[k], false);
+            // Where the chunk's second bin of the plot starts, if it has
+            // one: the measuring then finds each bin's largest error.
+            const std::size_t split = part.plot ? Plot::in_one_bin({angles.data(), count}) : count;
+            measure_quickly(writer, {x.data(), count}, unit, {entries.data(), count}, classes.thresholds(), quick,
+                            split);
+            if (settled_within && quick.settled_count == count) {
+                part.summary.count_settled(start, angles, entries, quick, count);
+            } else {
+                for (std::size_t k = 0; k < count; ++k) {
+                    const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());
+                    const bool beyond = part.summary.count(classes, start + k, angles[k], entries[k], verdict);
+                    if (beyond && options.list) {
+                        const Named named{start + k, angles[k], entries[k], verdict, true};
+                        part.list += options.json ? json_listed(options, named) : list_line(options, named);
                     }
-                    continue;
+                    if (part.plot) {
+                        part.plot->add(start + k, angles[k], verdict.error, beyond);
+                    }
                 }
-                const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());
-                const bool beyond = part.summary.count(classes, start + k, angles[k], entries[k], verdict);
-                if (beyond && options.list) {
-                    const Named named{start + k, angles[k], entries[k], verdict, true};
-                    part.list += options.json ? json_listed(options, named) : list_line(options, named);
-                }
-                if (part.plot) {
-                    part.plot->add(start + k, angles[k], verdict.error, beyond);
-                }
+                continue;
             }
-            part.summary.rows[0] += within;
+            if (part.plot) {
+                part.plot->add_settled(start, {angles.data(), count}, quick, split);
+            }
         }
         return part;
     };

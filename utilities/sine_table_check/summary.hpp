@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace sine_table_check {
@@ -108,17 +109,22 @@ struct Summary {
         return is_beyond;
     }
 
-    // The same for entry k, chunk entry c of quick, whose verdict is
-    // settled and within a tolerance that is not 0, but for its row, which
-    // the caller adds to for all such entries at once.
-    void count_settled(std::size_t k, Angle angle, float entry, const QuickVerdicts& quick, std::size_t c)
+    // Counts entries start to start + count - 1, a chunk whose verdicts
+    // quick settled, all of them, within a tolerance that is not 0.
+    void count_settled(std::size_t start, std::span<const Angle> angles, std::span<const float> entries,
+                       const QuickVerdicts& quick, std::size_t count)
     {
-        correctly_rounded += sine_table::same_bits(entry, quick.correctly_rounded[c]) ? 1 : 0;
-        if (quick.error[c] > worst.verdict.error) {
-            worst = {k, angle, entry, verdict_of(quick, c, angle, entry, {}), false};
+        correctly_rounded += quick.correctly_rounded_count;
+        rows[0] += count;
+        // The first of the largest, which a later chunk's equal does not
+        // displace.
+        if (quick.most_error > worst.verdict.error) {
+            const std::size_t c = first_of(quick.error, quick.most_error, count);
+            worst = {start + c, angles[c], entries[c], verdict_of(quick, c, angles[c], entries[c], {}), false};
         }
-        if (quick.absolute_error[c] > worst_absolute.verdict.absolute_error) {
-            worst_absolute = {k, angle, entry, verdict_of(quick, c, angle, entry, {}), false};
+        if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
+            const std::size_t c = first_of(quick.absolute_error, quick.most_absolute_error, count);
+            worst_absolute = {start + c, angles[c], entries[c], verdict_of(quick, c, angles[c], entries[c], {}), false};
         }
     }
 

@@ -4,6 +4,9 @@
 #ifndef SINE_TABLE_CHECK_TEXT_HPP
 #define SINE_TABLE_CHECK_TEXT_HPP
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -12,23 +15,52 @@
 
 namespace sine_table_check {
 
-// Appends printf-style text to out, however long.
+// Appends printf-style text to out, however long: formatted once where it
+// fits a line's worth of room, twice (measured, then written) where not.
 [[gnu::format(printf, 2, 3)]] inline void append(std::string& out, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
     va_list measuring;
     va_copy(measuring, arguments);
+    char line[512];
     // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_copy has set it.
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    const int length = std::vsnprintf(line, sizeof line, format, measuring);
     va_end(measuring);
-    if (length > 0) {
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+        out.append(line, static_cast<std::size_t>(length));
+    } else if (length > 0) {
         const std::size_t end = out.size();
         out.resize(end + static_cast<std::size_t>(length) + 1);
         (void)std::vsnprintf(&out[end], static_cast<std::size_t>(length) + 1, format, arguments);
         out.resize(end + static_cast<std::size_t>(length));
     }
     va_end(arguments);
+}
+
+// Appends value as printf's "%.*f" prints it, with decimals decimals: the
+// same digits, from std::to_chars, which takes a tenth of the time, or for
+// two decimals of a multiple of 1/4 (the plot's bars stand at such), from
+// its integer quarters, exactly.
+inline void append_fixed(std::string& out, double value, int decimals)
+{
+    const double quarters = value * 4;
+    if (decimals == 2 && quarters == static_cast<double>(static_cast<long long>(quarters)) && quarters < 0x1p50 &&
+        quarters > -0x1p50) {
+        const auto magnitude = static_cast<unsigned long long>(quarters < 0 ? -quarters : quarters);
+        if (std::signbit(value)) {
+            out += '-';
+        }
+        out += std::to_string(magnitude / 4);
+        constexpr const char* hundredths[] = {".00", ".25", ".50", ".75"};
+        out += hundredths[magnitude % 4];
+        return;
+    }
+    // The longest: a sign, 309 integer digits, a point and the decimals.
+    char text[320 + 40];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, std::min(decimals, 40));
+    out.append(text, written.ptr);
 }
 
 // Any bytes as printable UTF-8: each byte that is not UTF-8, or is part of a
