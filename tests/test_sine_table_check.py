@@ -1197,11 +1197,11 @@ class ShrinkingTableTest(harness.StraceTest, CheckTestCase):
     def test_a_table_truncated_while_it_is_read(self):
         self.write_table(reference("sweep").table())
         strace = [harness.STRACE, "-qq", "-o", os.devnull, "-e", "trace=rt_sigaction",
-                  "-e", "inject=rt_sigaction:delay_enter=300000"]
+                  "-e", "inject=rt_sigaction:delay_enter=2000000"]
         process = subprocess.Popen([*strace, *harness.tool_command(EXE)], cwd=self.dir, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # Once the table's file is mapped, the checker is held for 0.3 s
-        # before it goes on to read it.
+        # Once the table's file is mapped, the checker is held for 2 s, ample
+        # even on a loaded machine, before it goes on to read it.
         deadline = time.monotonic() + harness.TIMEOUT
         while not self.table_is_mapped(process.pid):
             self.assertIsNone(process.poll(), "the checker ended before it mapped the table")

@@ -78,9 +78,12 @@ constexpr unsigned long unit_of(AngleSet angles)
 // from the one before, so that no chain of dependent advances holds them up.
 constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<double> out)
 {
+    // The counts as int, which converts to double a few lanes at a time (a
+    // 64-bit one does not before AVX-512): they are below 2^31.
+    static_assert(nominal_length < (1U << 31) && sweep_length < (1U << 31));
     if (angles == AngleSet::nominal) {
         for (std::size_t k = 0; k < out.size(); ++k) {
-            out[k] = static_cast<double>(first + k);
+            out[k] = static_cast<double>(static_cast<int>(first + k));
         }
         return;
     }
@@ -88,8 +91,12 @@ constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<double>
     while (k < out.size()) {
         const Run& run = run_of(first + k);
         const std::size_t end = std::min(out.size(), run.first + run.length - first);
+        // As angle_of(run, first + k) computes it.
+        const auto angle = static_cast<double>(run.angle);
+        const auto step = static_cast<double>(run.step);
+        const auto offset = static_cast<int>(first - run.first);
         for (; k < end; ++k) {
-            out[k] = angle_of(run, first + k);
+            out[k] = static_cast<float>(angle + static_cast<double>(offset + static_cast<int>(k)) * step);
         }
     }
 }

@@ -31,7 +31,7 @@ namespace {
         const double error = (bounds.least + bounds.most) / 2;
         const bool is_settled = bounds.certain & finite(entries[k]) & (bounds.most <= first_threshold);
         // Scaling back from ulps is exact: the ulp is a power of two.
-        const double absolute_error = error / bounds.per_ulp;
+        const double absolute_error = error * bounds.ulp;
         quick.sine[k] = sine;
         quick.correctly_rounded[k] = bounds.correctly_rounded;
         quick.error[k] = sine_table::detail::select(is_settled, unsettled, error);

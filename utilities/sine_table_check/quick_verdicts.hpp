@@ -48,7 +48,9 @@ struct ErrorBounds {
     // Whether it does, in one binade, not zero or subnormal: then ulp(sin a)
     // is known and least and most bound the exact error.
     bool certain;
-    // 1 / ulp(sin a), where certain.
+    // ulp(sin a), where certain, and its reciprocal (both powers of two, so
+    // that scaling by either is exact, and no division is needed).
+    double ulp;
     double per_ulp;
     double least;
     double most;
@@ -76,7 +78,8 @@ struct ErrorBounds {
     // The error against the ends bounds the exact error. Each difference is
     // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
     // exact: widened by 2^-52 of themselves, the bounds hold.
-    const double per_ulp = power_of_two(-ulp_exponent(low_binade));
+    const long exponent = ulp_exponent(low_binade);
+    const double per_ulp = power_of_two(-exponent);
     const double value = entry;
     const double to_low = std::fabs(value - low) * per_ulp;
     const double to_high = std::fabs(value - high) * per_ulp;
@@ -84,7 +87,7 @@ struct ErrorBounds {
     const double most = std::max(to_low, to_high) * (1 + rounding);
     const bool inside = (value >= low) & (value <= high);
     const double least = sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0);
-    return {correctly_rounded, certain, per_ulp, least, most};
+    return {correctly_rounded, certain, power_of_two(exponent), per_ulp, least, most};
 }
 
 // Whether a binary32 is finite, from its encoding.

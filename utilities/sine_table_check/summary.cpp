@@ -80,8 +80,17 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
             const std::size_t count = std::min(quick_chunk, end - start);
             sine_table::fill_angles(options.angles, start, {x.data(), count});
             for (std::size_t k = 0; k < count; ++k) {
-                angles[k] = {x[k], unit};
                 entries[k] = table.entry(start + k);
+            }
+            // The angles whole only for the plot and for entries that are
+            // not settled; the settled ones of a good table need x alone.
+            auto fill_angles = [&] {
+                for (std::size_t k = 0; k < count; ++k) {
+                    angles[k] = {x[k], unit};
+                }
+            };
+            if (part.plot) {
+                fill_angles();
             }
             // Where the chunk's second bin of the plot starts, if it has
             // one: the measuring then finds each bin's largest error.
@@ -89,23 +98,25 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
             measure_quickly(writer, {x.data(), count}, unit, {entries.data(), count}, classes.thresholds(), quick,
                             split);
             if (settled_within && quick.settled_count == count) {
-                part.summary.count_settled(start, angles, entries, quick, count);
-            } else {
-                for (std::size_t k = 0; k < count; ++k) {
-                    const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());
-                    const bool beyond = part.summary.count(classes, start + k, angles[k], entries[k], verdict);
-                    if (beyond && options.list) {
-                        const Named named{start + k, angles[k], entries[k], verdict, true};
-                        part.list += options.json ? json_listed(options, named) : list_line(options, named);
-                    }
-                    if (part.plot) {
-                        part.plot->add(start + k, angles[k], verdict.error, beyond);
-                    }
+                part.summary.count_settled(start, x, unit, entries, quick, count);
+                if (part.plot) {
+                    part.plot->add_settled(start, {angles.data(), count}, quick, split);
                 }
                 continue;
             }
-            if (part.plot) {
-                part.plot->add_settled(start, {angles.data(), count}, quick, split);
+            if (!part.plot) {
+                fill_angles();
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());
+                const bool beyond = part.summary.count(classes, start + k, angles[k], entries[k], verdict);
+                if (beyond && options.list) {
+                    const Named named{start + k, angles[k], entries[k], verdict, true};
+                    part.list += options.json ? json_listed(options, named) : list_line(options, named);
+                }
+                if (part.plot) {
+                    part.plot->add(start + k, angles[k], verdict.error, beyond);
+                }
             }
         }
         return part;

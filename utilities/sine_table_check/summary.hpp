@@ -109,22 +109,25 @@ struct Summary {
         return is_beyond;
     }
 
-    // Counts entries start to start + count - 1, a chunk whose verdicts
-    // quick settled, all of them, within a tolerance that is not 0.
-    void count_settled(std::size_t start, std::span<const Angle> angles, std::span<const float> entries,
-                       const QuickVerdicts& quick, std::size_t count)
+    // Counts entries start to start + count - 1, at angles x[c] / unit of a
+    // turn, a chunk whose verdicts quick settled, all of them, within a
+    // tolerance that is not 0.
+    void count_settled(std::size_t start, std::span<const double> x, unsigned long unit,
+                       std::span<const float> entries, const QuickVerdicts& quick, std::size_t count)
     {
         correctly_rounded += quick.correctly_rounded_count;
         rows[0] += count;
         // The first of the largest, which a later chunk's equal does not
         // displace.
+        auto named = [&](std::size_t c) {
+            const Angle angle{x[c], unit};
+            return Named{start + c, angle, entries[c], verdict_of(quick, c, angle, entries[c], {}), false};
+        };
         if (quick.most_error > worst.verdict.error) {
-            const std::size_t c = first_of(quick.error, quick.most_error, count);
-            worst = {start + c, angles[c], entries[c], verdict_of(quick, c, angles[c], entries[c], {}), false};
+            worst = named(first_of(quick.error, quick.most_error, count));
         }
         if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
-            const std::size_t c = first_of(quick.absolute_error, quick.most_absolute_error, count);
-            worst_absolute = {start + c, angles[c], entries[c], verdict_of(quick, c, angles[c], entries[c], {}), false};
+            worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
         }
     }
 
