@@ -15,6 +15,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -190,6 +191,50 @@ TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
             for (std::size_t k = 0; k < angles.size(); ++k) {
                 if (!same_verdict(fast[k], reference[k]) && ++differing <= 5) {
                     ADD_FAILURE() << describe(angles[k]) << ", entry off by " << ulps << " ulp";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0U);
+}
+
+// The same writer, given the angles as progressions (as the checker gives
+// them), makes each angle of both sets exactly, and the same quick verdicts
+// as from the angles themselves.
+TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
+{
+    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
+    if (!sine_table::cpu_has(writer.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    }
+    const std::vector<double> thresholds = {0.5, 1, 2};
+    std::size_t differing = 0;
+    for (const sine_table::AngleSet set : {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal}) {
+        const unsigned long unit = sine_table::unit_of(set);
+        sine_table_check::QuickVerdicts from_progression;
+        sine_table_check::QuickVerdicts from_angles;
+        std::array<double, sine_table_check::quick_chunk> x{};
+        std::array<float, sine_table_check::quick_chunk> entries{};
+        for (std::size_t start = 0, count = 0; start < sine_table::angle_count(set); start += count) {
+            const sine_table::Progression progression = sine_table::progression_at(set, start);
+            count = std::min({sine_table_check::quick_chunk, sine_table::angle_count(set) - start, progression.count});
+            for (std::size_t k = 0; k < count; ++k) {
+                x[k] = sine_table::angle_of(set, start + k).x;
+                entries[k] = static_cast<float>(sine_table::sine({x[k], unit}));
+            }
+            sine_table_check::measure_quickly(writer, progression, unit, {entries.data(), count}, thresholds,
+                                              from_progression);
+            sine_table_check::measure_quickly(writer, {x.data(), count}, unit, {entries.data(), count}, thresholds,
+                                              from_angles);
+            for (std::size_t k = 0; k < count; ++k) {
+                const bool same =
+                    std::bit_cast<std::uint64_t>(from_progression.x[k]) == std::bit_cast<std::uint64_t>(x[k]) &&
+                    std::bit_cast<std::uint64_t>(from_progression.sine[k]) ==
+                        std::bit_cast<std::uint64_t>(from_angles.sine[k]) &&
+                    std::bit_cast<std::uint64_t>(from_progression.error[k]) ==
+                        std::bit_cast<std::uint64_t>(from_angles.error[k]);
+                if (!same && ++differing <= 5) {
+                    ADD_FAILURE() << describe({x[k], unit}) << ": made " << from_progression.x[k];
                 }
             }
         }

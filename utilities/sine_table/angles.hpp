@@ -73,30 +73,45 @@ constexpr unsigned long unit_of(AngleSet angles)
     return angles == AngleSet::sweep ? degrees_per_turn : millidegrees_per_turn;
 }
 
+// Angles first, first + 1, ... of a set as an arithmetic progression: x_j =
+// (float)(start + (offset + j) * step), j = 0 to count - 1, exactly. For the
+// sweep, a stretch of one of its runs (angle_of(run, k)); for the nominal
+// angles, integers below 2^24, which a float holds.
+struct Progression {
+    double start;
+    double step;
+    int offset;
+    std::size_t count;
+
+    // x_j. The count is an int, which converts to double a few lanes at a
+    // time (a 64-bit one does not before AVX-512).
+    [[nodiscard]] constexpr double x(int j) const
+    {
+        return static_cast<float>(start + static_cast<double>(offset + j) * step);
+    }
+};
+static_assert(nominal_length < (1U << 24) && sweep_length < (1U << 24), "counts and angles fit");
+
+// The progression from angle first of the set (below angle_count(angles)) on.
+constexpr Progression progression_at(AngleSet angles, std::size_t first)
+{
+    if (angles == AngleSet::nominal) {
+        return {static_cast<double>(first), 1, 0, nominal_length - first};
+    }
+    const Run& run = run_of(first);
+    return {run.angle, run.step, static_cast<int>(first - run.first), run.first + run.length - first};
+}
+
 // The values x of angles first to first + out.size() - 1 of the set (all
-// below angle_count(angles)), into out: each from its run of the sweep, not
-// from the one before, so that no chain of dependent advances holds them up.
+// below angle_count(angles)), into out: each from its progression, not from
+// the one before, so that no chain of dependent advances holds them up.
 constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<double> out)
 {
-    // The counts as int, which converts to double a few lanes at a time (a
-    // 64-bit one does not before AVX-512): they are below 2^31.
-    static_assert(nominal_length < (1U << 31) && sweep_length < (1U << 31));
-    if (angles == AngleSet::nominal) {
-        for (std::size_t k = 0; k < out.size(); ++k) {
-            out[k] = static_cast<double>(static_cast<int>(first + k));
-        }
-        return;
-    }
-    std::size_t k = 0;
-    while (k < out.size()) {
-        const Run& run = run_of(first + k);
-        const std::size_t end = std::min(out.size(), run.first + run.length - first);
-        // As angle_of(run, first + k) computes it.
-        const auto angle = static_cast<double>(run.angle);
-        const auto step = static_cast<double>(run.step);
-        const auto offset = static_cast<int>(first - run.first);
-        for (; k < end; ++k) {
-            out[k] = static_cast<float>(angle + static_cast<double>(offset + static_cast<int>(k)) * step);
+    for (std::size_t k = 0; k < out.size();) {
+        const Progression progression = progression_at(angles, first + k);
+        const std::size_t end = std::min(out.size(), k + progression.count);
+        for (int j = 0; k < end; ++k, ++j) {
+            out[k] = progression.x(j);
         }
     }
 }

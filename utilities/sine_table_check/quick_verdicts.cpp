@@ -11,9 +11,11 @@ namespace sine_table_check {
 
 namespace {
 
-// The loop, written once; each instruction set's function below inlines it
-// and lets the compiler run it as many lanes at a time as that set has.
-[[gnu::always_inline]] inline void write_quick_verdicts(const double* x, const float* entries, std::size_t count,
+// The loop, written once; each instruction set's functions below inline it
+// and let the compiler run it as many lanes at a time as that set has. The
+// angles are x_of(k), from an array or a progression.
+template <typename XOf>
+[[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const float* entries, std::size_t count,
                                                         std::size_t split, const sine_table::detail::UnitScales& scales,
                                                         double first_threshold, QuickVerdicts& quick)
 {
@@ -26,7 +28,9 @@ namespace {
     std::int64_t most_error = -1;
     std::int64_t most_absolute_error = -1;
     for (std::size_t k = 0; k < count; ++k) {
-        const double sine = sine_table::sine(x[k], scales);
+        const double x = x_of(k);
+        quick.x[k] = x;
+        const double sine = sine_table::sine(x, scales);
         const ErrorBounds bounds = error_bounds(sine, entries[k]);
         const double error = (bounds.least + bounds.most) / 2;
         const bool is_settled = bounds.certain & finite(entries[k]) & (bounds.most <= first_threshold);
@@ -68,36 +72,36 @@ namespace {
     quick.most_absolute_error = most_absolute_error < 0 ? -1 : std::bit_cast<double>(most_absolute_error);
 }
 
-void write_quick_verdicts_scalar(const double* x, const float* entries, std::size_t count, std::size_t split,
-                                 const sine_table::detail::UnitScales& scales, double first_threshold,
-                                 QuickVerdicts& quick)
-{
-    write_quick_verdicts(x, entries, count, split, scales, first_threshold, quick);
-}
+// Each instruction set's pair of functions, from the same loop.
+#define SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS(TARGET, NAME)                                                           \
+    TARGET void NAME(const double* x, const float* entries, std::size_t count, std::size_t split,                      \
+                     const sine_table::detail::UnitScales& scales, double first_threshold, QuickVerdicts& quick)       \
+    {                                                                                                                  \
+        write_quick_verdicts([x](std::size_t k) { return x[k]; }, entries, count, split, scales, first_threshold,      \
+                             quick);                                                                                   \
+    }                                                                                                                  \
+    TARGET void NAME##_of_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,  \
+                                      std::size_t split, const sine_table::detail::UnitScales& scales,                 \
+                                      double first_threshold, QuickVerdicts& quick)                                    \
+    {                                                                                                                  \
+        write_quick_verdicts([&angles](std::size_t k) { return angles.x(static_cast<int>(k)); }, entries, count,       \
+                             split, scales, first_threshold, quick);                                                   \
+    }
 
+SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS(, write_quick_verdicts_scalar)
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void write_quick_verdicts_avx2(const double* x, const float* entries, std::size_t count,
-                                                       std::size_t split, const sine_table::detail::UnitScales& scales,
-                                                       double first_threshold, QuickVerdicts& quick)
-{
-    write_quick_verdicts(x, entries, count, split, scales, first_threshold, quick);
-}
-
-[[gnu::target("avx2,avx512f")]] void write_quick_verdicts_avx512(const double* x, const float* entries,
-                                                                 std::size_t count, std::size_t split,
-                                                                 const sine_table::detail::UnitScales& scales,
-                                                                 double first_threshold, QuickVerdicts& quick)
-{
-    write_quick_verdicts(x, entries, count, split, scales, first_threshold, quick);
-}
+SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS([[gnu::target("avx2")]], write_quick_verdicts_avx2)
+SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS([[gnu::target("avx2,avx512f")]], write_quick_verdicts_avx512)
 #endif
+#undef SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS
 
 constexpr QuickVerdictWriter all_writers[] = {
 #if defined(__x86_64__)
-    {"avx512", sine_table::avx2 | sine_table::avx512f, write_quick_verdicts_avx512},
-    {"avx2", sine_table::avx2, write_quick_verdicts_avx2},
+    {"avx512", sine_table::avx2 | sine_table::avx512f, write_quick_verdicts_avx512,
+     write_quick_verdicts_avx512_of_progression},
+    {"avx2", sine_table::avx2, write_quick_verdicts_avx2, write_quick_verdicts_avx2_of_progression},
 #endif
-    {"scalar", 0, write_quick_verdicts_scalar},
+    {"scalar", 0, write_quick_verdicts_scalar, write_quick_verdicts_scalar_of_progression},
 };
 
 } // namespace

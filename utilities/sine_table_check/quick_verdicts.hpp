@@ -100,6 +100,8 @@ struct ErrorBounds {
 // runs a few lanes at a time.
 inline constexpr std::size_t quick_chunk = 256;
 struct QuickVerdicts {
+    // The angles' values x, in their unit.
+    std::array<double, quick_chunk> x;
     std::array<double, quick_chunk> sine;
     std::array<float, quick_chunk> correctly_rounded;
     // NaN where the bounds do not settle the verdict, or put the error beyond
@@ -146,11 +148,19 @@ using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::
                                     const sine_table::detail::UnitScales& scales, double first_threshold,
                                     QuickVerdicts& quick);
 
+// The same for the angles of a progression, x_k = angles.x(k), which it
+// makes itself, a few at a time, into quick.x.
+using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const float* entries,
+                                                 std::size_t count, std::size_t split,
+                                                 const sine_table::detail::UnitScales& scales, double first_threshold,
+                                                 QuickVerdicts& quick);
+
 struct QuickVerdictWriter {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
     unsigned needs;
     WriteQuickVerdicts write;
+    WriteQuickVerdictsOfProgression write_progression;
 };
 
 // Every writer of this build, fastest first; the last needs nothing.

@@ -268,6 +268,14 @@ void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x
                  first_threshold, quick);
 }
 
+void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split)
+{
+    const double first_threshold = thresholds.empty() ? infinity : thresholds.front();
+    writer.write_progression(angles, entries.data(), entries.size(), std::min(split, entries.size()),
+                             sine_table::detail::unit_scales(unit), first_threshold, quick);
+}
+
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
 {
     if (quick.settled(k)) {

@@ -69,6 +69,11 @@ const QuickVerdictWriter& chosen_quick_verdict_writer();
 void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick,
                      std::size_t split = quick_chunk);
+// The same for the angles of a progression, as many as the entries (at most
+// its count and quick_chunk), which it puts in quick.x.
+void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick,
+                     std::size_t split = quick_chunk);
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
 
 // Frees what MPFR keeps for the calling thread (its constants, such as pi),

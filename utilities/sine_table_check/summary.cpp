@@ -71,22 +71,23 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
         // On the stack, since a stretch's worth on the heap goes back to the
         // system when freed, and mapping it again for each stretch costs
         // more than measuring the stretch.
-        std::array<double, quick_chunk> x;
         std::array<Angle, quick_chunk> angles;
         std::array<float, quick_chunk> entries;
         QuickVerdicts quick;
         const unsigned long unit = sine_table::unit_of(options.angles);
-        for (std::size_t start = first; start < end; start += quick_chunk) {
-            const std::size_t count = std::min(quick_chunk, end - start);
-            sine_table::fill_angles(options.angles, start, {x.data(), count});
+        for (std::size_t start = first, count = 0; start < end; start += count) {
+            // A chunk of one progression, as the measuring makes the angles
+            // (the sweep's 23 runs end a few chunks early).
+            const sine_table::Progression progression = sine_table::progression_at(options.angles, start);
+            count = std::min({quick_chunk, end - start, progression.count});
             for (std::size_t k = 0; k < count; ++k) {
                 entries[k] = table.entry(start + k);
             }
             // The angles whole only for the plot and for entries that are
-            // not settled; the settled ones of a good table need x alone.
+            // not settled; the settled ones of a good table need none.
             auto fill_angles = [&] {
                 for (std::size_t k = 0; k < count; ++k) {
-                    angles[k] = {x[k], unit};
+                    angles[k] = {progression.x(static_cast<int>(k)), unit};
                 }
             };
             if (part.plot) {
@@ -95,10 +96,9 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
             // Where the chunk's second bin of the plot starts, if it has
             // one: the measuring then finds each bin's largest error.
             const std::size_t split = part.plot ? Plot::in_one_bin({angles.data(), count}) : count;
-            measure_quickly(writer, {x.data(), count}, unit, {entries.data(), count}, classes.thresholds(), quick,
-                            split);
+            measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, split);
             if (settled_within && quick.settled_count == count) {
-                part.summary.count_settled(start, x, unit, entries, quick, count);
+                part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.plot) {
                     part.plot->add_settled(start, {angles.data(), count}, quick, split);
                 }

@@ -112,8 +112,8 @@ struct Summary {
     // Counts entries start to start + count - 1, at angles x[c] / unit of a
     // turn, a chunk whose verdicts quick settled, all of them, within a
     // tolerance that is not 0.
-    void count_settled(std::size_t start, std::span<const double> x, unsigned long unit,
-                       std::span<const float> entries, const QuickVerdicts& quick, std::size_t count)
+    void count_settled(std::size_t start, std::span<const double> x, unsigned long unit, std::span<const float> entries,
+                       const QuickVerdicts& quick, std::size_t count)
     {
         correctly_rounded += quick.correctly_rounded_count;
         rows[0] += count;
