@@ -175,10 +175,9 @@ TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
     const std::vector<double> thresholds = {0.5, 1, 2};
     std::size_t differing = 0;
     for (const auto& angles : {sweep_angles(), nominal_angles()}) {
-        std::vector<float> entries;
-        for (const Angle angle : angles) {
-            entries.push_back(static_cast<float>(sine_table::sine(angle)));
-        }
+        std::vector<float> entries(angles.size());
+        std::transform(angles.begin(), angles.end(), entries.begin(),
+                       [](Angle angle) { return static_cast<float>(sine_table::sine(angle)); });
         for (const int ulps : {0, 1, -1, 3}) {
             std::vector<float> shifted(entries);
             for (float& entry : shifted) {

@@ -149,10 +149,10 @@ int main(int argc, char** argv)
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--quick") == 0) {
             quick_run = true;
-        } else if (const int n = std::atoi(argv[a]); n > 0) {
+        } else if (const unsigned long n = std::strtoul(argv[a], nullptr, 10); n > 0 && n < 4096) {
             threads = static_cast<unsigned>(n);
         } else {
-            std::fprintf(stderr, "usage: sine_exhaustive [--quick] [THREADS]\n");
+            (void)std::fprintf(stderr, "usage: sine_exhaustive [--quick] [THREADS]\n");
             return 2;
         }
     }

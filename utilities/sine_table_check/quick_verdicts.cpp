@@ -72,28 +72,65 @@ template <typename XOf>
     quick.most_absolute_error = most_absolute_error < 0 ? -1 : std::bit_cast<double>(most_absolute_error);
 }
 
-// Each instruction set's pair of functions, from the same loop.
-#define SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS(TARGET, NAME)                                                           \
-    TARGET void NAME(const double* x, const float* entries, std::size_t count, std::size_t split,                      \
-                     const sine_table::detail::UnitScales& scales, double first_threshold, QuickVerdicts& quick)       \
-    {                                                                                                                  \
-        write_quick_verdicts([x](std::size_t k) { return x[k]; }, entries, count, split, scales, first_threshold,      \
-                             quick);                                                                                   \
-    }                                                                                                                  \
-    TARGET void NAME##_of_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,  \
-                                      std::size_t split, const sine_table::detail::UnitScales& scales,                 \
-                                      double first_threshold, QuickVerdicts& quick)                                    \
-    {                                                                                                                  \
-        write_quick_verdicts([&angles](std::size_t k) { return angles.x(static_cast<int>(k)); }, entries, count,       \
-                             split, scales, first_threshold, quick);                                                   \
-    }
+// Where the loop takes its angles from.
+auto from_array(const double* x)
+{
+    return [x](std::size_t k) { return x[k]; };
+}
 
-SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS(, write_quick_verdicts_scalar)
+auto from_progression(const sine_table::Progression& angles)
+{
+    return [&angles](std::size_t k) { return angles.x(static_cast<int>(k)); };
+}
+
+// Each instruction set's pair of functions, the same loop in each.
+void write_quick_verdicts_scalar(const double* x, const float* entries, std::size_t count, std::size_t split,
+                                 const sine_table::detail::UnitScales& scales, double first_threshold,
+                                 QuickVerdicts& quick)
+{
+    write_quick_verdicts(from_array(x), entries, count, split, scales, first_threshold, quick);
+}
+
+void write_quick_verdicts_scalar_of_progression(const sine_table::Progression& angles, const float* entries,
+                                                std::size_t count, std::size_t split,
+                                                const sine_table::detail::UnitScales& scales, double first_threshold,
+                                                QuickVerdicts& quick)
+{
+    write_quick_verdicts(from_progression(angles), entries, count, split, scales, first_threshold, quick);
+}
+
 #if defined(__x86_64__)
-SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS([[gnu::target("avx2")]], write_quick_verdicts_avx2)
-SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS([[gnu::target("avx2,avx512f")]], write_quick_verdicts_avx512)
+[[gnu::target("avx2")]] void write_quick_verdicts_avx2(const double* x, const float* entries, std::size_t count,
+                                                       std::size_t split, const sine_table::detail::UnitScales& scales,
+                                                       double first_threshold, QuickVerdicts& quick)
+{
+    write_quick_verdicts(from_array(x), entries, count, split, scales, first_threshold, quick);
+}
+
+[[gnu::target("avx2")]] void write_quick_verdicts_avx2_of_progression(const sine_table::Progression& angles,
+                                                                      const float* entries, std::size_t count,
+                                                                      std::size_t split,
+                                                                      const sine_table::detail::UnitScales& scales,
+                                                                      double first_threshold, QuickVerdicts& quick)
+{
+    write_quick_verdicts(from_progression(angles), entries, count, split, scales, first_threshold, quick);
+}
+
+[[gnu::target("avx2,avx512f")]] void write_quick_verdicts_avx512(const double* x, const float* entries,
+                                                                 std::size_t count, std::size_t split,
+                                                                 const sine_table::detail::UnitScales& scales,
+                                                                 double first_threshold, QuickVerdicts& quick)
+{
+    write_quick_verdicts(from_array(x), entries, count, split, scales, first_threshold, quick);
+}
+
+[[gnu::target("avx2,avx512f")]] void write_quick_verdicts_avx512_of_progression(
+    const sine_table::Progression& angles, const float* entries, std::size_t count, std::size_t split,
+    const sine_table::detail::UnitScales& scales, double first_threshold, QuickVerdicts& quick)
+{
+    write_quick_verdicts(from_progression(angles), entries, count, split, scales, first_threshold, quick);
+}
 #endif
-#undef SINE_TABLE_CHECK_QUICK_VERDICT_WRITERS
 
 constexpr QuickVerdictWriter all_writers[] = {
 #if defined(__x86_64__)

@@ -156,6 +156,16 @@ float correctly_rounded_sine(Angle angle)
     return mpfr_get_flt(sine, MPFR_RNDN);
 }
 
+// The least error that a verdict must rank: none where there are no
+// thresholds.
+double first_threshold(Thresholds thresholds)
+{
+    if (thresholds.empty()) {
+        return infinity;
+    }
+    return thresholds.front();
+}
+
 // The verdict on entry at angle from sine, its double-precision sine.
 Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
 {
@@ -263,17 +273,15 @@ const QuickVerdictWriter& chosen_quick_verdict_writer()
 void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split)
 {
-    const double first_threshold = thresholds.empty() ? infinity : thresholds.front();
     writer.write(x.data(), entries.data(), x.size(), std::min(split, x.size()), sine_table::detail::unit_scales(unit),
-                 first_threshold, quick);
+                 first_threshold(thresholds), quick);
 }
 
 void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split)
 {
-    const double first_threshold = thresholds.empty() ? infinity : thresholds.front();
     writer.write_progression(angles, entries.data(), entries.size(), std::min(split, entries.size()),
-                             sine_table::detail::unit_scales(unit), first_threshold, quick);
+                             sine_table::detail::unit_scales(unit), first_threshold(thresholds), quick);
 }
 
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
