@@ -1,7 +1,7 @@
 // The line writers alone, kept for the benchmark: formats the lines of the
-// table "sintab.bin" in the current directory as the dump makes them
-// (lines_per_call a call, into a buffer from which each write_size bytes are
-// dropped as the dump writes them), warm, PASSES times (300 unless given)
+// table "sintab.bin" in the current directory as the dump makes them, with
+// the dump's Output, whose pieces of write_size bytes are dropped rather than
+// written, warm, PASSES times (300 unless given)
 // with each line writer this CPU supports, and prints for each its name and
 // the fastest and the median pass in milliseconds. Usage: format_lines
 // [PASSES]. Not installed, not tested.
@@ -9,7 +9,7 @@
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table_dump/lines.hpp"
-#include "sine_table_dump/writes.hpp"
+#include "sine_table_dump/output.hpp"
 
 #include <algorithm>
 #include <array>
@@ -44,22 +44,17 @@ std::vector<float> read_table()
     return entries;
 }
 
-// One pass over the whole sweep, in milliseconds.
+// The bytes that the dump would write: dropped.
+void drop(const char* /*bytes*/, std::size_t /*size*/) {}
+
+// One pass over the whole sweep, through the dump's own Output, in
+// milliseconds.
 double pass(const sine_table_dump::LineWriter& writer, const std::vector<float>& entries)
 {
-    static std::array<char, sine_table_dump::buffer_size> buffer;
     const auto start = std::chrono::steady_clock::now();
-    char* end = buffer.data();
-    for (std::size_t first = 0; first < entries.size(); first += sine_table_dump::lines_per_call) {
-        const std::size_t count = std::min(sine_table_dump::lines_per_call, entries.size() - first);
-        end = writer.write(end, first, entries.data() + first, count);
-        const auto made = static_cast<std::size_t>(end - buffer.data());
-        if (made >= sine_table_dump::write_size) {
-            std::memmove(buffer.data(), buffer.data() + sine_table_dump::write_size,
-                         made - sine_table_dump::write_size);
-            end -= sine_table_dump::write_size;
-        }
-    }
+    sine_table_dump::Output out(writer.write, drop);
+    out.lines(0, entries);
+    out.flush();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -32,6 +32,7 @@
 // Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: all)
 
 #include "printf_oracle.hpp"
+#include "segment_writers.hpp"
 #include "sine_table/fixed_format.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_dump/lines.hpp"
@@ -133,7 +134,7 @@ void check_lines(Check& check, const sine_table_dump::LineWriter& writer, const 
     const sine_table_dump::detail::Segment segment{sine_table::angle_of(run, k), run.step, entries.data(),
                                                    entries.size(), window.hundreds};
     buffer.resize(entries.size() * sine_table_dump::max_line_length + sine_table_dump::slack);
-    const char* end = writer.segment_writers->by_digits[window.digits - 1](buffer.data(), segment);
+    const char* end = segment_writers_of(writer)->by_digits[window.digits - 1](buffer.data(), segment);
     std::string padding;
     for (std::size_t j = 0; j < shift; ++j) {
         padding += check.angle_texts[k + j] + "0.500000\n";
@@ -192,6 +193,7 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
     std::vector<const std::string*> value_texts;
     std::vector<float> entries;
     for (const sine_table_dump::LineWriter* writer : check.writers) {
+        const std::size_t lanes = segment_writers_of(*writer)->lanes;
         std::uint64_t call = chunk;
         auto check_piece = [&](const std::vector<float>& all, const std::vector<const std::string*>& all_texts,
                                std::size_t begin, std::size_t shifts) {
@@ -201,7 +203,7 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
             value_texts.assign(all_texts.begin() + static_cast<std::ptrdiff_t>(begin),
                                all_texts.begin() + static_cast<std::ptrdiff_t>(end));
             const Window& window = check.windows[call % check.windows.size()];
-            const std::size_t first = writer->lanes + call * 977 % (window.length - piece - writer->lanes);
+            const std::size_t first = lanes + call * 977 % (window.length - piece - lanes);
             ++call;
             const std::string expected = expected_lines(check, window.first + first, value_texts);
             for (std::size_t shift = 0; shift < shifts; ++shift) {
@@ -209,7 +211,7 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
             }
         };
         for (std::size_t begin = 0; begin < in_range.size(); begin += piece) {
-            check_piece(in_range, in_range_texts, begin, writer->lanes);
+            check_piece(in_range, in_range_texts, begin, lanes);
         }
         for (std::size_t begin = 0; begin < others.size(); begin += piece) {
             check_piece(others, other_texts, begin, 1);
@@ -340,7 +342,7 @@ int main(int argc, char** argv)
     }
     threads = std::max(threads, 1U);
     for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
-        if (writer.segment_writers != nullptr && sine_table_dump::supported(writer)) {
+        if (segment_writers_of(writer) != nullptr && sine_table_dump::supported(writer)) {
             check.writers.push_back(&writer);
         } else if (!sine_table_dump::supported(writer)) {
             // Said, so that a host without it does not pass in silence.

@@ -4,6 +4,7 @@
 
 #include "patterns.hpp"
 #include "printf_oracle.hpp"
+#include "segment_writers.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_dump/lines.hpp"
 
@@ -307,7 +308,8 @@ TEST(LineWriters, TheListAndItsNames)
     EXPECT_EQ(&sine_table_dump::fastest_line_writer(), supported_line_writers().front());
     for (const LineWriter& writer : writers) {
         EXPECT_EQ(sine_table_dump::line_writer_named(writer.name), &writer);
-        EXPECT_EQ(writer.segment_writers == nullptr, writer.lanes == 1) << writer.name;
+        // Every writer but the scalar one is a vectorised one's segments.
+        EXPECT_EQ(segment_writers_of(writer) == nullptr, writer.name == "scalar") << writer.name;
     }
     EXPECT_EQ(sine_table_dump::line_writer_named("sse"), nullptr);
 }

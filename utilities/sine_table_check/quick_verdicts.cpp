@@ -33,7 +33,7 @@ template <typename XOf>
         const double sine = sine_table::sine(x, scales);
         const ErrorBounds bounds = error_bounds(sine, entries[k]);
         const double error = (bounds.least + bounds.most) / 2;
-        const bool is_settled = bounds.certain & finite(entries[k]) & (bounds.most <= first_threshold);
+        const bool is_settled = all_of(bounds.certain, finite(entries[k]), bounds.most <= first_threshold);
         // Scaling back from ulps is exact: the ulp is a power of two.
         const double absolute_error = error * bounds.ulp;
         quick.sine[k] = sine;

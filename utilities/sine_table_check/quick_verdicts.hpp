@@ -56,6 +56,15 @@ struct ErrorBounds {
     double most;
 };
 
+// Whether every one of conditions holds, all of them evaluated: & of their
+// bits, not &&, which may branch, so that a loop over many entries runs
+// several lanes at a time.
+template <typename... Conditions>
+[[gnu::always_inline]] constexpr bool all_of(Conditions... conditions)
+{
+    return (static_cast<unsigned>(conditions) & ...) != 0;
+}
+
 // The bounds on the error of entry from sine, a double within
 // sine_relative_error of the exact sine, written without branches.
 [[gnu::always_inline]] inline ErrorBounds error_bounds(double sine, float entry)
@@ -70,10 +79,9 @@ struct ErrorBounds {
     // Rounding is monotonic: if both ends round alike, so does the sine. Its
     // binade, and with it the ulp, must be the same for both ends too.
     const auto correctly_rounded = static_cast<float>(low);
-    // (& rather than &&, here and below: no branches.)
-    const bool certain =
-        (std::bit_cast<std::uint32_t>(correctly_rounded) == std::bit_cast<std::uint32_t>(static_cast<float>(high))) &
-        (low_binade == binade(high)) & (low_binade != -1023);
+    const bool certain = all_of(std::bit_cast<std::uint32_t>(correctly_rounded) ==
+                                    std::bit_cast<std::uint32_t>(static_cast<float>(high)),
+                                low_binade == binade(high), low_binade != -1023);
 
     // The error against the ends bounds the exact error. Each difference is
     // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
@@ -85,7 +93,7 @@ struct ErrorBounds {
     const double to_high = std::fabs(value - high) * per_ulp;
     constexpr double rounding = 0x1p-52;
     const double most = std::max(to_low, to_high) * (1 + rounding);
-    const bool inside = (value >= low) & (value <= high);
+    const bool inside = all_of(value >= low, value <= high);
     const double least = sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0);
     return {correctly_rounded, certain, power_of_two(exponent), per_ulp, least, most};
 }

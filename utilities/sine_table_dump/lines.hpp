@@ -8,8 +8,7 @@
 #define SINE_TABLE_DUMP_LINES_HPP
 
 #include "sine_table/cpu.hpp"
-#include "sine_table/fixed_format.hpp"
-#include "sine_table_dump/vector_lines.hpp"
+#include "sine_table_dump/line.hpp"
 
 #include <cstddef>
 #include <span>
@@ -23,20 +22,12 @@ namespace sine_table_dump {
 // may overwrite.
 using WriteLines = char* (*)(char* out, std::size_t first, const float* entries, std::size_t count);
 
-inline constexpr std::size_t max_line_length = 4 + sine_table::max_fixed_length + 4 + sine_table::max_fixed_length + 1;
-inline constexpr std::size_t slack = 64;
-
 struct LineWriter {
     std::string_view name;
     std::string_view description;
     // The sine_table::CpuFeature bits it needs.
     unsigned needs;
     WriteLines write;
-    // A vectorised writer's own segment writers and the lines it formats at
-    // once, which the exhaustive check drives directly; none for the scalar
-    // writer, which formats one line at a time.
-    const detail::SegmentWriters* segment_writers;
-    std::size_t lanes;
 };
 
 // Every line writer of this build, fastest first. The last is the scalar

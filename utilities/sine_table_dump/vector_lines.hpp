@@ -1,18 +1,19 @@
-// Between the line writers and their vectorised halves in vector_lines.cpp,
-// whose functions alone use AVX2 and AVX-512 (by target attributes, so that
-// nothing shared with the scalar writer is ever compiled for them). It is
-// compiled on every target; its body only where the compiler targets x86-64.
+// The vectorised line writers' side: the stretch of lines a writer is given,
+// split into segments that vector code can take whole (segments.cpp), and
+// each instruction set's segment writers, one file each, all made from the
+// one kernel of vector_kernel.hpp. Which sets a build has is decided here,
+// one gate for each, from the compiler's target alone.
 #ifndef SINE_TABLE_DUMP_VECTOR_LINES_HPP
 #define SINE_TABLE_DUMP_VECTOR_LINES_HPP
 
 #include <cstddef>
 
-// Whether this build has the vectorised line writers: the one test of the
-// target that the code makes, whatever the build system calls the processor.
 #if defined(__x86_64__)
-#define SINE_TABLE_DUMP_VECTOR_LINES 1
+#define SINE_TABLE_DUMP_AVX2_LINES 1
+#define SINE_TABLE_DUMP_AVX512_LINES 1
 #else
-#define SINE_TABLE_DUMP_VECTOR_LINES 0
+#define SINE_TABLE_DUMP_AVX2_LINES 0
+#define SINE_TABLE_DUMP_AVX512_LINES 0
 #endif
 
 namespace sine_table_dump::detail {
@@ -30,23 +31,39 @@ struct Segment {
 };
 
 // Writes a segment's lines several at a time where their entries are in the
-// vectorised range (see vector_lines.cpp), the others one at a time with
-// write_line. Takes the same room as WriteLines.
+// vectorised range (see vector_kernel.hpp), the others one at a time with
+// format_line. Takes the same room as WriteLines.
 using WriteSegment = char* (*)(char* out, const Segment& segment);
 
-// The segment writers of a vectorised line writer for angles with 1, 2 and
-// 3 integer digits.
+// A vectorised line writer's segment writers, for angles with 1, 2 and 3
+// integer digits, and the lines it formats at once.
 struct SegmentWriters {
     WriteSegment by_digits[3];
+    std::size_t lanes;
 };
 
-#if SINE_TABLE_DUMP_VECTOR_LINES
-extern const SegmentWriters avx2_writers;
-extern const SegmentWriters avx512_writers;
+#if SINE_TABLE_DUMP_AVX2_LINES
+extern const SegmentWriters avx2_writers; // vector_lines_avx2.cpp
+#endif
+#if SINE_TABLE_DUMP_AVX512_LINES
+extern const SegmentWriters avx512_writers; // vector_lines_avx512.cpp
 #endif
 
-// One line, by the scalar formatter.
-char* write_line(char* out, float angle, float entry);
+// Writes at out the lines of entries[0] to entries[count - 1], the entries of
+// angles first to first + count - 1 of the sweep, with the writers, one
+// segment at a time; as WriteLines does.
+char* write_lines_by_segments(const SegmentWriters& writers, char* out, std::size_t first, const float* entries,
+                              std::size_t count);
+
+// A line writer from a set's segment writers.
+template <const SegmentWriters& writers>
+char* write_lines_with(char* out, std::size_t first, const float* entries, std::size_t count)
+{
+    return write_lines_by_segments(writers, out, first, entries, count);
+}
+
+// Lines first to first + count - 1 of a segment, one at a time.
+char* write_lines_one_by_one(char* out, const Segment& segment, std::size_t first, std::size_t count);
 
 } // namespace sine_table_dump::detail
 
