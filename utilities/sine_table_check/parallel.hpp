@@ -1,5 +1,5 @@
-// The checker's work on a few threads: the table in stretches, each thread
-// taking the next when it is free.
+// The checker's work on as many threads as it is worth: the table in
+// stretches, each thread taking the next when it is free.
 #ifndef SINE_TABLE_CHECK_PARALLEL_HPP
 #define SINE_TABLE_CHECK_PARALLEL_HPP
 
@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -19,15 +21,6 @@
 
 namespace sine_table_check {
 
-// Runs work(first, end) on a few threads for consecutive stretches of count
-// entries, and returns their results in entry order. Measuring is all the
-// checker's time, and its stretches are independent. Each thread takes the
-// next stretch whenever it is free, since starting a thread can take as long
-// as measuring ten thousand entries: the threads started first do more, and
-// no thread is started once every stretch is taken. A thread that cannot be
-// started is no error: the threads there are take its stretches, the calling
-// thread at least. Memory that a thread cannot have ends the work of all,
-// and is then reported from the calling thread.
 // The CPUs this process may run on: fewer than the machine has under
 // taskset or a container's limit, where more threads would only take turns.
 inline unsigned usable_cpus()
@@ -41,38 +34,60 @@ inline unsigned usable_cpus()
     return std::thread::hardware_concurrency();
 }
 
+// Runs work(first, end) for consecutive stretches of count entries, on as
+// many threads as the work is worth, and returns their results in entry
+// order. The stretches are independent, and each thread takes the next
+// whenever it is free. The calling thread takes the first two alone, and
+// times the second (the first warms the caches, and takes a few times
+// longer): a thread is started for each worth_a_thread of the work left at
+// that pace, up to one for each CPU (and most_threads), since starting a thread
+// and ending it cost the kernel some tenths of a millisecond, as much as
+// measuring a good table's every entry takes a few threads. A thread that
+// cannot be started is no error: the threads there are take its stretches,
+// the calling thread at least. Memory that a thread cannot have ends the
+// work of all, and is then reported from the calling thread.
 template <typename Work>
 auto in_parallel(std::size_t count, Work work, std::size_t stretch = 4096)
     -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
     constexpr unsigned most_threads = 8;
+    constexpr auto worth_a_thread = std::chrono::microseconds(2000);
     const std::size_t stretches = std::max<std::size_t>(1, (count + stretch - 1) / stretch);
     const unsigned threads = std::clamp<unsigned>(std::min<std::size_t>(usable_cpus(), stretches), 1, most_threads);
     std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(stretches);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> out_of_memory{false};
-    auto take_stretches = [&] {
+    auto take_stretches = [&](bool one) {
         try {
             for (std::size_t s = next++; s < stretches && !out_of_memory; s = next++) {
                 results[s] = work(s * stretch, std::min(count, (s + 1) * stretch));
+                if (one) {
+                    break;
+                }
             }
         } catch (const std::bad_alloc&) {
             out_of_memory = true;
         }
     };
+    // The first stretch warms the caches, the second is timed.
+    take_stretches(true);
+    const auto started = std::chrono::steady_clock::now();
+    take_stretches(true);
+    const auto rest = (std::chrono::steady_clock::now() - started) * (stretches > 2 ? stretches - 2 : 0);
+    const auto worth = static_cast<unsigned>(std::min<std::int64_t>(rest / worth_a_thread, most_threads));
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (unsigned t = 1; t < threads && next < stretches; ++t) {
+    for (unsigned t = 1; t < threads && t <= worth && next < stretches; ++t) {
         try {
             pool.emplace_back([&] {
-                take_stretches();
+                take_stretches(false);
                 sine_table_check::free_thread_caches();
             });
         } catch (const std::system_error&) {
             break;
         }
     }
-    take_stretches();
+    take_stretches(false);
     for (auto& thread : pool) {
         thread.join();
     }
