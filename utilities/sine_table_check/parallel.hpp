@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -51,7 +50,7 @@ auto in_parallel(std::size_t count, Work work, std::size_t stretch = 4096)
     -> std::vector<decltype(work(std::size_t{}, std::size_t{}))>
 {
     constexpr unsigned most_threads = 8;
-    constexpr auto worth_a_thread = std::chrono::microseconds(2000);
+    constexpr double worth_a_thread_us = 2000;
     const std::size_t stretches = std::max<std::size_t>(1, (count + stretch - 1) / stretch);
     const unsigned threads = std::clamp<unsigned>(std::min<std::size_t>(usable_cpus(), stretches), 1, most_threads);
     std::vector<decltype(work(std::size_t{}, std::size_t{}))> results(stretches);
@@ -73,8 +72,9 @@ auto in_parallel(std::size_t count, Work work, std::size_t stretch = 4096)
     take_stretches(true);
     const auto started = std::chrono::steady_clock::now();
     take_stretches(true);
-    const auto rest = (std::chrono::steady_clock::now() - started) * (stretches > 2 ? stretches - 2 : 0);
-    const auto worth = static_cast<unsigned>(std::min<std::int64_t>(rest / worth_a_thread, most_threads));
+    const std::chrono::duration<double, std::micro> second = std::chrono::steady_clock::now() - started;
+    const double rest = second.count() * static_cast<double>(stretches > 2 ? stretches - 2 : 0);
+    const auto worth = static_cast<unsigned>(std::min(rest / worth_a_thread_us, static_cast<double>(most_threads)));
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned t = 1; t < threads && t <= worth && next < stretches; ++t) {
