@@ -167,33 +167,43 @@ Plot::Plot(double tolerance, std::string tolerance_text)
     : tolerance_(tolerance), tolerance_text_(std::move(tolerance_text))
 {}
 
-void Plot::add_settled(std::size_t first, std::span<const Angle> angles, const QuickVerdicts& quick, std::size_t split)
+void Plot::add_settled(std::size_t first, std::span<const double> x, unsigned long unit, const QuickVerdicts& quick,
+                       std::size_t split)
 {
     // Only a larger error moves a bin's largest: these entries come after
     // those counted in it.
     auto count_largest = [&](std::size_t from, std::size_t end, double most) {
-        Bin& bin = bin_of(angles[from]);
+        Bin& bin = bin_of({x[from], unit});
         if (!bin.filled || most > bin.max_error) {
             bin.count(first + from + first_of(std::span(quick.error).subspan(from), most, end - from), most);
         }
     };
     count_largest(0, split, quick.most_error_before_split);
-    if (split < angles.size()) {
-        count_largest(split, angles.size(), quick.most_error_from_split);
+    if (split < x.size()) {
+        count_largest(split, x.size(), quick.most_error_from_split);
     }
 }
 
-std::size_t Plot::in_one_bin(std::span<const Angle> angles)
+std::size_t Plot::in_one_bin(const sine_table::Progression& angles, unsigned long unit, std::size_t count)
 {
     // The angles increase, 0.001 degrees apart or less: a chunk of them
-    // spans one bin, or two.
-    const std::size_t b = bin_index(angles[0]);
-    if (bin_index(angles.back()) == b) {
-        return angles.size();
+    // spans one bin, or two. The first of the second, by bisection.
+    auto bin_at = [&](std::size_t j) { return bin_index({angles.x(static_cast<int>(j)), unit}); };
+    const std::size_t b = bin_at(0);
+    std::size_t low = 1;
+    std::size_t high = count;
+    if (bin_at(count - 1) == b) {
+        return count;
     }
-    return static_cast<std::size_t>(
-        std::partition_point(angles.begin(), angles.end(), [&](Angle angle) { return bin_index(angle) == b; }) -
-        angles.begin());
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (bin_at(middle) == b) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 Plot::Bin& Plot::grow_to(std::size_t b)

@@ -83,29 +83,20 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
             for (std::size_t k = 0; k < count; ++k) {
                 entries[k] = table.entry(start + k);
             }
-            // The angles whole only for the plot and for entries that are
-            // not settled; the settled ones of a good table need none.
-            auto fill_angles = [&] {
-                for (std::size_t k = 0; k < count; ++k) {
-                    angles[k] = {progression.x(static_cast<int>(k)), unit};
-                }
-            };
-            if (part.plot) {
-                fill_angles();
-            }
             // Where the chunk's second bin of the plot starts, if it has
             // one: the measuring then finds each bin's largest error.
-            const std::size_t split = part.plot ? Plot::in_one_bin({angles.data(), count}) : count;
+            const std::size_t split = part.plot ? Plot::in_one_bin(progression, unit, count) : count;
             measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, split);
             if (settled_within && quick.settled_count == count) {
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.plot) {
-                    part.plot->add_settled(start, {angles.data(), count}, quick, split);
+                    part.plot->add_settled(start, {quick.x.data(), count}, unit, quick, split);
                 }
                 continue;
             }
-            if (!part.plot) {
-                fill_angles();
+            // The angles whole only for entries that are not all settled.
+            for (std::size_t k = 0; k < count; ++k) {
+                angles[k] = {quick.x[k], unit};
             }
             for (std::size_t k = 0; k < count; ++k) {
                 const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());

@@ -40,20 +40,24 @@ namespace sine_table_check {
 
 // Appends value as printf's "%.*f" prints it, with decimals decimals: the
 // same digits, from std::to_chars, which takes a tenth of the time, or for
-// two decimals of a multiple of 1/4 (the plot's bars stand at such), from
-// its integer quarters, exactly.
+// two decimals of a moderate value (the plot's coordinates) from integers.
+// There |value| * 100 < 2^27 is rounded, once, by at most 2^-26: unless the
+// exact product lies within 10^-6 of a half, its nearest integer is that of
+// the rounded one, and the hundredths printf gives.
 inline void append_fixed(std::string& out, double value, int decimals)
 {
-    const double quarters = value * 4;
-    if (decimals == 2 && quarters == static_cast<double>(static_cast<long long>(quarters)) && quarters < 0x1p50 &&
-        quarters > -0x1p50) {
-        const auto magnitude = static_cast<unsigned long long>(quarters < 0 ? -quarters : quarters);
+    const double hundredths = value * 100;
+    const double nearest = std::nearbyint(hundredths);
+    if (decimals == 2 && std::fabs(value) < 0x1p20 && std::fabs(std::fabs(hundredths - nearest) - 0.5) > 1e-6) {
+        const auto magnitude = static_cast<unsigned long long>(std::fabs(nearest));
         if (std::signbit(value)) {
             out += '-';
         }
-        out += std::to_string(magnitude / 4);
-        constexpr const char* hundredths[] = {".00", ".25", ".50", ".75"};
-        out += hundredths[magnitude % 4];
+        out += std::to_string(magnitude / 100);
+        const auto rest = static_cast<char>(magnitude % 100);
+        out += '.';
+        out += static_cast<char>('0' + rest / 10);
+        out += static_cast<char>('0' + rest % 10);
         return;
     }
     // The longest: a sign, 309 integer digits, a point and the decimals.
