@@ -1,15 +1,13 @@
 // The angles that a table's entries are for: those of the dump's sweep, or
 // the nominal angles k * 0.001 degrees that the sweep drifts away from and
-// that a maker often means instead; and the walk over either, an angle at a
-// time.
+// that a maker often means instead; and any stretch of either as an exact
+// progression.
 #ifndef SINE_TABLE_ANGLES_HPP
 #define SINE_TABLE_ANGLES_HPP
 
 #include "sine_table/sweep.hpp"
 
-#include <algorithm>
 #include <cstddef>
-#include <span>
 
 namespace sine_table {
 
@@ -58,15 +56,6 @@ constexpr double degrees_of(Angle angle)
     return angle.x * 360 / static_cast<double>(angle.unit);
 }
 
-// The angle after angle in its set: the sweep's advance, or a millidegree.
-constexpr Angle next_angle(Angle angle)
-{
-    if (angle.unit == degrees_per_turn) {
-        return {advance(static_cast<float>(angle.x)), angle.unit};
-    }
-    return {angle.x + 1, angle.unit};
-}
-
 // The unit of the set's angles.
 constexpr unsigned long unit_of(AngleSet angles)
 {
@@ -100,35 +89,6 @@ constexpr Progression progression_at(AngleSet angles, std::size_t first)
     }
     const Run& run = run_of(first);
     return {run.angle, run.step, static_cast<int>(first - run.first), run.first + run.length - first};
-}
-
-// The values x of angles first to first + out.size() - 1 of the set (all
-// below angle_count(angles)), into out: each from its progression, not from
-// the one before, so that no chain of dependent advances holds them up.
-constexpr void fill_angles(AngleSet angles, std::size_t first, std::span<double> out)
-{
-    for (std::size_t k = 0; k < out.size();) {
-        const Progression progression = progression_at(angles, first + k);
-        const std::size_t end = std::min(out.size(), k + progression.count);
-        for (int j = 0; k < end; ++k, ++j) {
-            out[k] = progression.x(j);
-        }
-    }
-}
-
-// Calls visit(k, angle) for angles first to end - 1 of the set in order,
-// each from the one before: no angle of the sweep is computed afresh but
-// the first.
-template <typename Visit>
-constexpr void for_each_angle(AngleSet angles, std::size_t first, std::size_t end, Visit&& visit)
-{
-    if (first >= end) {
-        return;
-    }
-    Angle angle = angle_of(angles, first);
-    for (std::size_t k = first; k < end; ++k, angle = next_angle(angle)) {
-        visit(k, angle);
-    }
 }
 
 } // namespace sine_table

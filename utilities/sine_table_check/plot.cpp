@@ -190,11 +190,11 @@ std::size_t Plot::in_one_bin(const sine_table::Progression& angles, unsigned lon
     // spans one bin, or two. The first of the second, by bisection.
     auto bin_at = [&](std::size_t j) { return bin_index({angles.x(static_cast<int>(j)), unit}); };
     const std::size_t b = bin_at(0);
-    std::size_t low = 1;
-    std::size_t high = count;
     if (bin_at(count - 1) == b) {
         return count;
     }
+    std::size_t low = 1;
+    std::size_t high = count;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (bin_at(middle) == b) {

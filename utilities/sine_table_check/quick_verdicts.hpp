@@ -8,6 +8,7 @@
 #define SINE_TABLE_CHECK_QUICK_VERDICTS_HPP
 
 #include "sine_table/sine.hpp"
+#include "sine_table/table.hpp"
 
 #include <algorithm>
 #include <array>
@@ -79,8 +80,7 @@ template <typename... Conditions>
     // Rounding is monotonic: if both ends round alike, so does the sine. Its
     // binade, and with it the ulp, must be the same for both ends too.
     const auto correctly_rounded = static_cast<float>(low);
-    const bool certain = all_of(std::bit_cast<std::uint32_t>(correctly_rounded) ==
-                                    std::bit_cast<std::uint32_t>(static_cast<float>(high)),
+    const bool certain = all_of(sine_table::same_bits(correctly_rounded, static_cast<float>(high)),
                                 low_binade == binade(high), low_binade != -1023);
 
     // The error against the ends bounds the exact error. Each difference is

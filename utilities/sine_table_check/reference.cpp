@@ -179,7 +179,7 @@ Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
     // Scaling back from ulps is exact: the ulp is a power of two.
     const double error = (bounds.least + bounds.most) / 2;
     const double absolute_error = error * bounds.ulp;
-    if (thresholds.empty() || bounds.most <= thresholds.front()) {
+    if (bounds.most <= first_threshold(thresholds)) {
         return {bounds.correctly_rounded, error, 0, absolute_error};
     }
     const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds.least);

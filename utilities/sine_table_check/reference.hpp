@@ -9,9 +9,9 @@
 // any precision: at 24 bits the correctly rounded binary32, with more bits
 // the error. It takes about 1.4 µs a sine, so measure() tries the double of
 // sine_table::sine() first, which is within 2^-48 of its size, a few entries
-// at a time (quick_verdicts.hpp): that settles almost every verdict. Where it does not (the sine within that of a
-// rounding boundary or a power of two, the error within it of a threshold,
-// the sine exactly 0), MPFR decides.
+// at a time (quick_verdicts.hpp): that settles almost every verdict. Where it
+// does not (the sine within that of a rounding boundary or a power of two,
+// the error within it of a threshold, the sine exactly 0), MPFR decides.
 #ifndef SINE_TABLE_CHECK_REFERENCE_HPP
 #define SINE_TABLE_CHECK_REFERENCE_HPP
 

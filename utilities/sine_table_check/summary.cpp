@@ -71,7 +71,6 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
         // On the stack, since a stretch's worth on the heap goes back to the
         // system when freed, and mapping it again for each stretch costs
         // more than measuring the stretch.
-        std::array<Angle, quick_chunk> angles;
         std::array<float, quick_chunk> entries;
         QuickVerdicts quick;
         const unsigned long unit = sine_table::unit_of(options.angles);
@@ -94,19 +93,16 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
                 }
                 continue;
             }
-            // The angles whole only for entries that are not all settled.
             for (std::size_t k = 0; k < count; ++k) {
-                angles[k] = {quick.x[k], unit};
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                const Verdict verdict = verdict_of(quick, k, angles[k], entries[k], classes.thresholds());
-                const bool beyond = part.summary.count(classes, start + k, angles[k], entries[k], verdict);
+                const Angle angle{quick.x[k], unit};
+                const Verdict verdict = verdict_of(quick, k, angle, entries[k], classes.thresholds());
+                const bool beyond = part.summary.count(classes, start + k, angle, entries[k], verdict);
                 if (beyond && options.list) {
-                    const Named named{start + k, angles[k], entries[k], verdict, true};
+                    const Named named{start + k, angle, entries[k], verdict, true};
                     part.list += options.json ? json_listed(options, named) : list_line(options, named);
                 }
                 if (part.plot) {
-                    part.plot->add(start + k, angles[k], verdict.error, beyond);
+                    part.plot->add(start + k, angle, verdict.error, beyond);
                 }
             }
         }

@@ -14,13 +14,10 @@
 #include "sine_table_dump/lines.hpp"
 #include "sine_table_dump/output.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 
 namespace {

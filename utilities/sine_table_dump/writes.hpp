@@ -5,7 +5,7 @@
 #ifndef SINE_TABLE_DUMP_WRITES_HPP
 #define SINE_TABLE_DUMP_WRITES_HPP
 
-#include "sine_table_dump/lines.hpp"
+#include "sine_table_dump/line.hpp"
 
 #include <cstddef>
 
