@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace sine_table_check {
 
@@ -39,6 +40,7 @@ template <typename XOf>
         quick.sine[k] = sine;
         quick.correctly_rounded[k] = bounds.correctly_rounded;
         quick.error[k] = sine_table::detail::select(is_settled, unsettled, error);
+        quick.rank[k] = is_settled ? 0 : QuickVerdicts::unranked;
         quick.absolute_error[k] = absolute_error;
         settled += static_cast<std::uint64_t>(is_settled);
         // A settled verdict's correctly rounded sine is finite and not 0, so
@@ -54,6 +56,7 @@ template <typename XOf>
         most_absolute_error = std::max(most_absolute_error, absolute_bits);
     }
     quick.settled_count = settled;
+    quick.ranked_count = settled;
     quick.correctly_rounded_count = correctly_rounded;
     auto as_error = [](std::int64_t bits) { return bits < 0 ? -1.0 : std::bit_cast<double>(bits); };
     quick.most_error = as_error(most_error);
@@ -70,6 +73,52 @@ template <typename XOf>
     quick.most_error_before_split = largest(0, split);
     quick.most_error_from_split = largest(split, count);
     quick.most_absolute_error = most_absolute_error < 0 ? -1 : std::bit_cast<double>(most_absolute_error);
+}
+
+[[gnu::always_inline]] inline void rank_quick_verdicts(const float* entries, std::size_t count,
+                                                       const RankThresholds& thresholds, std::size_t threshold_count,
+                                                       QuickVerdicts& quick)
+{
+    constexpr double unranked_error = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::uint64_t ranked = 0;
+    // A copy, which the stores into quick cannot change.
+    const RankThresholds ranked_against = thresholds;
+    for (std::size_t k = 0; k < count; ++k) {
+        const ErrorBounds bounds = error_bounds(quick.sine[k], entries[k]);
+        // As many thresholds below the error as below its least bound, and
+        // none between its bounds.
+        std::uint64_t below = 0;
+        std::uint64_t between = 0;
+        for (const double threshold : ranked_against) {
+            below += static_cast<std::uint64_t>(threshold < bounds.least);
+            between += static_cast<std::uint64_t>(all_of(bounds.least <= threshold, threshold < bounds.most));
+        }
+        const bool is_finite = finite(entries[k]);
+        const bool is_ranked =
+            all_of(bounds.certain, static_cast<unsigned>(!is_finite) | static_cast<unsigned>(between == 0));
+        const double finite_error = (bounds.least + bounds.most) / 2;
+        const double error = sine_table::detail::select(is_finite, infinity, finite_error);
+        quick.error[k] = sine_table::detail::select(is_ranked, unranked_error, error);
+        quick.absolute_error[k] = sine_table::detail::select(is_finite, infinity, finite_error * bounds.ulp);
+        // Masks, not ?:, which has the compiler compare the thresholds only
+        // where ranked, in a branch. unranked is every bit set.
+        static_assert(QuickVerdicts::unranked == ~std::uint64_t{0});
+        const std::uint64_t finite_mask = 0 - static_cast<std::uint64_t>(is_finite);
+        const std::uint64_t rank = (below & finite_mask) | (threshold_count & ~finite_mask);
+        quick.rank[k] = rank | (0 - static_cast<std::uint64_t>(!is_ranked));
+        ranked += static_cast<std::uint64_t>(is_ranked);
+    }
+    quick.ranked_count = ranked;
+}
+
+[[gnu::always_inline]] inline void write_sines(const double* x, std::size_t count, double add,
+                                               const sine_table::detail::UnitScales& scales, double scale,
+                                               double* sines)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        sines[k] = scale * sine_table::sine(x[k] + add, scales);
+    }
 }
 
 // Where the loop takes its angles from.
@@ -99,7 +148,46 @@ void write_quick_verdicts_scalar_of_progression(const sine_table::Progression& a
     write_quick_verdicts(from_progression(angles), entries, count, split, scales, first_threshold, quick);
 }
 
+void rank_quick_verdicts_scalar(const float* entries, std::size_t count, const RankThresholds& thresholds,
+                                std::size_t threshold_count, QuickVerdicts& quick)
+{
+    rank_quick_verdicts(entries, count, thresholds, threshold_count, quick);
+}
+
+void write_sines_scalar(const double* x, std::size_t count, double add, const sine_table::detail::UnitScales& scales,
+                        double scale, double* sines)
+{
+    write_sines(x, count, add, scales, scale, sines);
+}
+
 #if defined(__x86_64__)
+[[gnu::target("avx2")]] void rank_quick_verdicts_avx2(const float* entries, std::size_t count,
+                                                      const RankThresholds& thresholds, std::size_t threshold_count,
+                                                      QuickVerdicts& quick)
+{
+    rank_quick_verdicts(entries, count, thresholds, threshold_count, quick);
+}
+
+[[gnu::target("avx2,avx512f")]] void rank_quick_verdicts_avx512(const float* entries, std::size_t count,
+                                                                const RankThresholds& thresholds,
+                                                                std::size_t threshold_count, QuickVerdicts& quick)
+{
+    rank_quick_verdicts(entries, count, thresholds, threshold_count, quick);
+}
+
+[[gnu::target("avx2")]] void write_sines_avx2(const double* x, std::size_t count, double add,
+                                              const sine_table::detail::UnitScales& scales, double scale, double* sines)
+{
+    write_sines(x, count, add, scales, scale, sines);
+}
+
+[[gnu::target("avx2,avx512f")]] void write_sines_avx512(const double* x, std::size_t count, double add,
+                                                        const sine_table::detail::UnitScales& scales, double scale,
+                                                        double* sines)
+{
+    write_sines(x, count, add, scales, scale, sines);
+}
+
 [[gnu::target("avx2")]] void write_quick_verdicts_avx2(const double* x, const float* entries, std::size_t count,
                                                        std::size_t split, const sine_table::detail::UnitScales& scales,
                                                        double first_threshold, QuickVerdicts& quick)
@@ -135,10 +223,12 @@ void write_quick_verdicts_scalar_of_progression(const sine_table::Progression& a
 constexpr QuickVerdictWriter all_writers[] = {
 #if defined(__x86_64__)
     {"avx512", sine_table::avx2 | sine_table::avx512f, write_quick_verdicts_avx512,
-     write_quick_verdicts_avx512_of_progression},
-    {"avx2", sine_table::avx2, write_quick_verdicts_avx2, write_quick_verdicts_avx2_of_progression},
+     write_quick_verdicts_avx512_of_progression, rank_quick_verdicts_avx512, write_sines_avx512},
+    {"avx2", sine_table::avx2, write_quick_verdicts_avx2, write_quick_verdicts_avx2_of_progression,
+     rank_quick_verdicts_avx2, write_sines_avx2},
 #endif
-    {"scalar", 0, write_quick_verdicts_scalar, write_quick_verdicts_scalar_of_progression},
+    {"scalar", 0, write_quick_verdicts_scalar, write_quick_verdicts_scalar_of_progression, rank_quick_verdicts_scalar,
+     write_sines_scalar},
 };
 
 } // namespace

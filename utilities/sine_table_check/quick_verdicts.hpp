@@ -117,12 +117,18 @@ struct QuickVerdicts {
     // error.
     std::array<double, quick_chunk> error;
     std::array<double, quick_chunk> absolute_error;
+    // How many of the thresholds the error exceeds: 0 where settled, and
+    // unranked where the bounds do not say, or the entries were not ranked.
+    static constexpr std::uint64_t unranked = ~std::uint64_t{0};
+    std::array<std::uint64_t, quick_chunk> rank;
     // Of the chunk: how many verdicts are settled, how many of those
     // entries are correctly rounded, and the largest settled error and
     // absolute error (-1 if none is settled); and, where every verdict is
     // settled, the largest error of the entries before split and of those
     // from it on.
     std::size_t settled_count;
+    // How many are ranked, settled ones among them.
+    std::size_t ranked_count;
     std::size_t correctly_rounded_count;
     double most_error;
     double most_absolute_error;
@@ -133,7 +139,14 @@ struct QuickVerdicts {
     // the first threshold, and known to within 2^-52 of itself.
     [[nodiscard]] bool settled(std::size_t k) const
     {
-        return !std::isnan(error[k]);
+        return rank[k] == 0;
+    }
+
+    // Whether it is ranked: known to within 2^-52 of itself, with no
+    // threshold in between.
+    [[nodiscard]] bool ranked(std::size_t k) const
+    {
+        return rank[k] != unranked;
     }
 };
 
@@ -163,12 +176,34 @@ using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& 
                                                  const sine_table::detail::UnitScales& scales, double first_threshold,
                                                  QuickVerdicts& quick);
 
+// The thresholds that entries beyond the first are ranked against, padded
+// with infinities, which no finite error reaches: as many as the verdicts'
+// thresholds (at most most_thresholds of them), so that the loop that ranks
+// runs a few lanes at a time.
+inline constexpr std::size_t most_thresholds = 16;
+using RankThresholds = std::array<double, most_thresholds>;
+
+// Ranks the entries[k], k < count, of quick that it did not settle, where
+// their bounds leave no threshold of the first threshold_count in between:
+// their error and rank, from quick.sine. An entry that is not finite has an
+// infinite error, beyond every threshold.
+using RankQuickVerdicts = void (*)(const float* entries, std::size_t count, const RankThresholds& thresholds,
+                                   std::size_t threshold_count, QuickVerdicts& quick);
+
+// The double sines themselves, times scale, of the angles x[k] + add / unit
+// of a turn, k < count: sines[k] = scale * sine_table::sine(x[k] + add,
+// scales), bit for bit.
+using WriteSines = void (*)(const double* x, std::size_t count, double add,
+                            const sine_table::detail::UnitScales& scales, double scale, double* sines);
+
 struct QuickVerdictWriter {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
     unsigned needs;
     WriteQuickVerdicts write;
     WriteQuickVerdictsOfProgression write_progression;
+    RankQuickVerdicts rank;
+    WriteSines sines;
 };
 
 // Every writer of this build, fastest first; the last needs nothing.

@@ -285,17 +285,90 @@ struct Sample {
     }
 };
 
-enum class Judgement { not_finite, close, far };
+// At most this many entries are judged at once: enough for the sines'
+// lanes, few enough that a wrong slip is given up after little work.
+constexpr std::size_t batch_size = 64;
 
-// What entry k of the table is under the slip: the one judgement that both
-// the sample and the whole table's count are made of.
-Judgement judge(const Slip& slip, const TableBytes& bytes, std::size_t k)
+// Entries k[j] of the table, j < count, and the angles x[j] / unit of a turn
+// that the slip says they are for.
+struct Batch {
+    std::array<std::size_t, batch_size> k;
+    std::array<double, batch_size> x;
+    std::size_t count = 0;
+};
+
+// The sampled entries from sample[first] on, as many as a batch holds.
+Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first)
 {
-    const double value = read_entry(bytes, slip.reading, k);
-    if (!std::isfinite(value)) {
-        return Judgement::not_finite;
+    Batch batch;
+    batch.count = std::min(batch_size, sample.size() - first);
+    for (std::size_t j = 0; j < batch.count; ++j) {
+        batch.k[j] = sample[first + j];
+        batch.x[j] = angle_for(slip, batch.k[j]).x;
     }
-    return close(value, expected(slip, angle_for(slip, k)), slip) ? Judgement::close : Judgement::far;
+    return batch;
+}
+
+// The entries from k on, below end, as many as a batch holds whose angles
+// are one progression.
+Batch batch_of(const Slip& slip, std::size_t k, std::size_t end)
+{
+    const sine_table::Progression angles =
+        sine_table::progression_at(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
+    Batch batch;
+    batch.count = std::min({batch_size, end - k, angles.count});
+    for (std::size_t j = 0; j < batch.count; ++j) {
+        batch.k[j] = k + j;
+        batch.x[j] = angles.x(static_cast<int>(j));
+    }
+    return batch;
+}
+
+// What the slip says the batch's entries hold, into values: for the
+// functions of the angle in degrees, the sines of the quick verdicts, a few
+// lanes at a time.
+void expected(const Slip& slip, const Batch& batch, std::span<double, batch_size> values)
+{
+    const unsigned long unit = sine_table::unit_of(slip.angles);
+    const bool in_degrees =
+        slip.angle_factor == 1 && slip.angle_offset == 0 && function_slip(slip.function).radians_per_unit == 0;
+    if (!in_degrees) {
+        for (std::size_t j = 0; j < batch.count; ++j) {
+            values[j] = expected(slip, {batch.x[j], unit});
+        }
+        return;
+    }
+    const double quarter = slip.function == Function::cosine ? static_cast<double>(unit) / 4 : 0;
+    chosen_quick_verdict_writer().sines(batch.x.data(), batch.count, quarter, sine_table::detail::unit_scales(unit),
+                                        slip.scale, values.data());
+}
+
+// How many of a batch's entries are finite, and how many of those close to
+// what the slip says they hold.
+struct Tally {
+    std::size_t finite = 0;
+    std::size_t close = 0;
+};
+
+// The judgement of a batch of entries under the slip: the one that both the
+// sample and the whole table's count are made of.
+Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
+{
+    std::array<double, batch_size> values;
+    with_reading(slip.reading, [&](auto read) {
+        for (std::size_t j = 0; j < batch.count; ++j) {
+            values[j] = read(bytes, batch.k[j]);
+        }
+    });
+    std::array<double, batch_size> targets;
+    expected(slip, batch, targets);
+    Tally tally;
+    for (std::size_t j = 0; j < batch.count; ++j) {
+        const bool finite = std::isfinite(values[j]);
+        tally.finite += finite ? 1 : 0;
+        tally.close += finite && close(values[j], targets[j], slip) ? 1 : 0;
+    }
+    return tally;
 }
 
 // Whether the slip explains the sample of the table. A wrong slip is given
@@ -307,33 +380,33 @@ bool explains(const Slip& slip, const TableBytes& bytes)
         return false;
     }
     const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
-    std::size_t finite = 0;
-    std::size_t misses = 0;
-    for (std::size_t j = 0; j < sample.size(); ++j) {
-        const Judgement judgement = judge(slip, bytes, sample[j]);
-        if (judgement == Judgement::not_finite) {
-            continue;
-        }
-        ++finite;
-        if (judgement == Judgement::far && ++misses > most_misses) {
+    Tally tally;
+    for (std::size_t first = 0; first < sample.size(); first += batch_size) {
+        const Tally batch = judge(slip, bytes, batch_of(slip, sample, first));
+        tally.finite += batch.finite;
+        tally.close += batch.close;
+        if (tally.finite - tally.close > most_misses) {
             return false;
         }
     }
-    return finite >= fewest_judged &&
-           static_cast<double>(finite) >= enough_finite * static_cast<double>(sample.size()) &&
-           static_cast<double>(finite - misses) >= nearly_all * static_cast<double>(finite);
+    return tally.finite >= fewest_judged &&
+           static_cast<double>(tally.finite) >= enough_finite * static_cast<double>(sample.size()) &&
+           static_cast<double>(tally.close) >= nearly_all * static_cast<double>(tally.finite);
 }
 
 using Count = Note::Count;
 
-// On the whole table, the same judgement as on the sample, entry by entry.
+// On the whole table, the same judgement as on the sample, a batch at a
+// time.
 Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
 {
     const Span span = entries_of(slip, bytes);
     const std::vector<std::size_t> parts = in_parallel(span.end - span.first, [&](std::size_t first, std::size_t end) {
         std::size_t count = 0;
-        for (std::size_t k = span.first + first; k < span.first + end; ++k) {
-            count += judge(slip, bytes, k) == Judgement::close ? 1 : 0;
+        for (std::size_t k = span.first + first, batch = 0; k < span.first + end; k += batch) {
+            const Batch entries = batch_of(slip, k, span.first + end);
+            batch = entries.count;
+            count += judge(slip, bytes, entries).close;
         }
         return count;
     });

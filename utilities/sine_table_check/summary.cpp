@@ -43,6 +43,42 @@ void Summary::add(const Summary& next)
     }
 }
 
+void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::span<const double> x,
+                           unsigned long unit, std::span<const float> entries, const QuickVerdicts& quick,
+                           std::size_t count)
+{
+    std::size_t beyond_here = 0;
+    std::size_t first_here = count;
+    double most_error = -1;
+    double most_absolute_error = -1;
+    for (std::size_t c = 0; c < count; ++c) {
+        correctly_rounded += sine_table::same_bits(entries[c], quick.correctly_rounded[c]) ? 1 : 0;
+        ++rows[std::isinf(quick.error[c]) ? not_finite_row : classes.row_of_rank(quick.rank[c])];
+        const bool is_beyond = classes.beyond_rank(quick.rank[c]);
+        beyond_here += is_beyond ? 1 : 0;
+        first_here = is_beyond && first_here == count ? c : first_here;
+        most_error = std::max(most_error, quick.error[c]);
+        most_absolute_error = std::max(most_absolute_error, quick.absolute_error[c]);
+    }
+    beyond += beyond_here;
+    auto named = [&](std::size_t c) {
+        const Angle angle{x[c], unit};
+        const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank[c], quick.absolute_error[c]};
+        return Named{start + c, angle, entries[c], verdict, classes.beyond_rank(quick.rank[c])};
+    };
+    if (!first_beyond && first_here < count) {
+        first_beyond = named(first_here);
+    }
+    // The first of the largest, which a later chunk's equal does not
+    // displace.
+    if (most_error > worst.verdict.error) {
+        worst = named(first_of(quick.error, most_error, count));
+    }
+    if (most_absolute_error > worst_absolute.verdict.absolute_error) {
+        worst_absolute = named(first_of(quick.absolute_error, most_absolute_error, count));
+    }
+}
+
 std::string list_line(const Options& options, const Named& named)
 {
     std::string line;
@@ -90,6 +126,16 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.plot) {
                     part.plot->add_settled(start, {quick.x.data(), count}, unit, quick, split);
+                }
+                continue;
+            }
+            if (settled_within && !options.list && quick.ranked_count == count) {
+                part.summary.count_ranked(classes, start, quick.x, unit, entries, quick, count);
+                if (part.plot) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        part.plot->add(start + k, {quick.x[k], unit}, quick.error[k],
+                                       classes.beyond_rank(quick.rank[k]));
+                    }
                 }
                 continue;
             }

@@ -58,7 +58,17 @@ public:
         if (std::isinf(verdict.error)) {
             return not_finite_row;
         }
-        return verdict.rank - (verdict.rank > tolerance_index_ ? 1 : 0);
+        return row_of_rank(verdict.rank);
+    }
+
+    // The same for a finite error of that rank, where the tolerance is not 0.
+    [[nodiscard]] bool beyond_rank(std::size_t rank) const
+    {
+        return rank > tolerance_index_;
+    }
+    [[nodiscard]] std::size_t row_of_rank(std::size_t rank) const
+    {
+        return rank - (rank > tolerance_index_ ? 1 : 0);
     }
 
 private:
@@ -130,6 +140,11 @@ struct Summary {
             worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
         }
     }
+
+    // Counts the same chunk where quick ranked every verdict, and the
+    // tolerance is not 0: as count() would, entry by entry.
+    void count_ranked(const ErrorClasses& classes, std::size_t start, std::span<const double> x, unsigned long unit,
+                      std::span<const float> entries, const QuickVerdicts& quick, std::size_t count);
 
     // Adds the summary of the entries that follow.
     void add(const Summary& next);
