@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -106,24 +107,42 @@ std::string sine_outside_its_bound(Angle angle)
     return {};
 }
 
+// How the fast verdict on entry differs from MPFR's, if it does.
+std::string verdict_differs(Angle angle, float entry, const std::vector<double>& thresholds)
+{
+    const Verdict exact = sine_table_check::measure_exactly(angle, entry, thresholds);
+    Verdict fast{};
+    sine_table_check::measure({&angle, 1}, {&entry, 1}, thresholds, {&fast, 1});
+    if (std::bit_cast<std::uint32_t>(fast.correctly_rounded) != std::bit_cast<std::uint32_t>(exact.correctly_rounded) ||
+        fast.rank != exact.rank || !(fast.error == exact.error || std::fabs(fast.error - exact.error) <= 0x1p-19)) {
+        char text[160];
+        (void)std::snprintf(text, sizeof text,
+                            "entry %.9g: fast %.9g, %.9f ulp, rank %zu; exact %.9g, %.9f ulp, rank %zu",
+                            static_cast<double>(entry), static_cast<double>(fast.correctly_rounded), fast.error,
+                            fast.rank, static_cast<double>(exact.correctly_rounded), exact.error, exact.rank);
+        return text;
+    }
+    return {};
+}
+
 std::string verdicts_differ(Angle angle)
 {
     const std::vector<double> thresholds = {0.5, 1, 2};
     const float rounded = sine_table_check::measure_exactly(angle, 0, thresholds).correctly_rounded;
-    for (const float entry : {rounded, std::nextafter(rounded, 2.0F), std::nextafter(rounded, -2.0F)}) {
-        const Verdict exact = sine_table_check::measure_exactly(angle, entry, thresholds);
-        Verdict fast{};
-        sine_table_check::measure({&angle, 1}, {&entry, 1}, thresholds, {&fast, 1});
-        if (std::bit_cast<std::uint32_t>(fast.correctly_rounded) !=
-                std::bit_cast<std::uint32_t>(exact.correctly_rounded) ||
-            fast.rank != exact.rank || !(std::fabs(fast.error - exact.error) <= 0x1p-19)) {
-            char text[160];
-            (void)std::snprintf(text, sizeof text,
-                                "entry %.9g: fast %.9g, %.9f ulp, rank %zu; exact %.9g, %.9f ulp, rank %zu",
-                                static_cast<double>(entry), static_cast<double>(fast.correctly_rounded), fast.error,
-                                fast.rank, static_cast<double>(exact.correctly_rounded), exact.error, exact.rank);
-            return text;
+    // Also an entry beyond every threshold, and ones that are not finite.
+    const float far = std::bit_cast<float>(std::bit_cast<std::uint32_t>(rounded) + 5);
+    for (const float entry : {rounded, std::nextafter(rounded, 2.0F), std::nextafter(rounded, -2.0F), far,
+                              std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+        if (std::string differs = verdict_differs(angle, entry, thresholds); !differs.empty()) {
+            return differs;
         }
+    }
+    // A threshold at the far entry's error itself, within the bounds of
+    // the double sine: a rank that MPFR must decide.
+    Verdict quick{};
+    sine_table_check::measure({&angle, 1}, {&far, 1}, thresholds, {&quick, 1});
+    if (std::string differs = verdict_differs(angle, far, {0.5, 1, 2, quick.error}); !differs.empty()) {
+        return "with a threshold at its error, " + differs;
     }
     return {};
 }
@@ -234,6 +253,37 @@ TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
                         std::bit_cast<std::uint64_t>(from_angles.error[k]);
                 if (!same && ++differing <= 5) {
                     ADD_FAILURE() << describe({x[k], unit}) << ": made " << from_progression.x[k];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0U);
+}
+
+// Its sines are the double sine's, times a scale, bit for bit, on every
+// angle of both sets and a quarter turn on.
+TEST_P(EachQuickVerdictWriter, MakesTheDoubleSines)
+{
+    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
+    if (!sine_table::cpu_has(writer.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    }
+    std::size_t differing = 0;
+    for (const auto& angles : {sweep_angles(), nominal_angles()}) {
+        const unsigned long unit = angles[0].unit;
+        std::vector<double> x(angles.size());
+        std::transform(angles.begin(), angles.end(), x.begin(), [](Angle angle) { return angle.x; });
+        std::vector<double> sines(angles.size());
+        for (const double add : {0.0, static_cast<double>(unit) / 4}) {
+            for (const double scale : {1.0, -1.0, 32767.0}) {
+                writer.sines(x.data(), x.size(), add, sine_table::detail::unit_scales(unit), scale, sines.data());
+                for (std::size_t k = 0; k < x.size(); ++k) {
+                    const double expected = scale * sine_table::sine({x[k] + add, unit});
+                    if (std::bit_cast<std::uint64_t>(sines[k]) != std::bit_cast<std::uint64_t>(expected) &&
+                        ++differing <= 5) {
+                        ADD_FAILURE() << describe(angles[k]) << " + " << add << ", times " << scale << ": " << sines[k]
+                                      << ", not " << expected;
+                    }
                 }
             }
         }

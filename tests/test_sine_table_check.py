@@ -528,6 +528,33 @@ class SpoiledTableTest(CheckTestCase):
                                                     tolerance=tolerance), [])
 
 
+class FarOffTableTest(CheckTestCase):
+    """Every entry off, by 0 to 3000 ulps either way, so that each row of the
+    histogram holds some, with a NaN and an infinity among them: the
+    verdicts come in whole chunks beyond the first threshold, none of them
+    settled, and are counted so."""
+
+    def setUp(self):
+        super().setUp()
+        self.ref = reference("sweep")
+        rng = random.Random(26)
+        length = 60000
+        bits = [ulps_away(bits, rng.choice((1, -1)) * int(3000 ** rng.random())) if bits else bits
+                for bits in self.ref.bits[:length]]
+        bits[2000] = 0x7FC00000
+        bits[40001] = 0xFF800000
+        self.bits = bits
+        self.write_table(table_of(bits))
+
+    def test_report_at_several_tolerances(self):
+        for tolerance in ["0.5", "3", "1000", "5000"]:
+            with self.subTest(tolerance=tolerance):
+                run = self.run_check("--max-ulp=" + tolerance)
+                self.assertEqual(run.status, 1)
+                self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", self.ref, self.bits,
+                                                    tolerance=tolerance), [])
+
+
 class MisroundedTableTest(CheckTestCase):
     """Entries misrounded by an ulp where the sine lies nearest the midpoint
     between two binary32 values: just beyond the tolerance of 0.5 ulp, and
