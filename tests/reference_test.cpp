@@ -260,29 +260,50 @@ TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
     EXPECT_EQ(differing, 0U);
 }
 
-// Its sines are the double sine's, times a scale, bit for bit, on every
-// angle of both sets and a quarter turn on.
-TEST_P(EachQuickVerdictWriter, MakesTheDoubleSines)
+// Its tallies of values against sines, at angles given or along
+// progressions, are the scalar writer's, on values a few ulps of binary32
+// either side of the bound of 4, and NaNs, at every angle of both sets and
+// a quarter turn on.
+TEST_P(EachQuickVerdictWriter, TalliesAsTheScalarOne)
 {
     const sine_table_check::QuickVerdictWriter& writer = *GetParam();
     if (!sine_table::cpu_has(writer.needs)) {
         GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
     }
+    const sine_table_check::QuickVerdictWriter& scalar = sine_table_check::quick_verdict_writers().back();
     std::size_t differing = 0;
-    for (const auto& angles : {sweep_angles(), nominal_angles()}) {
-        const unsigned long unit = angles[0].unit;
-        std::vector<double> x(angles.size());
-        std::transform(angles.begin(), angles.end(), x.begin(), [](Angle angle) { return angle.x; });
-        std::vector<double> sines(angles.size());
+    std::uint32_t seed = 26;
+    for (const sine_table::AngleSet set : {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal}) {
+        const unsigned long unit = sine_table::unit_of(set);
         for (const double add : {0.0, static_cast<double>(unit) / 4}) {
-            for (const double scale : {1.0, -1.0, 32767.0}) {
-                writer.sines(x.data(), x.size(), add, sine_table::detail::unit_scales(unit), scale, sines.data());
-                for (std::size_t k = 0; k < x.size(); ++k) {
-                    const double expected = scale * sine_table::sine({x[k] + add, unit});
-                    if (std::bit_cast<std::uint64_t>(sines[k]) != std::bit_cast<std::uint64_t>(expected) &&
-                        ++differing <= 5) {
-                        ADD_FAILURE() << describe(angles[k]) << " + " << add << ", times " << scale << ": " << sines[k]
-                                      << ", not " << expected;
+            for (const sine_table_check::Closeness closeness :
+                 {sine_table_check::Closeness{0x1p-126, 0x1p-21, 0, false},
+                  sine_table_check::Closeness{0x1p-126, 0x1p-21, 0x1p-18, false}}) {
+                const sine_table_check::SineTarget target{add, sine_table::detail::unit_scales(unit), -1};
+                std::array<double, sine_table_check::quick_chunk> x{};
+                std::array<double, sine_table_check::quick_chunk> values{};
+                for (std::size_t start = 0, count = 0; start < sine_table::angle_count(set); start += count) {
+                    const sine_table::Progression progression = sine_table::progression_at(set, start);
+                    count = std::min({x.size(), sine_table::angle_count(set) - start, progression.count});
+                    for (std::size_t k = 0; k < count; ++k) {
+                        x[k] = sine_table::angle_of(set, start + k).x;
+                        seed = seed * 1664525 + 1013904223;
+                        const auto entry = static_cast<float>(-sine_table::sine({x[k] + add, unit}));
+                        const std::uint32_t ulps = (seed >> 24) % 7;
+                        values[k] = (seed >> 16) % 97 == 0 ? std::nan("")
+                                                           : std::bit_cast<float>(std::bit_cast<std::uint32_t>(entry) +
+                                                                                  ulps - 3 * ((seed >> 8) & 1));
+                    }
+                    const sine_table_check::Tally expected =
+                        scalar.tally_at(x.data(), values.data(), count, target, closeness);
+                    for (const sine_table_check::Tally tally :
+                         {writer.tally_at(x.data(), values.data(), count, target, closeness),
+                          writer.tally_along(progression, values.data(), count, target, closeness)}) {
+                        if ((tally.finite != expected.finite || tally.close != expected.close) && ++differing <= 5) {
+                            ADD_FAILURE() << "entries " << start << " to " << start + count - 1 << " + " << add << ": "
+                                          << tally.close << " of " << tally.finite << ", not " << expected.close
+                                          << " of " << expected.finite;
+                        }
                     }
                 }
             }

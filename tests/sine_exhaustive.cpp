@@ -99,7 +99,7 @@ Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride
     mpfr_t exact;
     mpfr_t error;
     mpfr_inits2(128, x, exact, error, static_cast<mpfr_ptr>(nullptr));
-    const auto scales = sine_table::detail::unit_scales(sine_table::degrees_per_turn);
+    const std::array<double, 1> thresholds = {0.5};
     std::array<double, quick_chunk> angles{};
     std::array<float, quick_chunk> entries{};
     QuickVerdicts quick;
@@ -124,7 +124,8 @@ Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride
             entries[k] = static_cast<float>(sine);
         }
         for (const QuickVerdictWriter* writer : writers) {
-            writer->write(angles.data(), entries.data(), count, count, scales, 0.5, quick);
+            sine_table_check::measure_quickly(*writer, {angles.data(), count}, sine_table::degrees_per_turn,
+                                              {entries.data(), count}, thresholds, quick);
             for (std::size_t k = 0; k < count; ++k) {
                 const double sine = sine_table::sine({angles[k], sine_table::degrees_per_turn});
                 if (std::bit_cast<std::uint64_t>(quick.sine[k]) != std::bit_cast<std::uint64_t>(sine)) {

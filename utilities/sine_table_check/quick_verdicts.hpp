@@ -9,6 +9,7 @@
 
 #include "sine_table/sine.hpp"
 #include "sine_table/table.hpp"
+#include "sine_table_check/closeness.hpp"
 
 #include <algorithm>
 #include <array>
@@ -112,22 +113,23 @@ struct QuickVerdicts {
     std::array<double, quick_chunk> x;
     std::array<double, quick_chunk> sine;
     std::array<float, quick_chunk> correctly_rounded;
-    // NaN where the bounds do not settle the verdict, or put the error beyond
-    // the first threshold; else the error, between them, and the absolute
+    // NaN where the verdict is not ranked; else the error, between its
+    // bounds (infinite for an entry that is not finite), and the absolute
     // error.
     std::array<double, quick_chunk> error;
     std::array<double, quick_chunk> absolute_error;
-    // How many of the thresholds the error exceeds: 0 where settled, and
-    // unranked where the bounds do not say, or the entries were not ranked.
-    static constexpr std::uint64_t unranked = ~std::uint64_t{0};
+    // How many of the thresholds the error exceeds, where ranks_written and
+    // the verdict is ranked; else every ranked verdict is settled, and
+    // exceeds none.
     std::array<std::uint64_t, quick_chunk> rank;
-    // Of the chunk: how many verdicts are settled, how many of those
-    // entries are correctly rounded, and the largest settled error and
-    // absolute error (-1 if none is settled); and, where every verdict is
-    // settled, the largest error of the entries before split and of those
-    // from it on.
+    bool ranks_written;
+    // Of the chunk: how many verdicts are settled, and how many ranked
+    // (settled ones among them: until the chunk is ranked, only those); how
+    // many of the ranked entries are correctly rounded, and the largest
+    // ranked error and absolute error (-1 if none is ranked); and, where
+    // every verdict is settled, the largest error of the entries before
+    // split and of those from it on.
     std::size_t settled_count;
-    // How many are ranked, settled ones among them.
     std::size_t ranked_count;
     std::size_t correctly_rounded_count;
     double most_error;
@@ -135,18 +137,17 @@ struct QuickVerdicts {
     double most_error_before_split;
     double most_error_from_split;
 
-    // Whether the verdict on entry k is settled: the error is not beyond
-    // the first threshold, and known to within 2^-52 of itself.
-    [[nodiscard]] bool settled(std::size_t k) const
-    {
-        return rank[k] == 0;
-    }
-
-    // Whether it is ranked: known to within 2^-52 of itself, with no
-    // threshold in between.
+    // Whether the verdict on entry k is ranked: its error known to within
+    // 2^-52 of itself, with no threshold in between.
     [[nodiscard]] bool ranked(std::size_t k) const
     {
-        return rank[k] != unranked;
+        return !std::isnan(error[k]);
+    }
+
+    // Its rank, where ranked.
+    [[nodiscard]] std::uint64_t rank_of(std::size_t k) const
+    {
+        return ranks_written ? rank[k] : 0;
     }
 };
 
@@ -161,40 +162,50 @@ std::size_t first_of(const Values& values, double value, std::size_t count)
     return k;
 }
 
+// Errors, in ulps and in increasing order, that each verdict says exactly
+// whether the error exceeds. The writers rank verdicts beyond the first
+// against at most most_thresholds of them.
+using Thresholds = std::span<const double>;
+inline constexpr std::size_t most_thresholds = 13;
+
 // Fills quick for entries[k] at angles x[k] / unit of a turn, k < count <=
-// quick_chunk, split <= count, the unit's scales given, where first_threshold is the least
-// error a verdict must rank; unsettled entries are then left to the
-// reference.
+// quick_chunk, split <= count, the unit's scales given: settles the
+// verdicts it can, and where rank_all (and there are at most
+// most_thresholds), ranks the others in the same pass. Unranked entries are
+// then left to the reference.
 using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count, std::size_t split,
-                                    const sine_table::detail::UnitScales& scales, double first_threshold,
+                                    const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
                                     QuickVerdicts& quick);
 
 // The same for the angles of a progression, x_k = angles.x(k), which it
 // makes itself, a few at a time, into quick.x.
 using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const float* entries,
                                                  std::size_t count, std::size_t split,
-                                                 const sine_table::detail::UnitScales& scales, double first_threshold,
-                                                 QuickVerdicts& quick);
+                                                 const sine_table::detail::UnitScales& scales, Thresholds thresholds,
+                                                 bool rank_all, QuickVerdicts& quick);
 
-// The thresholds that entries beyond the first are ranked against, padded
-// with infinities, which no finite error reaches: as many as the verdicts'
-// thresholds (at most most_thresholds of them), so that the loop that ranks
-// runs a few lanes at a time.
-inline constexpr std::size_t most_thresholds = 16;
-using RankThresholds = std::array<double, most_thresholds>;
+// Ranks the entries[k], k < count, of quick, where their bounds leave no
+// threshold in between (at most most_thresholds of them): their error and
+// rank, from quick.sine. An entry that is not finite has an infinite error,
+// beyond every threshold.
+using RankQuickVerdicts = void (*)(const float* entries, std::size_t count, Thresholds thresholds,
+                                   QuickVerdicts& quick);
 
-// Ranks the entries[k], k < count, of quick that it did not settle, where
-// their bounds leave no threshold of the first threshold_count in between:
-// their error and rank, from quick.sine. An entry that is not finite has an
-// infinite error, beyond every threshold.
-using RankQuickVerdicts = void (*)(const float* entries, std::size_t count, const RankThresholds& thresholds,
-                                   std::size_t threshold_count, QuickVerdicts& quick);
-
-// The double sines themselves, times scale, of the angles x[k] + add / unit
-// of a turn, k < count: sines[k] = scale * sine_table::sine(x[k] + add,
+// What a slip says entries hold: scale times the sine of their angles
+// moved by add, in the unit of the scales: scale * sine_table::sine(x + add,
 // scales), bit for bit.
-using WriteSines = void (*)(const double* x, std::size_t count, double add,
-                            const sine_table::detail::UnitScales& scales, double scale, double* sines);
+struct SineTarget {
+    double add;
+    sine_table::detail::UnitScales scales;
+    double scale;
+};
+
+// The tally of values[k] against the target at angles x[k], k < count; and
+// the same at the angles of a progression.
+using TallyAt = Tally (*)(const double* x, const double* values, std::size_t count, const SineTarget& target,
+                          const Closeness& closeness);
+using TallyAlong = Tally (*)(const sine_table::Progression& angles, const double* values, std::size_t count,
+                             const SineTarget& target, const Closeness& closeness);
 
 struct QuickVerdictWriter {
     std::string_view name;
@@ -203,7 +214,8 @@ struct QuickVerdictWriter {
     WriteQuickVerdicts write;
     WriteQuickVerdictsOfProgression write_progression;
     RankQuickVerdicts rank;
-    WriteSines sines;
+    TallyAt tally_at;
+    TallyAlong tally_along;
 };
 
 // Every writer of this build, fastest first; the last needs nothing.

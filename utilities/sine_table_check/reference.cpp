@@ -256,7 +256,6 @@ void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, st
             for (std::size_t k = 0; k < count; ++k) {
                 quick.sine[k] = sine_table::sine(chunk_angles[k]);
                 quick.error[k] = std::numeric_limits<double>::quiet_NaN();
-                quick.rank[k] = QuickVerdicts::unranked;
             }
         }
         for (std::size_t k = 0; k < count; ++k) {
@@ -276,39 +275,39 @@ namespace {
 // Ranks the entries of quick that it did not settle, where the bounds can:
 // what a table far off needs, its every entry beyond the first threshold.
 void rank_unsettled(const QuickVerdictWriter& writer, std::span<const float> entries, Thresholds thresholds,
-                    QuickVerdicts& quick)
+                    bool ranked_all, QuickVerdicts& quick)
 {
-    if (quick.settled_count == entries.size() || thresholds.size() > most_thresholds) {
-        return;
+    if (!ranked_all && thresholds.size() <= most_thresholds && quick.settled_count < entries.size()) {
+        writer.rank(entries.data(), entries.size(), thresholds, quick);
     }
-    RankThresholds padded;
-    padded.fill(infinity);
-    std::copy(thresholds.begin(), thresholds.end(), padded.begin());
-    writer.rank(entries.data(), entries.size(), padded, thresholds.size(), quick);
 }
 
 } // namespace
 
 void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split)
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split,
+                     bool far_off)
 {
+    const bool rank_all = far_off && thresholds.size() <= most_thresholds;
     writer.write(x.data(), entries.data(), x.size(), std::min(split, x.size()), sine_table::detail::unit_scales(unit),
-                 first_threshold(thresholds), quick);
-    rank_unsettled(writer, entries, thresholds, quick);
+                 thresholds, rank_all, quick);
+    rank_unsettled(writer, entries, thresholds, rank_all, quick);
 }
 
 void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split)
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split,
+                     bool far_off)
 {
+    const bool rank_all = far_off && thresholds.size() <= most_thresholds;
     writer.write_progression(angles, entries.data(), entries.size(), std::min(split, entries.size()),
-                             sine_table::detail::unit_scales(unit), first_threshold(thresholds), quick);
-    rank_unsettled(writer, entries, thresholds, quick);
+                             sine_table::detail::unit_scales(unit), thresholds, rank_all, quick);
+    rank_unsettled(writer, entries, thresholds, rank_all, quick);
 }
 
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
 {
     if (quick.ranked(k)) {
-        return {quick.correctly_rounded[k], quick.error[k], quick.rank[k], quick.absolute_error[k]};
+        return {quick.correctly_rounded[k], quick.error[k], quick.rank_of(k), quick.absolute_error[k]};
     }
     return judge(angle, quick.sine[k], entry, thresholds);
 }

@@ -84,26 +84,42 @@ double from_binary16(std::uint64_t bits)
     return exponent == 0 ? sign * std::ldexp(fraction, -24) : sign * std::ldexp(1024 + fraction, exponent - 25);
 }
 
+// The unsigned integer of an entry's size.
+template <std::size_t size>
+using Word = std::conditional_t<size == 2, std::uint16_t, std::conditional_t<size == 4, std::uint32_t, std::uint64_t>>;
+
+template <typename Unsigned>
+Unsigned byte_swapped(Unsigned word)
+{
+    if constexpr (sizeof word == 2) {
+        return __builtin_bswap16(word);
+    } else if constexpr (sizeof word == 4) {
+        return __builtin_bswap32(word);
+    } else {
+        return __builtin_bswap64(word);
+    }
+}
+
 // Entry k of a reading, as a double: every binary16, binary32, int16 and
-// int32 is one exactly.
+// int32 is one exactly. Loaded as a word of this machine's byte order, and
+// swapped where the reading's is the other.
 template <Format format, bool big_endian>
 double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t k)
 {
     constexpr std::size_t size = bytes_per_entry(format);
-    std::array<unsigned char, size> entry{};
-    std::memcpy(entry.data(), bytes.data() + header + k * size, size);
-    std::uint64_t bits = 0;
-    for (std::size_t b = 0; b < size; ++b) {
-        bits = (bits << 8) | entry[big_endian ? b : size - 1 - b];
+    Word<size> bits = 0;
+    std::memcpy(&bits, bytes.data() + header + k * size, size);
+    if constexpr (big_endian != (std::endian::native == std::endian::big)) {
+        bits = byte_swapped(bits);
     }
     if constexpr (format == Format::binary32) {
-        return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        return std::bit_cast<float>(bits);
     } else if constexpr (format == Format::binary16) {
         return from_binary16(bits);
     } else if constexpr (format == Format::int16) {
-        return static_cast<std::int16_t>(bits);
+        return std::bit_cast<std::int16_t>(bits);
     } else if constexpr (format == Format::int32) {
-        return static_cast<std::int32_t>(bits);
+        return std::bit_cast<std::int32_t>(bits);
     } else {
         return std::bit_cast<double>(bits);
     }
@@ -249,24 +265,14 @@ double expected(const Slip& slip, Angle angle)
     return slip.scale * sine_table::sine({angle.x + quarter, angle.unit});
 }
 
-// Whether value is close to target under the slip: within 1 for whole
-// numbers, else within 4 ulps of binary32 (one of binary16, for binary16
-// values); and in either case within the honest error, scaled as the
-// entries are. ulp(y) is 2^(max(E, emin) - p + 1) for 2^E <= |y| < 2^(E+1),
-// with E read off the encoding of the double; for 0 that gives -1023, and
-// so the ulp of 0.
-bool close(double value, double target, const Slip& slip)
+// Close is within 1 for whole numbers, else within 4 ulps of binary32 (one
+// of binary16, for binary16 values), or within the honest error, scaled as
+// the entries are.
+Closeness closeness_of(const Slip& slip)
 {
-    const double honest = slip.honest ? honest_error * std::fabs(slip.scale) : 0;
-    double bound = 1;
-    if (!slip.whole) {
-        const int binade = static_cast<int>((std::bit_cast<std::uint64_t>(target) >> 52) & 0x7FF) - 1023;
-        const int exponent = slip.reading.format == Format::binary16
-                                 ? std::max(binade, -14) - 10
-                                 : std::max(binade, -126) - 23 + close_ulps_exponent;
-        bound = std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
-    }
-    return std::fabs(value - target) <= std::max(bound, honest);
+    const bool half = slip.reading.format == Format::binary16;
+    return {half ? 0x1p-14 : 0x1p-126, half ? 0x1p-10 : std::ldexp(0x1p-23, close_ulps_exponent),
+            slip.honest ? honest_error * std::fabs(slip.scale) : 0, slip.whole};
 }
 
 // The sampled entries: spread evenly over a span.
@@ -285,23 +291,31 @@ struct Sample {
     }
 };
 
-// At most this many entries are judged at once: enough for the sines'
-// lanes, few enough that a wrong slip is given up after little work.
-constexpr std::size_t batch_size = 64;
+// At most this many entries are judged at once, and this many of the
+// sample: enough for the sines' lanes, few enough that a wrong slip is
+// given up after little work.
+constexpr std::size_t batch_size = 256;
+constexpr std::size_t sample_batch_size = 64;
 
-// Entries k[j] of the table, j < count, and the angles x[j] / unit of a turn
-// that the slip says they are for.
+// Entries of the table, count of them, and the angles that the slip says
+// they are for: consecutive entries from first, at the angles of a
+// progression, where contiguous; else entries k[j] at angles x[j] / unit of
+// a turn.
 struct Batch {
-    std::array<std::size_t, batch_size> k;
-    std::array<double, batch_size> x;
     std::size_t count = 0;
+    bool contiguous = false;
+    std::size_t first = 0;
+    sine_table::Progression angles{};
+    std::array<std::size_t, sample_batch_size> k{};
+    std::array<double, sample_batch_size> x{};
 };
 
-// The sampled entries from sample[first] on, as many as a batch holds.
+// The sampled entries from sample[first] on, as many as a batch of the
+// sample holds.
 Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first)
 {
     Batch batch;
-    batch.count = std::min(batch_size, sample.size() - first);
+    batch.count = std::min(sample_batch_size, sample.size() - first);
     for (std::size_t j = 0; j < batch.count; ++j) {
         batch.k[j] = sample[first + j];
         batch.x[j] = angle_for(slip, batch.k[j]).x;
@@ -313,62 +327,51 @@ Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first)
 // are one progression.
 Batch batch_of(const Slip& slip, std::size_t k, std::size_t end)
 {
-    const sine_table::Progression angles =
-        sine_table::progression_at(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
     Batch batch;
-    batch.count = std::min({batch_size, end - k, angles.count});
-    for (std::size_t j = 0; j < batch.count; ++j) {
-        batch.k[j] = k + j;
-        batch.x[j] = angles.x(static_cast<int>(j));
-    }
+    batch.contiguous = true;
+    batch.first = k;
+    batch.angles = sine_table::progression_at(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
+    batch.count = std::min({batch_size, end - k, batch.angles.count});
     return batch;
 }
 
-// What the slip says the batch's entries hold, into values: for the
-// functions of the angle in degrees, the sines of the quick verdicts, a few
-// lanes at a time.
-void expected(const Slip& slip, const Batch& batch, std::span<double, batch_size> values)
+// The batch's entries as the slip reads them.
+void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::span<double, batch_size> values)
 {
-    const unsigned long unit = sine_table::unit_of(slip.angles);
-    const bool in_degrees =
-        slip.angle_factor == 1 && slip.angle_offset == 0 && function_slip(slip.function).radians_per_unit == 0;
-    if (!in_degrees) {
+    with_reading(slip.reading, [&](auto read_entry) {
         for (std::size_t j = 0; j < batch.count; ++j) {
-            values[j] = expected(slip, {batch.x[j], unit});
+            values[j] = read_entry(bytes, batch.contiguous ? batch.first + j : batch.k[j]);
         }
-        return;
-    }
-    const double quarter = slip.function == Function::cosine ? static_cast<double>(unit) / 4 : 0;
-    chosen_quick_verdict_writer().sines(batch.x.data(), batch.count, quarter, sine_table::detail::unit_scales(unit),
-                                        slip.scale, values.data());
+    });
 }
 
-// How many of a batch's entries are finite, and how many of those close to
-// what the slip says they hold.
-struct Tally {
-    std::size_t finite = 0;
-    std::size_t close = 0;
-};
-
-// The judgement of a batch of entries under the slip: the one that both the
-// sample and the whole table's count are made of.
+// The judgement of a batch of entries under the slip, the one that both
+// the sample and the whole table's count are made of: how many are finite,
+// and how many of those close to what the slip says they hold. For the
+// functions of the angle in degrees, the sines are those of the quick
+// verdicts, a few lanes at a time.
 Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
 {
     std::array<double, batch_size> values;
-    with_reading(slip.reading, [&](auto read) {
-        for (std::size_t j = 0; j < batch.count; ++j) {
-            values[j] = read(bytes, batch.k[j]);
-        }
-    });
-    std::array<double, batch_size> targets;
-    expected(slip, batch, targets);
-    Tally tally;
-    for (std::size_t j = 0; j < batch.count; ++j) {
-        const bool finite = std::isfinite(values[j]);
-        tally.finite += finite ? 1 : 0;
-        tally.close += finite && close(values[j], targets[j], slip) ? 1 : 0;
+    read(slip, bytes, batch, values);
+    const unsigned long unit = sine_table::unit_of(slip.angles);
+    const Closeness closeness = closeness_of(slip);
+    const bool in_degrees =
+        slip.angle_factor == 1 && slip.angle_offset == 0 && function_slip(slip.function).radians_per_unit == 0;
+    if (!in_degrees) {
+        auto target_of = [&](std::size_t j) {
+            const double x = batch.contiguous ? batch.angles.x(static_cast<int>(j)) : batch.x[j];
+            return expected(slip, {x, unit});
+        };
+        return tally_of(target_of, values.data(), batch.count, closeness);
     }
-    return tally;
+    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    const double quarter = slip.function == Function::cosine ? static_cast<double>(unit) / 4 : 0;
+    const SineTarget target{quarter, sine_table::detail::unit_scales(unit), slip.scale};
+    if (batch.contiguous) {
+        return writer.tally_along(batch.angles, values.data(), batch.count, target, closeness);
+    }
+    return writer.tally_at(batch.x.data(), values.data(), batch.count, target, closeness);
 }
 
 // Whether the slip explains the sample of the table. A wrong slip is given
@@ -381,7 +384,7 @@ bool explains(const Slip& slip, const TableBytes& bytes)
     }
     const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
     Tally tally;
-    for (std::size_t first = 0; first < sample.size(); first += batch_size) {
+    for (std::size_t first = 0; first < sample.size(); first += sample_batch_size) {
         const Tally batch = judge(slip, bytes, batch_of(slip, sample, first));
         tally.finite += batch.finite;
         tally.close += batch.close;
@@ -589,7 +592,7 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
                 std::size_t misses = 0;
                 for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
                     const double value = read_entry(bytes, slip.reading, sample[j]);
-                    misses += std::isfinite(value) && close(value, sines[j], slip) ? 0 : 1;
+                    misses += std::isfinite(value) && close(value, sines[j], closeness_of(slip)) ? 0 : 1;
                 }
                 if (misses <= quick_misses && explains(slip, bytes)) {
                     found.push_back(slip);

@@ -47,35 +47,29 @@ void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::
                            unsigned long unit, std::span<const float> entries, const QuickVerdicts& quick,
                            std::size_t count)
 {
-    std::size_t beyond_here = 0;
+    correctly_rounded += quick.correctly_rounded_count;
     std::size_t first_here = count;
-    double most_error = -1;
-    double most_absolute_error = -1;
     for (std::size_t c = 0; c < count; ++c) {
-        correctly_rounded += sine_table::same_bits(entries[c], quick.correctly_rounded[c]) ? 1 : 0;
-        ++rows[std::isinf(quick.error[c]) ? not_finite_row : classes.row_of_rank(quick.rank[c])];
-        const bool is_beyond = classes.beyond_rank(quick.rank[c]);
-        beyond_here += is_beyond ? 1 : 0;
+        ++rows[std::isinf(quick.error[c]) ? not_finite_row : classes.row_of_rank(quick.rank_of(c))];
+        const bool is_beyond = classes.beyond_rank(quick.rank_of(c));
+        beyond += is_beyond ? 1 : 0;
         first_here = is_beyond && first_here == count ? c : first_here;
-        most_error = std::max(most_error, quick.error[c]);
-        most_absolute_error = std::max(most_absolute_error, quick.absolute_error[c]);
     }
-    beyond += beyond_here;
     auto named = [&](std::size_t c) {
         const Angle angle{x[c], unit};
-        const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank[c], quick.absolute_error[c]};
-        return Named{start + c, angle, entries[c], verdict, classes.beyond_rank(quick.rank[c])};
+        const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank_of(c), quick.absolute_error[c]};
+        return Named{start + c, angle, entries[c], verdict, classes.beyond_rank(quick.rank_of(c))};
     };
     if (!first_beyond && first_here < count) {
         first_beyond = named(first_here);
     }
     // The first of the largest, which a later chunk's equal does not
     // displace.
-    if (most_error > worst.verdict.error) {
-        worst = named(first_of(quick.error, most_error, count));
+    if (quick.most_error > worst.verdict.error) {
+        worst = named(first_of(quick.error, quick.most_error, count));
     }
-    if (most_absolute_error > worst_absolute.verdict.absolute_error) {
-        worst_absolute = named(first_of(quick.absolute_error, most_absolute_error, count));
+    if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
+        worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
     }
 }
 
@@ -110,6 +104,8 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
         std::array<float, quick_chunk> entries;
         QuickVerdicts quick;
         const unsigned long unit = sine_table::unit_of(options.angles);
+        // Whether the chunk before settled fewer than half its verdicts.
+        bool far_off = false;
         for (std::size_t start = first, count = 0; start < end; start += count) {
             // A chunk of one progression, as the measuring makes the angles
             // (the sweep's 23 runs end a few chunks early).
@@ -121,7 +117,9 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
             // Where the chunk's second bin of the plot starts, if it has
             // one: the measuring then finds each bin's largest error.
             const std::size_t split = part.plot ? Plot::in_one_bin(progression, unit, count) : count;
-            measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, split);
+            measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, split,
+                            far_off);
+            far_off = 2 * quick.settled_count < count;
             if (settled_within && quick.settled_count == count) {
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.plot) {
@@ -134,7 +132,7 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
                 if (part.plot) {
                     for (std::size_t k = 0; k < count; ++k) {
                         part.plot->add(start + k, {quick.x[k], unit}, quick.error[k],
-                                       classes.beyond_rank(quick.rank[k]));
+                                       classes.beyond_rank(quick.rank_of(k)));
                     }
                 }
                 continue;

@@ -26,6 +26,7 @@ namespace sine_table_check {
 inline constexpr std::array<double, 12> bounds = {0.5, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
 inline constexpr std::size_t larger_row = bounds.size();
 inline constexpr std::size_t not_finite_row = bounds.size() + 1;
+static_assert(bounds.size() + 1 <= most_thresholds, "the quick verdicts rank against the bounds and the tolerance");
 
 // What an error's rank says of it: its row of the histogram and whether it
 // is beyond the tolerance, from the thresholds that each verdict ranks it

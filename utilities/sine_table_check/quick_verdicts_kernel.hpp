@@ -1,0 +1,226 @@
+// The quick verdicts' loops, written once, and the functions of a
+// QuickVerdictWriter made of them. No include guard: quick_verdicts.cpp
+// includes it once for each instruction set, inside a namespace of the
+// set's own and between pragmas that compile it for the set, so that the
+// compiler runs each loop as many lanes at a time as the set has. It
+// includes nothing itself, since it is included inside a namespace.
+
+// The thresholds, padded with infinities, which no finite error reaches, to
+// a fixed number: the loop over them is then unrolled, and the loop over the
+// entries runs in lanes.
+using PaddedThresholds = std::array<double, most_thresholds>;
+
+[[gnu::always_inline]] inline PaddedThresholds padded(Thresholds thresholds)
+{
+    PaddedThresholds padded;
+    padded.fill(std::numeric_limits<double>::infinity());
+    std::copy_n(thresholds.begin(), std::min(thresholds.size(), most_thresholds), padded.begin());
+    return padded;
+}
+
+// The largest of some errors is taken as integers: the bits of doubles of
+// one sign order as they do, and integers, unlike doubles, take a maximum in
+// any order, a few lanes at a time. -1 where there are none.
+[[gnu::always_inline]] inline double largest_error(std::int64_t largest)
+{
+    return largest < 0 ? -1.0 : std::bit_cast<double>(largest);
+}
+
+// What the ranking of an entry gives.
+struct Ranked {
+    bool ranked;
+    std::uint64_t rank;
+    double error;
+    double absolute_error;
+};
+
+// The rank of an entry from its bounds: as many thresholds below the error
+// as below its least bound, and none between its bounds; an entry that is
+// not finite is beyond every threshold.
+[[gnu::always_inline]] inline Ranked rank_of(const ErrorBounds& bounds, float entry, const PaddedThresholds& thresholds,
+                                             std::size_t threshold_count)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::uint64_t below = 0;
+    std::uint64_t between = 0;
+    for (const double threshold : thresholds) {
+        below += static_cast<std::uint64_t>(threshold < bounds.least);
+        between += static_cast<std::uint64_t>(all_of(bounds.least <= threshold, threshold < bounds.most));
+    }
+    const bool is_finite = finite(entry);
+    const bool is_ranked =
+        all_of(bounds.certain, static_cast<unsigned>(!is_finite) | static_cast<unsigned>(between == 0));
+    const double error = (bounds.least + bounds.most) / 2;
+    // A mask, not ?:, which has the compiler compare the thresholds only
+    // where the entry is finite, in a branch.
+    const std::uint64_t finite_mask = 0 - static_cast<std::uint64_t>(is_finite);
+    // Scaling back from ulps is exact: the ulp is a power of two.
+    return {is_ranked, (below & finite_mask) | (threshold_count & ~finite_mask),
+            sine_table::detail::select(is_finite, infinity, error),
+            sine_table::detail::select(is_finite, infinity, error * bounds.ulp)};
+}
+
+// Whether the entry is its correctly rounded sine, where that is finite
+// and not 0 (for a ranked entry), as == tells it; compared as doubles, in
+// lanes as wide as the rest.
+[[gnu::always_inline]] inline bool is_correct(float entry, const ErrorBounds& bounds)
+{
+    return static_cast<double>(entry) == static_cast<double>(bounds.correctly_rounded);
+}
+
+// The sums and largest errors of the ranked verdicts of a chunk, sums of 0s
+// and 1s, not conditional increments, which the compiler would not run in
+// lanes.
+struct RankedSums {
+    std::uint64_t ranked = 0;
+    std::uint64_t correctly_rounded = 0;
+    std::int64_t most_error = -1;
+    std::int64_t most_absolute_error = -1;
+};
+
+// Puts the verdict on entry k into quick, and adds it to sums.
+[[gnu::always_inline]] inline void put(const Ranked& verdict, bool correct, std::size_t k, RankedSums& sums,
+                                       QuickVerdicts& quick)
+{
+    quick.error[k] =
+        sine_table::detail::select(verdict.ranked, std::numeric_limits<double>::quiet_NaN(), verdict.error);
+    quick.absolute_error[k] = verdict.absolute_error;
+    sums.ranked += static_cast<std::uint64_t>(verdict.ranked);
+    sums.correctly_rounded += static_cast<std::uint64_t>(verdict.ranked) & static_cast<std::uint64_t>(correct);
+    const std::int64_t error_bits = verdict.ranked ? std::bit_cast<std::int64_t>(verdict.error) : -1;
+    const std::int64_t absolute_bits = verdict.ranked ? std::bit_cast<std::int64_t>(verdict.absolute_error) : -1;
+    sums.most_error = std::max(sums.most_error, error_bits);
+    sums.most_absolute_error = std::max(sums.most_absolute_error, absolute_bits);
+}
+
+void put(const RankedSums& sums, QuickVerdicts& quick)
+{
+    quick.ranked_count = sums.ranked;
+    quick.correctly_rounded_count = sums.correctly_rounded;
+    quick.most_error = largest_error(sums.most_error);
+    quick.most_absolute_error = largest_error(sums.most_absolute_error);
+}
+
+// The loop. The angles are x_of(k), from an array or a progression. Ranking
+// every entry is a second form of it, for chunks where few settle.
+template <bool rank_all, typename XOf>
+[[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const float* entries, std::size_t count,
+                                                        std::size_t split, const sine_table::detail::UnitScales& scales,
+                                                        Thresholds thresholds, QuickVerdicts& quick)
+{
+    const double first_threshold = thresholds.empty() ? std::numeric_limits<double>::infinity() : thresholds.front();
+    [[maybe_unused]] PaddedThresholds ranked_against;
+    if constexpr (rank_all) {
+        ranked_against = padded(thresholds);
+    }
+    std::uint64_t settled = 0;
+    RankedSums sums;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double x = x_of(k);
+        quick.x[k] = x;
+        const double sine = sine_table::sine(x, scales);
+        const ErrorBounds bounds = error_bounds(sine, entries[k]);
+        quick.sine[k] = sine;
+        quick.correctly_rounded[k] = bounds.correctly_rounded;
+        const bool is_settled = all_of(bounds.certain, finite(entries[k]), bounds.most <= first_threshold);
+        settled += static_cast<std::uint64_t>(is_settled);
+        if constexpr (rank_all) {
+            const Ranked verdict = rank_of(bounds, entries[k], ranked_against, thresholds.size());
+            quick.rank[k] = verdict.rank;
+            put(verdict, is_correct(entries[k], bounds), k, sums, quick);
+        } else {
+            const double error = (bounds.least + bounds.most) / 2;
+            put({is_settled, 0, error, error * bounds.ulp}, is_correct(entries[k], bounds), k, sums, quick);
+        }
+    }
+    quick.settled_count = settled;
+    quick.ranks_written = rank_all;
+    put(sums, quick);
+    // Apart from the loop above, where a bound on k would have the compiler
+    // split it in two; they mean something where every verdict is settled,
+    // and no error is NaN.
+    auto largest = [&](std::size_t from, std::size_t end) {
+        std::int64_t most = -1;
+        for (std::size_t k = from; k < end; ++k) {
+            most = std::max(most, std::bit_cast<std::int64_t>(quick.error[k]));
+        }
+        return largest_error(most);
+    };
+    quick.most_error_before_split = largest(0, split);
+    quick.most_error_from_split = largest(split, count);
+}
+
+[[gnu::always_inline]] inline void rank_quick_verdicts(const float* entries, std::size_t count, Thresholds thresholds,
+                                                       QuickVerdicts& quick)
+{
+    const PaddedThresholds ranked_against = padded(thresholds);
+    RankedSums sums;
+    for (std::size_t k = 0; k < count; ++k) {
+        const ErrorBounds bounds = error_bounds(quick.sine[k], entries[k]);
+        const Ranked verdict = rank_of(bounds, entries[k], ranked_against, thresholds.size());
+        quick.rank[k] = verdict.rank;
+        put(verdict, is_correct(entries[k], bounds), k, sums, quick);
+    }
+    quick.ranks_written = true;
+    put(sums, quick);
+}
+
+template <typename XOf>
+[[gnu::always_inline]] inline Tally tally_of_sines(XOf x_of, const double* values, std::size_t count,
+                                                   const SineTarget& target, const Closeness& closeness)
+{
+    auto target_of = [&](std::size_t k) {
+        return target.scale * sine_table::sine(x_of(k) + target.add, target.scales);
+    };
+    return tally_of(target_of, values, count, closeness);
+}
+
+// Where the loops take their angles from.
+auto from_array(const double* x)
+{
+    return [x](std::size_t k) { return x[k]; };
+}
+
+auto from_progression(const sine_table::Progression& angles)
+{
+    return [&angles](std::size_t k) { return angles.x(static_cast<int>(k)); };
+}
+
+// The writer's functions.
+void write(const double* x, const float* entries, std::size_t count, std::size_t split,
+           const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
+{
+    if (rank_all) {
+        write_quick_verdicts<true>(from_array(x), entries, count, split, scales, thresholds, quick);
+    } else {
+        write_quick_verdicts<false>(from_array(x), entries, count, split, scales, thresholds, quick);
+    }
+}
+
+void write_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
+                       std::size_t split, const sine_table::detail::UnitScales& scales, Thresholds thresholds,
+                       bool rank_all, QuickVerdicts& quick)
+{
+    if (rank_all) {
+        write_quick_verdicts<true>(from_progression(angles), entries, count, split, scales, thresholds, quick);
+    } else {
+        write_quick_verdicts<false>(from_progression(angles), entries, count, split, scales, thresholds, quick);
+    }
+}
+
+void rank(const float* entries, std::size_t count, Thresholds thresholds, QuickVerdicts& quick)
+{
+    rank_quick_verdicts(entries, count, thresholds, quick);
+}
+
+Tally tally_at(const double* x, const double* values, std::size_t count, const SineTarget& target,
+               const Closeness& closeness)
+{
+    return tally_of_sines(from_array(x), values, count, target, closeness);
+}
+
+Tally tally_along(const sine_table::Progression& angles, const double* values, std::size_t count,
+                  const SineTarget& target, const Closeness& closeness)
+{
+    return tally_of_sines(from_progression(angles), values, count, target, closeness);
+}
