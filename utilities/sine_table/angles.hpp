@@ -50,6 +50,28 @@ constexpr Angle angle_of(AngleSet angles, std::size_t k)
     return {static_cast<double>(k), millidegrees_per_turn};
 }
 
+// The angles of a set at indices that never decrease, each found from the
+// run of the one before rather than by a search from the first run.
+class AnglesInOrder {
+public:
+    explicit constexpr AnglesInOrder(AngleSet angles) : angles_(angles) {}
+
+    constexpr Angle operator()(std::size_t k)
+    {
+        if (angles_ == AngleSet::nominal) {
+            return {static_cast<double>(k), millidegrees_per_turn};
+        }
+        while (runs[run_].first + runs[run_].length <= k) {
+            ++run_;
+        }
+        return {angle_of(runs[run_], k), degrees_per_turn};
+    }
+
+private:
+    AngleSet angles_;
+    std::size_t run_ = 0;
+};
+
 // The angle in degrees, rounded.
 constexpr double degrees_of(Angle angle)
 {

@@ -316,9 +316,10 @@ Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first)
 {
     Batch batch;
     batch.count = std::min(sample_batch_size, sample.size() - first);
+    sine_table::AnglesInOrder angles(slip.angles);
     for (std::size_t j = 0; j < batch.count; ++j) {
         batch.k[j] = sample[first + j];
-        batch.x[j] = angle_for(slip, batch.k[j]).x;
+        batch.x[j] = angles(static_cast<std::size_t>(static_cast<long>(batch.k[j]) + slip.shift)).x;
     }
     return batch;
 }
@@ -379,7 +380,8 @@ Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
 bool explains(const Slip& slip, const TableBytes& bytes)
 {
     const Sample sample{entries_of(slip, bytes)};
-    if (sample.size() == 0) {
+    // Fewer entries than a slip is named on are not looked at.
+    if (sample.size() < fewest_judged) {
         return false;
     }
     const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
