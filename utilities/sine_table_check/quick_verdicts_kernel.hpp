@@ -186,26 +186,38 @@ auto from_progression(const sine_table::Progression& angles)
     return [&angles](std::size_t k) { return angles.x(static_cast<int>(k)); };
 }
 
-// The writer's functions.
+// The writer's functions, each form of the loop a function of its own: in
+// one function together, the two took some hundreds of instructions more
+// a call.
+template <bool rank_all>
+[[gnu::noinline]] void write_from_array(const double* x, const float* entries, std::size_t count, std::size_t split,
+                                        const sine_table::detail::UnitScales& scales, Thresholds thresholds,
+                                        QuickVerdicts& quick)
+{
+    write_quick_verdicts<rank_all>(from_array(x), entries, count, split, scales, thresholds, quick);
+}
+
+template <bool rank_all>
+[[gnu::noinline]] void write_from_progression(const sine_table::Progression& angles, const float* entries,
+                                              std::size_t count, std::size_t split,
+                                              const sine_table::detail::UnitScales& scales, Thresholds thresholds,
+                                              QuickVerdicts& quick)
+{
+    write_quick_verdicts<rank_all>(from_progression(angles), entries, count, split, scales, thresholds, quick);
+}
+
 void write(const double* x, const float* entries, std::size_t count, std::size_t split,
            const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
 {
-    if (rank_all) {
-        write_quick_verdicts<true>(from_array(x), entries, count, split, scales, thresholds, quick);
-    } else {
-        write_quick_verdicts<false>(from_array(x), entries, count, split, scales, thresholds, quick);
-    }
+    (rank_all ? write_from_array<true> : write_from_array<false>)(x, entries, count, split, scales, thresholds, quick);
 }
 
 void write_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
                        std::size_t split, const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                        bool rank_all, QuickVerdicts& quick)
 {
-    if (rank_all) {
-        write_quick_verdicts<true>(from_progression(angles), entries, count, split, scales, thresholds, quick);
-    } else {
-        write_quick_verdicts<false>(from_progression(angles), entries, count, split, scales, thresholds, quick);
-    }
+    (rank_all ? write_from_progression<true> : write_from_progression<false>)(angles, entries, count, split, scales,
+                                                                              thresholds, quick);
 }
 
 void rank(const float* entries, std::size_t count, Thresholds thresholds, QuickVerdicts& quick)
