@@ -310,12 +310,12 @@ struct Batch {
     std::array<double, sample_batch_size> x{};
 };
 
-// The sampled entries from sample[first] on, as many as a batch of the
-// sample holds.
-Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first)
+// The sampled entries from sample[first] on, at most most of them (no more
+// than a batch of the sample holds).
+Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::size_t most)
 {
     Batch batch;
-    batch.count = std::min(sample_batch_size, sample.size() - first);
+    batch.count = std::min({most, sample_batch_size, sample.size() - first});
     sine_table::AnglesInOrder angles(slip.angles);
     for (std::size_t j = 0; j < batch.count; ++j) {
         batch.k[j] = sample[first + j];
@@ -386,8 +386,12 @@ bool explains(const Slip& slip, const TableBytes& bytes)
     }
     const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
     Tally tally;
-    for (std::size_t first = 0; first < sample.size(); first += sample_batch_size) {
-        const Tally batch = judge(slip, bytes, batch_of(slip, sample, first));
+    // The first batch just one entry more than the misses allowed: a wrong
+    // slip, which misses nearly every entry, is given up after it.
+    for (std::size_t first = 0, most = most_misses + 1; first < sample.size(); most = sample_batch_size) {
+        const Batch entries = batch_of(slip, sample, first, most);
+        const Tally batch = judge(slip, bytes, entries);
+        first += entries.count;
         tally.finite += batch.finite;
         tally.close += batch.close;
         if (tally.finite - tally.close > most_misses) {
