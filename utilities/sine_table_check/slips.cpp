@@ -39,8 +39,36 @@ constexpr int most_shift = 16;
 constexpr std::size_t most_header = 4096;
 
 // How the file's bytes are read as entries: their format and byte order,
-// after a header of some bytes.
-enum class Format { binary32, binary16, binary64, int16, int32 };
+// after a header of some bytes. Each format is one entry of formats, in the
+// order they are tried: its size, whether its entries are whole numbers
+// (the sines, scaled), and its key and name in the notes; read_entry_as
+// decodes it.
+enum class Format { binary32, binary64, binary16, int16, int32 };
+
+struct FormatSlip {
+    Format format;
+    std::size_t bytes;
+    bool integer;
+    const char* key;
+    const char* name;
+};
+
+constexpr std::array<FormatSlip, 5> formats = {{
+    {Format::binary32, 4, false, "", "binary32"},
+    {Format::binary64, 8, false, "binary64", "binary64"},
+    {Format::binary16, 2, false, "binary16", "binary16 (half precision)"},
+    {Format::int16, 2, true, "fixed-point", "16-bit integers"},
+    {Format::int32, 4, true, "fixed-point", "32-bit integers"},
+}};
+
+constexpr const FormatSlip& format_slip(Format format)
+{
+    return formats[static_cast<std::size_t>(format)];
+}
+
+static_assert(std::all_of(formats.begin(), formats.end(),
+                          [](const FormatSlip& slip) { return &format_slip(slip.format) == &slip; }),
+              "formats lists each format at its own index");
 
 struct Reading {
     Format format = Format::binary32;
@@ -54,22 +82,12 @@ constexpr Reading as_read{};
 
 constexpr std::size_t bytes_per_entry(Format format)
 {
-    switch (format) {
-    case Format::binary16:
-    case Format::int16:
-        return 2;
-    case Format::binary64:
-        return 8;
-    case Format::binary32:
-    case Format::int32:
-        break;
-    }
-    return 4;
+    return format_slip(format).bytes;
 }
 
-bool is_integer(Format format)
+constexpr bool is_integer(Format format)
 {
-    return format == Format::int16 || format == Format::int32;
+    return format_slip(format).integer;
 }
 
 // binary16 as a double, which holds each one exactly.
@@ -614,9 +632,9 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
 std::vector<Reading> readings()
 {
     std::vector<Reading> all;
-    for (const Format format : {Format::binary32, Format::binary64, Format::binary16, Format::int16, Format::int32}) {
+    for (const FormatSlip& format : formats) {
         for (const bool big_endian : {false, true}) {
-            all.push_back({format, big_endian, 0});
+            all.push_back({format.format, big_endian, 0});
         }
     }
     return all;
@@ -780,24 +798,23 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         parts.push_back({"header", words});
         note.parameters.emplace_back("header_bytes", static_cast<long long>(reading.header));
     }
-    if (is_integer(reading.format)) {
-        const int bits = reading.format == Format::int16 ? 16 : 32;
+    const FormatSlip& format = format_slip(reading.format);
+    if (format.integer) {
         std::string words;
-        append(words, "the file holds %s %d-bit integers, the sines", order, bits);
-        note.parameters.emplace_back("bits", static_cast<long long>(bits));
+        append(words, "the file holds %s %s, the sines", order, format.name);
+        note.parameters.emplace_back("bits", static_cast<long long>(8 * format.bytes));
         if (const auto q = q_format(std::fabs(slip.scale))) {
             append(words, " in Q%d fixed point", *q);
             note.parameters.emplace_back("q", static_cast<long long>(*q));
         }
         append(words, " scaled by %s", scale_text(slip.scale).c_str());
         note.parameters.emplace_back("scale", slip.scale);
-        parts.push_back({"fixed-point", words});
-    } else if (reading.format == Format::binary64 || reading.format == Format::binary16) {
-        const bool wide = reading.format == Format::binary64;
+        parts.push_back({format.key, words});
+    } else if (reading.format != Format::binary32) {
         std::string words;
-        append(words, "the file holds %s%s values, %d bytes an entry", reading.big_endian ? "big-endian " : "",
-               wide ? "binary64" : "binary16 (half precision)", wide ? 8 : 2);
-        parts.push_back({wide ? "binary64" : "binary16", words});
+        append(words, "the file holds %s%s values, %zu bytes an entry", reading.big_endian ? "big-endian " : "",
+               format.name, format.bytes);
+        parts.push_back({format.key, words});
         if (reading.big_endian) {
             parts.push_back({"big-endian", ""});
         }
