@@ -364,6 +364,32 @@ void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::sp
     });
 }
 
+// What the slip says entries hold, as the sine of a fraction of a turn:
+// the function's angle in degrees, x * 360 / unit times the factor plus the
+// offset, is 360 (x + add) / turn, with turn = unit / factor and add =
+// offset * turn / 360; the cosine is the sine a quarter turn on; and the
+// sine of x * 360 / unit taken in another unit is that of x / turn, with
+// turn = 2 pi unit / (360 radians per unit). Only for the angle in degrees
+// is the turn a whole number, and the reduction exact; for the others it
+// is within some 1e-14, as near as the double arithmetic of the angle
+// itself would be.
+SineTarget target_of(const Slip& slip)
+{
+    const auto unit = static_cast<double>(sine_table::unit_of(slip.angles));
+    auto scales_of = [](double turn) {
+        return sine_table::detail::UnitScales{turn / 4, 4 / turn, 2 * std::numbers::pi / turn};
+    };
+    if (const double per_unit = function_slip(slip.function).radians_per_unit; per_unit != 0) {
+        return {0, scales_of(2 * std::numbers::pi * unit / (360 * per_unit)), slip.scale};
+    }
+    const double turn = unit / slip.angle_factor;
+    const double add = (slip.function == Function::cosine ? turn / 4 : 0) + slip.angle_offset * turn / 360;
+    if (slip.angle_factor == 1 && slip.angle_offset == 0) {
+        return {add, sine_table::detail::unit_scales(sine_table::unit_of(slip.angles)), slip.scale};
+    }
+    return {add, scales_of(turn), slip.scale};
+}
+
 // The judgement of a batch of entries under the slip, the one that both
 // the sample and the whole table's count are made of: how many are finite,
 // and how many of those close to what the slip says they hold. For the
@@ -373,20 +399,9 @@ Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
 {
     std::array<double, batch_size> values;
     read(slip, bytes, batch, values);
-    const unsigned long unit = sine_table::unit_of(slip.angles);
     const Closeness closeness = closeness_of(slip);
-    const bool in_degrees =
-        slip.angle_factor == 1 && slip.angle_offset == 0 && function_slip(slip.function).radians_per_unit == 0;
-    if (!in_degrees) {
-        auto target_of = [&](std::size_t j) {
-            const double x = batch.contiguous ? batch.angles.x(static_cast<int>(j)) : batch.x[j];
-            return expected(slip, {x, unit});
-        };
-        return tally_of(target_of, values.data(), batch.count, closeness);
-    }
     const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
-    const double quarter = slip.function == Function::cosine ? static_cast<double>(unit) / 4 : 0;
-    const SineTarget target{quarter, sine_table::detail::unit_scales(unit), slip.scale};
+    const SineTarget target = target_of(slip);
     if (batch.contiguous) {
         return writer.tally_along(batch.angles, values.data(), batch.count, target, closeness);
     }
