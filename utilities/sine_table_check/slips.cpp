@@ -408,15 +408,22 @@ Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
     return writer.tally_at(batch.x.data(), values.data(), batch.count, target, closeness);
 }
 
+// Whether the slip has fewer entries than a slip is named on: then none of
+// it is looked at, neither judged nor estimated.
+bool too_few(const Slip& slip, const TableBytes& bytes)
+{
+    const Span span = entries_of(slip, bytes);
+    return span.end - span.first < fewest_judged;
+}
+
 // Whether the slip explains the sample of the table. A wrong slip is given
 // up as soon as more than 1% of the sample is not close.
 bool explains(const Slip& slip, const TableBytes& bytes)
 {
-    const Sample sample{entries_of(slip, bytes)};
-    // Fewer entries than a slip is named on are not looked at.
-    if (sample.size() < fewest_judged) {
+    if (too_few(slip, bytes)) {
         return false;
     }
+    const Sample sample{entries_of(slip, bytes)};
     const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
     Tally tally;
     // The first batch just one entry more than the misses allowed: a wrong
@@ -466,6 +473,9 @@ Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
 // the scale is 0, 1 or -1: the slip itself, or negated.
 std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
 {
+    if (too_few(slip, bytes)) {
+        return std::nullopt;
+    }
     // Where the values as they are, or negated, explain the table, a scale
     // estimated a hair off 1 is only their honest error.
     for (const double unit : {1.0, -1.0}) {
@@ -554,7 +564,7 @@ std::vector<double> round_near(double x)
 // None where the values as they are explain the table.
 std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
 {
-    if (is_integer(slip.reading.format) || explains(slip, bytes)) {
+    if (too_few(slip, bytes) || is_integer(slip.reading.format) || explains(slip, bytes)) {
         return std::nullopt;
     }
     constexpr std::size_t enough = 1024;
