@@ -305,8 +305,9 @@ std::string Plot::svg(const Words& words) const
     const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
     std::string out;
-    // About 160 bytes a bar: grown once, not doubled from empty.
-    out.reserve(bins * 192);
+    // About 160 bytes a bar drawn, and some thousands for the rest: grown
+    // once, not doubled from empty.
+    out.reserve(4096 + bins_.size() * 192);
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     append(out,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
