@@ -257,32 +257,6 @@ Angle angle_for(const Slip& slip, std::size_t k)
     return angle_of(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
 }
 
-// The sine and the cosine of the function's own angle: in degrees, or the
-// angle's value in degrees taken in another unit.
-std::pair<double, double> sine_and_cosine(Function function, Angle angle)
-{
-    if (const double per_unit = function_slip(function).radians_per_unit; per_unit != 0) {
-        const double x = degrees_of(angle) * per_unit;
-        return {std::sin(x), std::cos(x)};
-    }
-    return {sine_table::sine(angle), sine_table::sine({angle.x + static_cast<double>(angle.unit) / 4, angle.unit})};
-}
-
-// What the slip says entry k holds, at its angle: only the one function
-// that is asked for, the cosine as the sine a quarter turn on.
-double expected(const Slip& slip, Angle angle)
-{
-    if (slip.angle_factor != 1 || slip.angle_offset != 0) {
-        return slip.scale *
-               std::sin((degrees_of(angle) * slip.angle_factor + slip.angle_offset) * std::numbers::pi / 180);
-    }
-    if (const double per_unit = function_slip(slip.function).radians_per_unit; per_unit != 0) {
-        return slip.scale * std::sin(degrees_of(angle) * per_unit);
-    }
-    const double quarter = slip.function == Function::cosine ? static_cast<double>(angle.unit) / 4 : 0;
-    return slip.scale * sine_table::sine({angle.x + quarter, angle.unit});
-}
-
 // Close is within 1 for whole numbers, else within 4 ulps of binary32 (one
 // of binary16, for binary16 values), or within the honest error, scaled as
 // the entries are.
@@ -388,6 +362,21 @@ SineTarget target_of(const Slip& slip)
         return {add, sine_table::detail::unit_scales(sine_table::unit_of(slip.angles)), slip.scale};
     }
     return {add, scales_of(turn), slip.scale};
+}
+
+// What the slip says entry k holds, at its angle, one entry at a time.
+double expected(const Slip& slip, Angle angle)
+{
+    const SineTarget target = target_of(slip);
+    return target.scale * sine_table::sine(angle.x + target.add, target.scales);
+}
+
+// The sine and the cosine of the function's own angle, unscaled.
+std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle)
+{
+    const SineTarget target = target_of(slip);
+    const double x = angle.x + target.add;
+    return {sine_table::sine(x, target.scales), sine_table::sine(x + target.scales.quarter, target.scales)};
 }
 
 // The judgement of a batch of entries under the slip, the one that both
@@ -576,7 +565,7 @@ std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
         const std::size_t k = sample[j];
         const double value = read_entry(bytes, slip.reading, k);
         const Angle angle = angle_for(slip, k);
-        const auto [sine, cosine] = sine_and_cosine(slip.function, angle);
+        const auto [sine, cosine] = sine_and_cosine(slip, angle);
         if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
             const double phase = (value - sine) / cosine;
             const double radians = degrees_of(angle) * std::numbers::pi / 180;
@@ -635,13 +624,15 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
         for (std::size_t j = 0; j < sample.size(); ++j) {
             sines[j] = expected(plain, angle_for(plain, sample[j]));
         }
+        // Every header's reading is binary32, as the file as read is.
+        const Closeness closeness = closeness_of(plain);
         for (const bool big_endian : {false, true}) {
             for (std::size_t header = 1; header <= most; ++header) {
                 const Slip slip{{Format::binary32, big_endian, header}, angles};
                 std::size_t misses = 0;
                 for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
                     const double value = read_entry(bytes, slip.reading, sample[j]);
-                    misses += std::isfinite(value) && close(value, sines[j], closeness_of(slip)) ? 0 : 1;
+                    misses += std::isfinite(value) && close(value, sines[j], closeness) ? 0 : 1;
                 }
                 if (misses <= quick_misses && explains(slip, bytes)) {
                     found.push_back(slip);
