@@ -141,8 +141,34 @@ constexpr double round_to_integer = 0x1.8p52;
 
 } // namespace detail
 
+// Which of the two polynomials the angles of a batch need: the sine's where
+// the nearest quarter of a turn is even, the cosine's where it is odd, and
+// both where the batch has angles of each kind. A batch of angles in order
+// needs one where its first and its last are nearest the same quarter, as
+// nearly every batch of the sweep is, and its polynomial costs half as much.
+enum class Polynomials { both, sine, cosine };
+
+// The quarter of a turn nearest x, as the reduction rounds it.
+[[gnu::always_inline]] constexpr double nearest_quarter(double x, const detail::UnitScales& scales)
+{
+    return x * scales.quarters + detail::round_to_integer - detail::round_to_integer;
+}
+
+// What the angles of a batch from first to last, in order, need.
+constexpr Polynomials polynomials_between(double first, double last, const detail::UnitScales& scales)
+{
+    const double quarter = nearest_quarter(first, scales);
+    if (quarter != nearest_quarter(last, scales)) {
+        return Polynomials::both;
+    }
+    // An integer below 2^50 in size, as x's range makes it.
+    return (static_cast<std::int64_t>(quarter) & 1) != 0 ? Polynomials::cosine : Polynomials::sine;
+}
+
 // The sine of x / unit of a turn (|x| * 4 / unit < 2^50), with the unit's
-// scales: the loop body of a batch.
+// scales: the loop body of a batch. Given the polynomials of x's quarter, it
+// evaluates only that one, to the same bits.
+template <Polynomials polynomials = Polynomials::both>
 [[gnu::always_inline]] constexpr double sine(double x, const detail::UnitScales& scales)
 {
     const double shifted = x * scales.quarters + detail::round_to_integer;
@@ -150,7 +176,14 @@ constexpr double round_to_integer = 0x1.8p52;
     // q's two's complement low bits: which quarter of the turn.
     const auto quarter = std::bit_cast<std::uint64_t>(shifted) & 3;
     const double t = (x - quarters * scales.quarter) * scales.radians;
-    const double sine = detail::select((quarter & 1) != 0, detail::sine_of_reduced(t), detail::cosine_of_reduced(t));
+    double sine = 0;
+    if constexpr (polynomials == Polynomials::sine) {
+        sine = detail::sine_of_reduced(t);
+    } else if constexpr (polynomials == Polynomials::cosine) {
+        sine = detail::cosine_of_reduced(t);
+    } else {
+        sine = detail::select((quarter & 1) != 0, detail::sine_of_reduced(t), detail::cosine_of_reduced(t));
+    }
     // 0 - sine, not -sine: the sine of 180 degrees is +0, like that of 0.
     return detail::select((quarter & 2) != 0, sine, 0 - sine);
 }

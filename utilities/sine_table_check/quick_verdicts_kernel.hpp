@@ -103,7 +103,7 @@ void put(const RankedSums& sums, QuickVerdicts& quick)
 
 // The loop. The angles are x_of(k), from an array or a progression. Ranking
 // every entry is a second form of it, for chunks where few settle.
-template <bool rank_all, typename XOf>
+template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
 [[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const float* entries, std::size_t count,
                                                         std::size_t split, const sine_table::detail::UnitScales& scales,
                                                         Thresholds thresholds, QuickVerdicts& quick)
@@ -118,7 +118,7 @@ template <bool rank_all, typename XOf>
     for (std::size_t k = 0; k < count; ++k) {
         const double x = x_of(k);
         quick.x[k] = x;
-        const double sine = sine_table::sine(x, scales);
+        const double sine = sine_table::sine<polynomials>(x, scales);
         const ErrorBounds bounds = error_bounds(sine, entries[k]);
         quick.sine[k] = sine;
         quick.correctly_rounded[k] = bounds.correctly_rounded;
@@ -165,12 +165,12 @@ template <bool rank_all, typename XOf>
     put(sums, quick);
 }
 
-template <typename XOf>
+template <sine_table::Polynomials polynomials, typename XOf>
 [[gnu::always_inline]] inline Tally tally_of_sines(XOf x_of, const double* values, std::size_t count,
                                                    const SineTarget& target, const Closeness& closeness)
 {
     auto target_of = [&](std::size_t k) {
-        return target.scale * sine_table::sine(x_of(k) + target.add, target.scales);
+        return target.scale * sine_table::sine<polynomials>(x_of(k) + target.add, target.scales);
     };
     return tally_of(target_of, values, count, closeness);
 }
@@ -186,24 +186,57 @@ auto from_progression(const sine_table::Progression& angles)
     return [&angles](std::size_t k) { return angles.x(static_cast<int>(k)); };
 }
 
+// The polynomials that the first count angles of a progression need, moved
+// by add: they are in order.
+sine_table::Polynomials polynomials_along(const sine_table::Progression& angles, std::size_t count, double add,
+                                          const sine_table::detail::UnitScales& scales)
+{
+    if (count == 0) {
+        return sine_table::Polynomials::both;
+    }
+    return sine_table::polynomials_between(angles.x(0) + add, angles.x(static_cast<int>(count - 1)) + add, scales);
+}
+
 // The writer's functions, each form of the loop a function of its own: in
 // one function together, the two took some hundreds of instructions more
-// a call.
+// a call. Along a progression, whose angles are in order, a loop that
+// evaluates one polynomial takes a chunk nearest one quarter of a turn.
 template <bool rank_all>
 [[gnu::noinline]] void write_from_array(const double* x, const float* entries, std::size_t count, std::size_t split,
                                         const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                                         QuickVerdicts& quick)
 {
-    write_quick_verdicts<rank_all>(from_array(x), entries, count, split, scales, thresholds, quick);
+    write_quick_verdicts<rank_all, sine_table::Polynomials::both>(from_array(x), entries, count, split, scales,
+                                                                  thresholds, quick);
 }
 
-template <bool rank_all>
+template <bool rank_all, sine_table::Polynomials polynomials>
 [[gnu::noinline]] void write_from_progression(const sine_table::Progression& angles, const float* entries,
                                               std::size_t count, std::size_t split,
                                               const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                                               QuickVerdicts& quick)
 {
-    write_quick_verdicts<rank_all>(from_progression(angles), entries, count, split, scales, thresholds, quick);
+    write_quick_verdicts<rank_all, polynomials>(from_progression(angles), entries, count, split, scales, thresholds,
+                                                quick);
+}
+
+template <bool rank_all>
+void write_from_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
+                            std::size_t split, const sine_table::detail::UnitScales& scales, Thresholds thresholds,
+                            QuickVerdicts& quick)
+{
+    using sine_table::Polynomials;
+    switch (polynomials_along(angles, count, 0, scales)) {
+    case Polynomials::sine:
+        write_from_progression<rank_all, Polynomials::sine>(angles, entries, count, split, scales, thresholds, quick);
+        break;
+    case Polynomials::cosine:
+        write_from_progression<rank_all, Polynomials::cosine>(angles, entries, count, split, scales, thresholds, quick);
+        break;
+    case Polynomials::both:
+        write_from_progression<rank_all, Polynomials::both>(angles, entries, count, split, scales, thresholds, quick);
+        break;
+    }
 }
 
 void write(const double* x, const float* entries, std::size_t count, std::size_t split,
@@ -228,11 +261,20 @@ void rank(const float* entries, std::size_t count, Thresholds thresholds, QuickV
 Tally tally_at(const double* x, const double* values, std::size_t count, const SineTarget& target,
                const Closeness& closeness)
 {
-    return tally_of_sines(from_array(x), values, count, target, closeness);
+    return tally_of_sines<sine_table::Polynomials::both>(from_array(x), values, count, target, closeness);
 }
 
 Tally tally_along(const sine_table::Progression& angles, const double* values, std::size_t count,
                   const SineTarget& target, const Closeness& closeness)
 {
-    return tally_of_sines(from_progression(angles), values, count, target, closeness);
+    const auto polynomials = polynomials_along(angles, count, target.add, target.scales);
+    if (polynomials == sine_table::Polynomials::sine) {
+        return tally_of_sines<sine_table::Polynomials::sine>(from_progression(angles), values, count, target,
+                                                             closeness);
+    }
+    if (polynomials == sine_table::Polynomials::cosine) {
+        return tally_of_sines<sine_table::Polynomials::cosine>(from_progression(angles), values, count, target,
+                                                               closeness);
+    }
+    return tally_of_sines<sine_table::Polynomials::both>(from_progression(angles), values, count, target, closeness);
 }
