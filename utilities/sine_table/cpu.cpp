@@ -1,11 +1,27 @@
 #include "sine_table/cpu.hpp"
 
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define SINE_TABLE_CPU_FROM_GLIBC 1
+#endif
+#endif
+
 namespace sine_table {
 
 unsigned cpu_features()
 {
     unsigned features = 0;
-#if defined(__x86_64__)
+#if defined(SINE_TABLE_CPU_FROM_GLIBC)
+    // What the C library found at start-up, and the kernel saves the state
+    // of: asking the CPU again (cpuid, as __builtin_cpu_supports does) costs
+    // some tens of microseconds a process on a virtual machine, where each
+    // cpuid traps to the hypervisor.
+    features |= CPU_FEATURE_ACTIVE(AVX2) ? avx2 : 0U;
+    features |= CPU_FEATURE_ACTIVE(FMA) ? fma : 0U;
+    features |= CPU_FEATURE_ACTIVE(AVX512F) ? avx512f : 0U;
+    features |= CPU_FEATURE_ACTIVE(AVX512BW) ? avx512bw : 0U;
+#elif defined(__x86_64__)
     features |= __builtin_cpu_supports("avx2") ? avx2 : 0U;
     features |= __builtin_cpu_supports("fma") ? fma : 0U;
     features |= __builtin_cpu_supports("avx512f") ? avx512f : 0U;
