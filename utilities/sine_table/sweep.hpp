@@ -9,6 +9,7 @@
 #ifndef SINE_TABLE_SWEEP_HPP
 #define SINE_TABLE_SWEEP_HPP
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstddef>
@@ -136,14 +137,11 @@ static_assert(runs.angles == sweep_length, "the runs hold every angle of the swe
 
 inline constexpr std::span<const Run> runs{detail::runs.runs.data(), detail::runs.count};
 
-// The run that holds angle k.
+// The run that holds angle k, found by bisection: the runs are in order.
 constexpr const Run& run_of(std::size_t k)
 {
-    std::size_t r = 0;
-    while (runs[r].first + runs[r].length <= k) {
-        ++r;
-    }
-    return runs[r];
+    return *std::partition_point(runs.begin(), runs.end(),
+                                 [k](const Run& run) { return run.first + run.length <= k; });
 }
 
 constexpr float angle_of(const Run& run, std::size_t k)

@@ -151,11 +151,23 @@ struct QuickVerdicts {
     }
 };
 
-// Where value first is among the first count of values.
+// Where value first is among the first count of values (the last of them
+// if it is not there). A block at a time, each tested whole without a branch
+// for each value, which runs in lanes, then the block it is in value by value.
 template <typename Values>
 std::size_t first_of(const Values& values, double value, std::size_t count)
 {
+    constexpr std::size_t block = 16;
     std::size_t k = 0;
+    for (; k + block <= count; k += block) {
+        unsigned found = 0;
+        for (std::size_t b = 0; b < block; ++b) {
+            found |= static_cast<unsigned>(values[k + b] == value);
+        }
+        if (found != 0) {
+            break;
+        }
+    }
     while (k + 1 < count && !(values[k] == value)) {
         ++k;
     }

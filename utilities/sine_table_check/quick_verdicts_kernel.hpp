@@ -138,7 +138,8 @@ template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
     put(sums, quick);
     // Apart from the loop above, where a bound on k would have the compiler
     // split it in two; they mean something where every verdict is settled,
-    // and no error is NaN.
+    // and no error is NaN, and then the largest of all is the largest ranked
+    // error.
     auto largest = [&](std::size_t from, std::size_t end) {
         std::int64_t most = -1;
         for (std::size_t k = from; k < end; ++k) {
@@ -146,8 +147,9 @@ template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
         }
         return largest_error(most);
     };
-    quick.most_error_before_split = largest(0, split);
-    quick.most_error_from_split = largest(split, count);
+    const bool split_inside = split < count;
+    quick.most_error_before_split = split_inside ? largest(0, split) : quick.most_error;
+    quick.most_error_from_split = split_inside ? largest(split, count) : -1;
 }
 
 [[gnu::always_inline]] inline void rank_quick_verdicts(const float* entries, std::size_t count, Thresholds thresholds,
