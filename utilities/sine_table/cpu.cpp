@@ -2,7 +2,15 @@
 
 #if defined(__x86_64__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// Its inline functions return _Bool, which GCC's C++ takes as bool and
+// Clang's does not know.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define SINE_TABLE_CPU_FROM_GLIBC 1
 #endif
 #endif
