@@ -5,7 +5,7 @@
 // Its inline functions return _Bool, which GCC's C++ takes as bool and
 // Clang's does not know.
 #if defined(__clang__)
-#define _Bool bool
+#define _Bool bool // NOLINT(bugprone-reserved-identifier): the header's own name
 #endif
 #include <sys/platform/x86.h>
 #if defined(__clang__)

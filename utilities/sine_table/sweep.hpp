@@ -140,8 +140,7 @@ inline constexpr std::span<const Run> runs{detail::runs.runs.data(), detail::run
 // The run that holds angle k, found by bisection: the runs are in order.
 constexpr const Run& run_of(std::size_t k)
 {
-    return *std::partition_point(runs.begin(), runs.end(),
-                                 [k](const Run& run) { return run.first + run.length <= k; });
+    return *std::partition_point(runs.begin(), runs.end(), [k](const Run& run) { return run.first + run.length <= k; });
 }
 
 constexpr float angle_of(const Run& run, std::size_t k)
