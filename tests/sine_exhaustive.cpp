@@ -1,9 +1,11 @@
 // Exhaustive check of the checker's double-precision sine: for every binary32
 // angle in [0, 360) degrees (1,135,869,952 of them), sine() must be within
 // sine_relative_error of the exact sine, which MPFR gives to 128 bits, and
-// exactly 0 where the exact sine is. Each writer of quick verdicts that this
-// CPU has must give the same sine, bit for bit, as the scalar code: they are
-// the same loop, run a few lanes at a time. Prints the largest relative error
+// exactly 0 where the exact sine is. The one polynomial of the angle's
+// quarter turn, which a loop over angles in order evaluates alone, and each
+// writer of quick verdicts that this CPU has must give the same sine, bit for
+// bit: they are the same arithmetic, the writers run a few lanes at a time.
+// Prints the largest relative error
 // found and the writers it ran (and those it could not), and exits 1 on any
 // failure.
 //
@@ -90,6 +92,22 @@ double relative_error(mpfr_ptr x, mpfr_ptr exact, mpfr_ptr error, float angle, d
     return std::fabs(mpfr_get_d(error, MPFR_RNDN));
 }
 
+// The sine of x degrees from the one polynomial that its quarter of a turn
+// needs, as a loop over angles in order nearest one quarter evaluates it.
+double one_polynomial(double x)
+{
+    constexpr auto scales = sine_table::detail::unit_scales(sine_table::degrees_per_turn);
+    switch (sine_table::polynomials_between(x, x, scales)) {
+    case sine_table::Polynomials::sine:
+        return sine_table::sine<sine_table::Polynomials::sine>(x, scales);
+    case sine_table::Polynomials::cosine:
+        return sine_table::sine<sine_table::Polynomials::cosine>(x, scales);
+    case sine_table::Polynomials::both:
+        break;
+    }
+    return sine_table::sine<sine_table::Polynomials::both>(x, scales);
+}
+
 // The angles bits first to end - 1 that the run takes.
 Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride,
                     const std::vector<const QuickVerdictWriter*>& writers)
@@ -120,6 +138,11 @@ Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride
             if (!(relative <= sine_table::sine_relative_error)) {
                 ++found.beyond;
                 found.fail("sin(%.9g): relative error %.3g", angle, relative);
+            }
+            if (const double one = one_polynomial(angles[k]);
+                std::bit_cast<std::uint64_t>(one) != std::bit_cast<std::uint64_t>(sine)) {
+                ++found.differing;
+                found.fail("sin(%.9g): the one polynomial of its quarter turn differs by %.3g", angle, one - sine);
             }
             entries[k] = static_cast<float>(sine);
         }
@@ -216,8 +239,9 @@ int main(int argc, char** argv)
                 std::log2(total.worst), static_cast<double>(total.worst_angle),
                 std::log2(sine_table::sine_relative_error));
     std::printf("beyond the bound: %llu\n", static_cast<unsigned long long>(total.beyond));
-    std::printf("quick verdict writers (%s): %llu sines differ from the scalar one\n", names.c_str(),
-                static_cast<unsigned long long>(total.differing));
+    std::printf("the one polynomial of each quarter turn, and the quick verdict writers (%s): %llu sines differ "
+                "from the scalar one\n",
+                names.c_str(), static_cast<unsigned long long>(total.differing));
     for (const std::string& failure : total.failures) {
         std::printf("  %s\n", failure.c_str());
     }
