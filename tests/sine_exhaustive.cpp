@@ -5,9 +5,8 @@
 // quarter turn, which a loop over angles in order evaluates alone, and each
 // writer of quick verdicts that this CPU has must give the same sine, bit for
 // bit: they are the same arithmetic, the writers run a few lanes at a time.
-// Prints the largest relative error
-// found and the writers it ran (and those it could not), and exits 1 on any
-// failure.
+// Prints the largest relative error found and the writers it ran (and those
+// it could not), and exits 1 on any failure.
 //
 // With --quick it takes every 61st angle, and every angle from 179 to 181
 // degrees and from 359 on, where the sine is small: a few seconds' work.
@@ -97,15 +96,9 @@ double relative_error(mpfr_ptr x, mpfr_ptr exact, mpfr_ptr error, float angle, d
 double one_polynomial(double x)
 {
     constexpr auto scales = sine_table::detail::unit_scales(sine_table::degrees_per_turn);
-    switch (sine_table::polynomials_between(x, x, scales)) {
-    case sine_table::Polynomials::sine:
-        return sine_table::sine<sine_table::Polynomials::sine>(x, scales);
-    case sine_table::Polynomials::cosine:
-        return sine_table::sine<sine_table::Polynomials::cosine>(x, scales);
-    case sine_table::Polynomials::both:
-        break;
-    }
-    return sine_table::sine<sine_table::Polynomials::both>(x, scales);
+    return sine_table::with_polynomials(sine_table::polynomials_between(x, x, scales), [&](auto polynomials) {
+        return sine_table::sine<decltype(polynomials)::value>(x, scales);
+    });
 }
 
 // The angles bits first to end - 1 that the run takes.

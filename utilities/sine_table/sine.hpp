@@ -39,6 +39,7 @@
 #include <bit>
 #include <cstdint>
 #include <numbers>
+#include <type_traits>
 
 namespace sine_table {
 
@@ -148,10 +149,21 @@ constexpr double round_to_integer = 0x1.8p52;
 // nearly every batch of the sweep is, and its polynomial costs half as much.
 enum class Polynomials { both, sine, cosine };
 
-// The quarter of a turn nearest x, as the reduction rounds it.
+namespace detail {
+
+// x in quarters of a turn, plus round_to_integer: the quarter nearest x in
+// its low bits, as the reduction rounds it.
+[[gnu::always_inline]] constexpr double shifted_quarters(double x, const UnitScales& scales)
+{
+    return x * scales.quarters + round_to_integer;
+}
+
+} // namespace detail
+
+// The quarter of a turn nearest x.
 [[gnu::always_inline]] constexpr double nearest_quarter(double x, const detail::UnitScales& scales)
 {
-    return x * scales.quarters + detail::round_to_integer - detail::round_to_integer;
+    return detail::shifted_quarters(x, scales) - detail::round_to_integer;
 }
 
 // What the angles of a batch from first to last, in order, need.
@@ -165,13 +177,30 @@ constexpr Polynomials polynomials_between(double first, double last, const detai
     return (static_cast<std::int64_t>(quarter) & 1) != 0 ? Polynomials::cosine : Polynomials::sine;
 }
 
+// f(p), where p is the polynomials as a type (a std::integral_constant):
+// the loop in f, over sine<decltype(p)::value>, is then built once for each
+// of the three, and the one given runs.
+template <typename F>
+[[gnu::always_inline]] constexpr decltype(auto) with_polynomials(Polynomials polynomials, F&& f)
+{
+    switch (polynomials) {
+    case Polynomials::sine:
+        return f(std::integral_constant<Polynomials, Polynomials::sine>{});
+    case Polynomials::cosine:
+        return f(std::integral_constant<Polynomials, Polynomials::cosine>{});
+    case Polynomials::both:
+        break;
+    }
+    return f(std::integral_constant<Polynomials, Polynomials::both>{});
+}
+
 // The sine of x / unit of a turn (|x| * 4 / unit < 2^50), with the unit's
 // scales: the loop body of a batch. Given the polynomials of x's quarter, it
 // evaluates only that one, to the same bits.
 template <Polynomials polynomials = Polynomials::both>
 [[gnu::always_inline]] constexpr double sine(double x, const detail::UnitScales& scales)
 {
-    const double shifted = x * scales.quarters + detail::round_to_integer;
+    const double shifted = detail::shifted_quarters(x, scales);
     const double quarters = shifted - detail::round_to_integer;
     // q's two's complement low bits: which quarter of the turn.
     const auto quarter = std::bit_cast<std::uint64_t>(shifted) & 3;

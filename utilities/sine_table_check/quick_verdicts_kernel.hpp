@@ -227,18 +227,10 @@ void write_from_progression(const sine_table::Progression& angles, const float* 
                             std::size_t split, const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                             QuickVerdicts& quick)
 {
-    using sine_table::Polynomials;
-    switch (polynomials_along(angles, count, 0, scales)) {
-    case Polynomials::sine:
-        write_from_progression<rank_all, Polynomials::sine>(angles, entries, count, split, scales, thresholds, quick);
-        break;
-    case Polynomials::cosine:
-        write_from_progression<rank_all, Polynomials::cosine>(angles, entries, count, split, scales, thresholds, quick);
-        break;
-    case Polynomials::both:
-        write_from_progression<rank_all, Polynomials::both>(angles, entries, count, split, scales, thresholds, quick);
-        break;
-    }
+    sine_table::with_polynomials(polynomials_along(angles, count, 0, scales), [&](auto polynomials) {
+        write_from_progression<rank_all, decltype(polynomials)::value>(angles, entries, count, split, scales,
+                                                                       thresholds, quick);
+    });
 }
 
 void write(const double* x, const float* entries, std::size_t count, std::size_t split,
@@ -269,14 +261,9 @@ Tally tally_at(const double* x, const double* values, std::size_t count, const S
 Tally tally_along(const sine_table::Progression& angles, const double* values, std::size_t count,
                   const SineTarget& target, const Closeness& closeness)
 {
-    const auto polynomials = polynomials_along(angles, count, target.add, target.scales);
-    if (polynomials == sine_table::Polynomials::sine) {
-        return tally_of_sines<sine_table::Polynomials::sine>(from_progression(angles), values, count, target,
-                                                             closeness);
-    }
-    if (polynomials == sine_table::Polynomials::cosine) {
-        return tally_of_sines<sine_table::Polynomials::cosine>(from_progression(angles), values, count, target,
-                                                               closeness);
-    }
-    return tally_of_sines<sine_table::Polynomials::both>(from_progression(angles), values, count, target, closeness);
+    return sine_table::with_polynomials(polynomials_along(angles, count, target.add, target.scales),
+                                        [&](auto polynomials) {
+                                            return tally_of_sines<decltype(polynomials)::value>(
+                                                from_progression(angles), values, count, target, closeness);
+                                        });
 }
