@@ -312,6 +312,36 @@ TEST_P(EachQuickVerdictWriter, TalliesAsTheScalarOne)
     EXPECT_EQ(differing, 0U);
 }
 
+// It finds where the bits of a value first are among some values, as
+// std::find does for values that are not zeros, in a block of its lanes, past
+// one, or after the last whole block; and the last of them where the value
+// is not there, but a NaN and its neighbour are.
+TEST_P(EachQuickVerdictWriter, FindsTheFirstOfAValue)
+{
+    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
+    if (!sine_table::cpu_has(writer.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    }
+    constexpr double value = 0.4375;
+    for (const std::size_t count : std::array<std::size_t, 7>{1, 15, 16, 17, 33, 255, 256}) {
+        for (std::size_t at = 0; at <= count; ++at) {
+            // NaNs and a near miss around it, and the value again after it.
+            std::vector<double> values(count, std::nan(""));
+            for (std::size_t k = 0; k < count; k += 3) {
+                values[k] = std::nextafter(value, 1.0);
+            }
+            if (at < count) {
+                values[at] = value;
+                values[count - 1] = value;
+            }
+            const auto found =
+                static_cast<std::size_t>(std::find(values.begin(), values.end(), value) - values.begin());
+            EXPECT_EQ(writer.first_of(values.data(), value, count), std::min(found, count - 1))
+                << count << " values, the value at " << at;
+        }
+    }
+}
+
 std::vector<const sine_table_check::QuickVerdictWriter*> all_quick_verdict_writers()
 {
     std::vector<const sine_table_check::QuickVerdictWriter*> writers;

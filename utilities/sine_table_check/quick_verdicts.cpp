@@ -52,10 +52,12 @@ namespace avx512 {
 constexpr QuickVerdictWriter all_writers[] = {
 #if defined(__x86_64__)
     {"avx512", sine_table::avx2 | sine_table::avx512f, avx512::write, avx512::write_progression, avx512::rank,
-     avx512::tally_at, avx512::tally_along},
-    {"avx2", sine_table::avx2, avx2::write, avx2::write_progression, avx2::rank, avx2::tally_at, avx2::tally_along},
+     avx512::tally_at, avx512::tally_along, avx512::first_of},
+    {"avx2", sine_table::avx2, avx2::write, avx2::write_progression, avx2::rank, avx2::tally_at, avx2::tally_along,
+     avx2::first_of},
 #endif
-    {"scalar", 0, scalar::write, scalar::write_progression, scalar::rank, scalar::tally_at, scalar::tally_along},
+    {"scalar", 0, scalar::write, scalar::write_progression, scalar::rank, scalar::tally_at, scalar::tally_along,
+     scalar::first_of},
 };
 
 } // namespace
@@ -73,6 +75,12 @@ const QuickVerdictWriter& fastest_quick_verdict_writer()
         }
     }
     return std::end(all_writers)[-1];
+}
+
+std::size_t first_of(std::span<const double> values, double value, std::size_t count)
+{
+    static const FirstOf fastest = fastest_quick_verdict_writer().first_of;
+    return fastest(values.data(), value, std::min(count, values.size()));
 }
 
 } // namespace sine_table_check

@@ -151,29 +151,6 @@ struct QuickVerdicts {
     }
 };
 
-// Where value first is among the first count of values (the last of them
-// if it is not there). A block at a time, each tested whole without a branch
-// for each value, which runs in lanes, then the block it is in value by value.
-template <typename Values>
-std::size_t first_of(const Values& values, double value, std::size_t count)
-{
-    constexpr std::size_t block = 16;
-    std::size_t k = 0;
-    for (; k + block <= count; k += block) {
-        unsigned found = 0;
-        for (std::size_t b = 0; b < block; ++b) {
-            found |= static_cast<unsigned>(values[k + b] == value);
-        }
-        if (found != 0) {
-            break;
-        }
-    }
-    while (k + 1 < count && !(values[k] == value)) {
-        ++k;
-    }
-    return k;
-}
-
 // Errors, in ulps and in increasing order, that each verdict says exactly
 // whether the error exceeds. The writers rank verdicts beyond the first
 // against at most most_thresholds of them.
@@ -219,6 +196,11 @@ using TallyAt = Tally (*)(const double* x, const double* values, std::size_t cou
 using TallyAlong = Tally (*)(const sine_table::Progression& angles, const double* values, std::size_t count,
                              const SineTarget& target, const Closeness& closeness);
 
+// Where the bits of value first are among values[k], k < count (the last
+// of them if they are not there): the entry of a chunk's largest error,
+// found from the error.
+using FirstOf = std::size_t (*)(const double* values, double value, std::size_t count);
+
 struct QuickVerdictWriter {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
@@ -228,6 +210,7 @@ struct QuickVerdictWriter {
     RankQuickVerdicts rank;
     TallyAt tally_at;
     TallyAlong tally_along;
+    FirstOf first_of;
 };
 
 // Every writer of this build, fastest first; the last needs nothing.
@@ -235,6 +218,10 @@ std::span<const QuickVerdictWriter> quick_verdict_writers();
 
 // The first that this CPU supports.
 const QuickVerdictWriter& fastest_quick_verdict_writer();
+
+// Where the bits of value first are among the first count of values, as the
+// fastest writer finds it.
+std::size_t first_of(std::span<const double> values, double value, std::size_t count);
 
 } // namespace sine_table_check
 

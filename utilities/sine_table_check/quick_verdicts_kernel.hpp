@@ -177,6 +177,34 @@ template <sine_table::Polynomials polynomials, typename XOf>
     return tally_of(target_of, values, count, closeness);
 }
 
+// Whether the bits of some of values[b], b < count, are bits: each tested,
+// without a branch for each, in lanes (integers compare in lanes where
+// doubles, in a loop the compiler unrolls, do not).
+[[gnu::always_inline]] inline bool any_has_bits(const double* values, std::uint64_t bits, std::size_t count)
+{
+    std::uint64_t found = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        found |= static_cast<std::uint64_t>(std::bit_cast<std::uint64_t>(values[b]) == bits);
+    }
+    return found != 0;
+}
+
+// A block at a time, then the block it is in value by value. The last value
+// is always left to the second loop, which stops there.
+std::size_t first_of(const double* values, double value, std::size_t count)
+{
+    constexpr std::size_t block = 32;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    std::size_t k = 0;
+    while (k + block < count && !any_has_bits(values + k, bits, block)) {
+        k += block;
+    }
+    while (k + 1 < count && std::bit_cast<std::uint64_t>(values[k]) != bits) {
+        ++k;
+    }
+    return k;
+}
+
 // Where the loops take their angles from.
 auto from_array(const double* x)
 {
