@@ -167,48 +167,46 @@ Plot::Plot(double tolerance, std::string tolerance_text)
     : tolerance_(tolerance), tolerance_text_(std::move(tolerance_text))
 {}
 
-void Plot::add_settled(std::size_t first, std::span<const double> x, unsigned long unit, const QuickVerdicts& quick,
-                       std::size_t split)
+void Plot::add_settled(std::size_t first, std::span<const double> x, unsigned long unit, const QuickVerdicts& quick)
 {
     // Only a larger error moves a bin's largest: these entries come after
     // those counted in it.
-    auto count_largest = [&](std::size_t from, std::size_t end, double most) {
-        Bin& bin = bin_of({x[from], unit});
-        if (!bin.filled || most > bin.max_error) {
-            bin.count(first + from + first_of(std::span(quick.error).subspan(from), most, end - from), most);
-        }
-    };
-    count_largest(0, split, quick.most_error_before_split);
-    if (split < x.size()) {
-        count_largest(split, x.size(), quick.most_error_from_split);
+    Bin& bin = bin_of({x[0], unit});
+    if (!bin.filled || quick.most_error > bin.max_error) {
+        bin.count(first + first_of(quick.error, quick.most_error, x.size()), quick.most_error);
     }
 }
 
 std::size_t Plot::in_one_bin(const sine_table::Progression& angles, unsigned long unit, std::size_t count)
 {
     // The angles increase, 0.001 degrees apart or less: a chunk of them
-    // spans one bin, or two. The first of the second, by bisection.
+    // spans one bin, or two. The first of the second is next to where the
+    // progression reaches the end of the first bin, and is found from there
+    // a step at a time: the first angle there whose bin is not the first's,
+    // after one whose bin is.
     auto bin_at = [&](std::size_t j) { return bin_index({angles.x(static_cast<int>(j)), unit}); };
     const std::size_t b = bin_at(0);
     if (bin_at(count - 1) == b) {
         return count;
     }
-    std::size_t low = 1;
-    std::size_t high = count;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (bin_at(middle) == b) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
+    const double bin_end = static_cast<double>(b + 1) / 2 * static_cast<double>(unit) / 360;
+    const double near = std::ceil((bin_end - angles.start) / angles.step) - angles.offset;
+    auto j = static_cast<std::size_t>(std::clamp(near, 1.0, static_cast<double>(count - 1)));
+    while (j > 1 && bin_at(j - 1) != b) {
+        --j;
     }
-    return low;
+    while (bin_at(j) == b) {
+        ++j;
+    }
+    return j;
 }
 
 Plot::Bin& Plot::grow_to(std::size_t b)
 {
     if (bins_.empty()) {
+        // Room for a thread's share of the table, a few degrees, at once.
+        constexpr std::size_t share = 16;
+        bins_.reserve(share);
         first_bin_ = b;
     }
     if (b < first_bin_) {
@@ -236,6 +234,9 @@ void Plot::keep_if_worst(const Worst& worst)
 
 void Plot::add(const Plot& later)
 {
+    if (!later.bins_.empty()) {
+        (void)grow_to(later.first_bin_ + later.bins_.size() - 1);
+    }
     for (std::size_t c = 0; c < later.bins_.size(); ++c) {
         const Bin& bin = later.bins_[c];
         Bin& into = grow_to(later.first_bin_ + c);

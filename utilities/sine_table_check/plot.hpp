@@ -39,14 +39,13 @@ public:
     }
 
     // Counts the entries first + c of a chunk, at angles x[c] / unit of a
-    // turn, in order, whose verdicts quick settled, all of them, within a
-    // tolerance that is not 0: those before split in one bin, the others in
-    // the next, split being in_one_bin of their progression.
-    void add_settled(std::size_t first, std::span<const double> x, unsigned long unit, const QuickVerdicts& quick,
-                     std::size_t split);
+    // turn, all in one bin, whose verdicts quick settled, all of them,
+    // within a tolerance that is not 0.
+    void add_settled(std::size_t first, std::span<const double> x, unsigned long unit, const QuickVerdicts& quick);
 
     // How many of the first count angles of a progression, which increase,
-    // fall in the bin of the first.
+    // fall in the bin of the first: a chunk of entries cut there lies in one
+    // bin, and its largest error is its bin's.
     static std::size_t in_one_bin(const sine_table::Progression& angles, unsigned long unit, std::size_t count);
 
     // Counts what another plot of the same table, for entries after all of

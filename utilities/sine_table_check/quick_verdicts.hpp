@@ -126,16 +126,12 @@ struct QuickVerdicts {
     // Of the chunk: how many verdicts are settled, and how many ranked
     // (settled ones among them: until the chunk is ranked, only those); how
     // many of the ranked entries are correctly rounded, and the largest
-    // ranked error and absolute error (-1 if none is ranked); and, where
-    // every verdict is settled, the largest error of the entries before
-    // split and of those from it on.
+    // ranked error and absolute error (-1 if none is ranked).
     std::size_t settled_count;
     std::size_t ranked_count;
     std::size_t correctly_rounded_count;
     double most_error;
     double most_absolute_error;
-    double most_error_before_split;
-    double most_error_from_split;
 
     // Whether the verdict on entry k is ranked: its error known to within
     // 2^-52 of itself, with no threshold in between.
@@ -158,20 +154,19 @@ using Thresholds = std::span<const double>;
 inline constexpr std::size_t most_thresholds = 13;
 
 // Fills quick for entries[k] at angles x[k] / unit of a turn, k < count <=
-// quick_chunk, split <= count, the unit's scales given: settles the
+// quick_chunk, the unit's scales given: settles the
 // verdicts it can, and where rank_all (and there are at most
 // most_thresholds), ranks the others in the same pass. Unranked entries are
 // then left to the reference.
-using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count, std::size_t split,
+using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count,
                                     const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
                                     QuickVerdicts& quick);
 
 // The same for the angles of a progression, x_k = angles.x(k), which it
 // makes itself, a few at a time, into quick.x.
 using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const float* entries,
-                                                 std::size_t count, std::size_t split,
-                                                 const sine_table::detail::UnitScales& scales, Thresholds thresholds,
-                                                 bool rank_all, QuickVerdicts& quick);
+                                                 std::size_t count, const sine_table::detail::UnitScales& scales,
+                                                 Thresholds thresholds, bool rank_all, QuickVerdicts& quick);
 
 // Ranks the entries[k], k < count, of quick, where their bounds leave no
 // threshold in between (at most most_thresholds of them): their error and

@@ -105,7 +105,7 @@ void put(const RankedSums& sums, QuickVerdicts& quick)
 // every entry is a second form of it, for chunks where few settle.
 template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
 [[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const float* entries, std::size_t count,
-                                                        std::size_t split, const sine_table::detail::UnitScales& scales,
+                                                        const sine_table::detail::UnitScales& scales,
                                                         Thresholds thresholds, QuickVerdicts& quick)
 {
     const double first_threshold = thresholds.empty() ? std::numeric_limits<double>::infinity() : thresholds.front();
@@ -136,20 +136,6 @@ template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
     quick.settled_count = settled;
     quick.ranks_written = rank_all;
     put(sums, quick);
-    // Apart from the loop above, where a bound on k would have the compiler
-    // split it in two; they mean something where every verdict is settled,
-    // and no error is NaN, and then the largest of all is the largest ranked
-    // error.
-    auto largest = [&](std::size_t from, std::size_t end) {
-        std::int64_t most = -1;
-        for (std::size_t k = from; k < end; ++k) {
-            most = std::max(most, std::bit_cast<std::int64_t>(quick.error[k]));
-        }
-        return largest_error(most);
-    };
-    const bool split_inside = split < count;
-    quick.most_error_before_split = split_inside ? largest(0, split) : quick.most_error;
-    quick.most_error_from_split = split_inside ? largest(split, count) : -1;
 }
 
 [[gnu::always_inline]] inline void rank_quick_verdicts(const float* entries, std::size_t count, Thresholds thresholds,
@@ -232,46 +218,43 @@ sine_table::Polynomials polynomials_along(const sine_table::Progression& angles,
 // a call. Along a progression, whose angles are in order, a loop that
 // evaluates one polynomial takes a chunk nearest one quarter of a turn.
 template <bool rank_all>
-[[gnu::noinline]] void write_from_array(const double* x, const float* entries, std::size_t count, std::size_t split,
+[[gnu::noinline]] void write_from_array(const double* x, const float* entries, std::size_t count,
                                         const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                                         QuickVerdicts& quick)
 {
-    write_quick_verdicts<rank_all, sine_table::Polynomials::both>(from_array(x), entries, count, split, scales,
-                                                                  thresholds, quick);
+    write_quick_verdicts<rank_all, sine_table::Polynomials::both>(from_array(x), entries, count, scales, thresholds,
+                                                                  quick);
 }
 
 template <bool rank_all, sine_table::Polynomials polynomials>
 [[gnu::noinline]] void write_from_progression(const sine_table::Progression& angles, const float* entries,
-                                              std::size_t count, std::size_t split,
-                                              const sine_table::detail::UnitScales& scales, Thresholds thresholds,
-                                              QuickVerdicts& quick)
+                                              std::size_t count, const sine_table::detail::UnitScales& scales,
+                                              Thresholds thresholds, QuickVerdicts& quick)
 {
-    write_quick_verdicts<rank_all, polynomials>(from_progression(angles), entries, count, split, scales, thresholds,
-                                                quick);
+    write_quick_verdicts<rank_all, polynomials>(from_progression(angles), entries, count, scales, thresholds, quick);
 }
 
 template <bool rank_all>
 void write_from_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
-                            std::size_t split, const sine_table::detail::UnitScales& scales, Thresholds thresholds,
-                            QuickVerdicts& quick)
+                            const sine_table::detail::UnitScales& scales, Thresholds thresholds, QuickVerdicts& quick)
 {
     sine_table::with_polynomials(polynomials_along(angles, count, 0, scales), [&](auto polynomials) {
-        write_from_progression<rank_all, decltype(polynomials)::value>(angles, entries, count, split, scales,
-                                                                       thresholds, quick);
+        write_from_progression<rank_all, decltype(polynomials)::value>(angles, entries, count, scales, thresholds,
+                                                                       quick);
     });
 }
 
-void write(const double* x, const float* entries, std::size_t count, std::size_t split,
-           const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
+void write(const double* x, const float* entries, std::size_t count, const sine_table::detail::UnitScales& scales,
+           Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
 {
-    (rank_all ? write_from_array<true> : write_from_array<false>)(x, entries, count, split, scales, thresholds, quick);
+    (rank_all ? write_from_array<true> : write_from_array<false>)(x, entries, count, scales, thresholds, quick);
 }
 
 void write_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
-                       std::size_t split, const sine_table::detail::UnitScales& scales, Thresholds thresholds,
-                       bool rank_all, QuickVerdicts& quick)
+                       const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
+                       QuickVerdicts& quick)
 {
-    (rank_all ? write_from_progression<true> : write_from_progression<false>)(angles, entries, count, split, scales,
+    (rank_all ? write_from_progression<true> : write_from_progression<false>)(angles, entries, count, scales,
                                                                               thresholds, quick);
 }
 

@@ -285,22 +285,20 @@ void rank_unsettled(const QuickVerdictWriter& writer, std::span<const float> ent
 } // namespace
 
 void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split,
-                     bool far_off)
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
-    writer.write(x.data(), entries.data(), x.size(), std::min(split, x.size()), sine_table::detail::unit_scales(unit),
-                 thresholds, rank_all, quick);
+    writer.write(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
+                 quick);
     rank_unsettled(writer, entries, thresholds, rank_all, quick);
 }
 
 void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, std::size_t split,
-                     bool far_off)
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
-    writer.write_progression(angles, entries.data(), entries.size(), std::min(split, entries.size()),
-                             sine_table::detail::unit_scales(unit), thresholds, rank_all, quick);
+    writer.write_progression(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
+                             rank_all, quick);
     rank_unsettled(writer, entries, thresholds, rank_all, quick);
 }
 

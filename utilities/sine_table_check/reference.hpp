@@ -60,19 +60,16 @@ const QuickVerdictWriter& chosen_quick_verdict_writer();
 
 // measure() in two steps, for who counts the settled verdicts apart from the
 // others: the quick verdicts of at most quick_chunk entries at angles x[k] /
-// unit of a turn (with the largest errors before and from split), every
-// verdict that the bounds settle or rank; then each entry's verdict, from
+// unit of a turn, every verdict that the bounds settle or rank; then each entry's verdict, from
 // quick where ranked, else as measure() gives it. far_off says that few
 // verdicts are likely to settle, as in a chunk after one where few did:
 // they are then ranked in the same pass.
 void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick,
-                     std::size_t split = quick_chunk, bool far_off = false);
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
 // The same for the angles of a progression, as many as the entries (at most
 // its count and quick_chunk), which it puts in quick.x.
 void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick,
-                     std::size_t split = quick_chunk, bool far_off = false);
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
 
 // Frees what MPFR keeps for the calling thread (its constants, such as pi),

@@ -111,19 +111,20 @@ Checked check_entries(const Options& options, const Table& table, bool plotted)
             // (the sweep's 23 runs end a few chunks early).
             const sine_table::Progression progression = sine_table::progression_at(options.angles, start);
             count = std::min({quick_chunk, end - start, progression.count});
+            // With a plot, a chunk ends where its bin does: the largest
+            // error of the chunk is then one of its bin's.
+            if (part.plot) {
+                count = Plot::in_one_bin(progression, unit, count);
+            }
             for (std::size_t k = 0; k < count; ++k) {
                 entries[k] = table.entry(start + k);
             }
-            // Where the chunk's second bin of the plot starts, if it has
-            // one: the measuring then finds each bin's largest error.
-            const std::size_t split = part.plot ? Plot::in_one_bin(progression, unit, count) : count;
-            measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, split,
-                            far_off);
+            measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
             if (settled_within && quick.settled_count == count) {
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.plot) {
-                    part.plot->add_settled(start, {quick.x.data(), count}, unit, quick, split);
+                    part.plot->add_settled(start, {quick.x.data(), count}, unit, quick);
                 }
                 continue;
             }
