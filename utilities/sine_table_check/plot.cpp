@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -80,12 +83,54 @@ std::string degrees_text(double degrees)
     return text;
 }
 
-// Appends k / 2 degrees as degrees_text writes them.
-void append_half_degrees(std::string& out, std::size_t k)
-{
-    out += std::to_string(k / 2);
-    out += k % 2 == 0 ? "\u00B0" : ".5\u00B0";
-}
+// A line of text pieced together in place, for the bars: 720 of them, each
+// of seven numbers. A piece that would not fit is cut short, and none does:
+// a bar's line takes some hundreds of bytes at most.
+class Line {
+public:
+    void put(std::string_view piece)
+    {
+        const std::size_t length = std::min(piece.size(), static_cast<std::size_t>(last() - end_));
+        std::memcpy(end_, piece.data(), length);
+        end_ += length;
+    }
+
+    void put_fixed(double value, int decimals)
+    {
+        end_ = sine_table_check::put_fixed(end_, last(), value, decimals);
+    }
+
+    void put_count(std::size_t count)
+    {
+        end_ = std::to_chars(end_, last(), count).ptr;
+    }
+
+    // k / 2 degrees, as degrees_text writes them.
+    void put_half_degrees(std::size_t k)
+    {
+        put_count(k / 2);
+        put(k % 2 == 0 ? "\u00B0" : ".5\u00B0");
+    }
+
+    void clear()
+    {
+        end_ = text_.data();
+    }
+
+    [[nodiscard]] std::string_view text() const
+    {
+        return {text_.data(), static_cast<std::size_t>(end_ - text_.data())};
+    }
+
+private:
+    char* last()
+    {
+        return text_.data() + text_.size();
+    }
+
+    std::array<char, 4 * longest_fixed + 512> text_{};
+    char* end_ = text_.data();
+};
 
 double x_of(double degrees)
 {
@@ -111,10 +156,13 @@ struct Scale {
 
     [[nodiscard]] double y(double error) const
     {
-        if (error <= 0) {
-            return bottom;
-        }
-        const double position = (std::log10(error) - low) / (high - low);
+        return error <= 0 ? bottom : y_of_decades(std::log10(error));
+    }
+
+    // The same, given log10 of an error that is above 0.
+    [[nodiscard]] double y_of_decades(double decades) const
+    {
+        const double position = (decades - low) / (high - low);
         return std::clamp(bottom - position * (bottom - top), top, bottom);
     }
 };
@@ -124,17 +172,18 @@ struct Scale {
 // height of the plot.
 constexpr int decades_taken_in = 3;
 
-// The decades of the finite, positive bin maxima, at least 0.1 to 1 ulp,
-// and of the tolerance where it is near them.
-template <typename Bins>
-Scale scale_of(const Bins& bins, double tolerance)
+// The decades of the finite, positive bin maxima (log10 of each, in decades,
+// NaN where there is none), at least 0.1 to 1 ulp, and of the tolerance
+// where it is near them.
+template <typename Decades>
+Scale scale_of(const Decades& decades, double tolerance)
 {
     int low = -1;
     int high = 0;
-    for (const auto& bin : bins) {
-        if (bin.filled && std::isfinite(bin.max_error) && bin.max_error > 0) {
-            low = std::min(low, static_cast<int>(std::floor(std::log10(bin.max_error))));
-            high = std::max(high, static_cast<int>(std::ceil(std::log10(bin.max_error))));
+    for (const double bin_decades : decades) {
+        if (!std::isnan(bin_decades)) {
+            low = std::min(low, static_cast<int>(std::floor(bin_decades)));
+            high = std::max(high, static_cast<int>(std::ceil(bin_decades)));
         }
     }
     if (tolerance > 0) {
@@ -302,7 +351,13 @@ std::string Plot::svg(const Words& words) const
         static_cast<double>(std::max(title_width, characters(shown_name) + characters(words.title)));
     std::array<Bin, bins> all{};
     std::copy(bins_.begin(), bins_.end(), all.begin() + static_cast<std::ptrdiff_t>(first_bin_));
-    const Scale scale = scale_of(all, tolerance_);
+    // log10 of each bar's error, once.
+    std::array<double, bins> decades{};
+    for (std::size_t k = 0; k < bins; ++k) {
+        const bool drawn = all[k].filled && std::isfinite(all[k].max_error) && all[k].max_error > 0;
+        decades[k] = drawn ? std::log10(all[k].max_error) : std::numeric_limits<double>::quiet_NaN();
+    }
+    const Scale scale = scale_of(decades, tolerance_);
     const int decades_per_tick = (scale.high - scale.low + 7) / 8;
 
     std::string out;
@@ -392,34 +447,36 @@ std::string Plot::svg(const Words& words) const
     // One bar a bin, from the bottom of the axis up to its largest error.
     append(out, "<g class=\"bins\">\n");
     const double bar_width = (right - left) / bins;
+    Line line;
     for (std::size_t k = 0; k < bins; ++k) {
         const Bin& bin = all[k];
         if (!bin.filled) {
             continue;
         }
         const bool finite = std::isfinite(bin.max_error);
-        const double y = finite ? scale.y(bin.max_error) : top;
+        const double y = !finite ? top : bin.max_error <= 0 ? bottom : scale.y_of_decades(decades[k]);
         const char* colour = !finite ? not_finite_colour : bin.beyond ? beyond_colour : within_colour;
-        // Pieced together in place, not printf'd: 720 bars of seven numbers.
-        out += "<rect class=\"bin\" x=\"";
-        append_fixed(out, left + bar_width * static_cast<double>(k), 2);
-        out += "\" y=\"";
-        append_fixed(out, y, 2);
-        out += "\" width=\"";
-        append_fixed(out, bar_width, 2);
-        out += "\" height=\"";
-        append_fixed(out, bottom - y, 2);
-        out += "\" fill=\"";
-        out += colour;
-        out += "\"><title>";
-        append_half_degrees(out, k);
-        out += " to ";
-        append_half_degrees(out, k + 1);
-        out += ": max ";
-        out += readable_error_text(bin.max_error, tolerance_, bin.beyond);
-        out += " ulp at entry ";
-        out += std::to_string(bin.entry);
-        out += "</title></rect>\n";
+        line.clear();
+        line.put("<rect class=\"bin\" x=\"");
+        line.put_fixed(left + bar_width * static_cast<double>(k), 2);
+        line.put("\" y=\"");
+        line.put_fixed(y, 2);
+        line.put("\" width=\"");
+        line.put_fixed(bar_width, 2);
+        line.put("\" height=\"");
+        line.put_fixed(bottom - y, 2);
+        line.put("\" fill=\"");
+        line.put(colour);
+        line.put("\"><title>");
+        line.put_half_degrees(k);
+        line.put(" to ");
+        line.put_half_degrees(k + 1);
+        line.put(": max ");
+        line.put(readable_error_text(bin.max_error, tolerance_, bin.beyond));
+        line.put(" ulp at entry ");
+        line.put_count(bin.entry);
+        line.put("</title></rect>\n");
+        out += line.text();
     }
     append(out, "</g>\n");
 

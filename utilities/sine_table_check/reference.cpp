@@ -3,6 +3,7 @@
 #include "sine_table/fixed_format.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
+#include "sine_table_check/text.hpp"
 
 #include <mpfr.h>
 
@@ -365,8 +366,10 @@ std::string readable_error_text(double error, double tolerance, bool beyond)
     return on_its_side(
         [&](int digits) {
             char text[64];
-            const auto format = error < 1e6 ? std::chars_format::fixed : std::chars_format::scientific;
-            return std::string(text, std::to_chars(text, text + sizeof text, error, format, digits).ptr);
+            return std::string(
+                text, error < 1e6
+                          ? put_fixed(text, text + sizeof text, error, digits)
+                          : std::to_chars(text, text + sizeof text, error, std::chars_format::scientific, digits).ptr);
         },
         3, error, tolerance, beyond);
 }

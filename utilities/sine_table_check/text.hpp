@@ -38,33 +38,47 @@ namespace sine_table_check {
     va_end(arguments);
 }
 
-// Appends value as printf's "%.*f" prints it, with decimals decimals: the
-// same digits, from std::to_chars, which takes a tenth of the time, or for
-// two decimals of a moderate value (the plot's coordinates) from integers.
-// There |value| * 100 < 2^27 is rounded, once, by at most 2^-26: unless the
-// exact product lies within 10^-6 of a half, its nearest integer is that of
-// the rounded one, and the hundredths printf gives.
+// Writes value as printf's "%.*f" prints it, with decimals decimals, into
+// [first, last), and returns the end of the text (last where there is no
+// room): the same digits, from std::to_chars, which takes a tenth of the
+// time, or for two or three decimals of a moderate value (the plot's
+// coordinates and errors) from integers. There |value| * 1000 < 2^30 is
+// rounded, once, by at most 2^-23: unless the exact product lies within
+// 10^-6 of a half, its nearest integer is that of the rounded one, and the
+// digits printf gives.
+inline char* put_fixed(char* first, char* last, double value, int decimals)
+{
+    const unsigned long scale = decimals == 2 ? 100 : 1000;
+    const double scaled = value * static_cast<double>(scale);
+    const double nearest = std::nearbyint(scaled);
+    constexpr std::ptrdiff_t room = 1 + 7 + 1 + 3;
+    if ((decimals == 2 || decimals == 3) && std::fabs(value) < 0x1p20 &&
+        std::fabs(std::fabs(scaled - nearest) - 0.5) > 1e-6 && last - first >= room) {
+        const auto magnitude = static_cast<unsigned long>(std::fabs(nearest));
+        if (std::signbit(value)) {
+            *first++ = '-';
+        }
+        first = std::to_chars(first, last, magnitude / scale).ptr;
+        *first++ = '.';
+        unsigned long rest = magnitude % scale;
+        for (int digit = decimals - 1; digit >= 0; --digit) {
+            first[digit] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        return first + decimals;
+    }
+    return std::to_chars(first, last, value, std::chars_format::fixed, std::min(decimals, 40)).ptr;
+}
+
+// The longest that put_fixed writes: a sign, 309 integer digits, a point and
+// 40 decimals.
+inline constexpr std::size_t longest_fixed = 1 + 309 + 1 + 40;
+
+// Appends it to out.
 inline void append_fixed(std::string& out, double value, int decimals)
 {
-    const double hundredths = value * 100;
-    const double nearest = std::nearbyint(hundredths);
-    if (decimals == 2 && std::fabs(value) < 0x1p20 && std::fabs(std::fabs(hundredths - nearest) - 0.5) > 1e-6) {
-        const auto magnitude = static_cast<unsigned long long>(std::fabs(nearest));
-        if (std::signbit(value)) {
-            out += '-';
-        }
-        out += std::to_string(magnitude / 100);
-        const auto rest = static_cast<char>(magnitude % 100);
-        out += '.';
-        out += static_cast<char>('0' + rest / 10);
-        out += static_cast<char>('0' + rest % 10);
-        return;
-    }
-    // The longest: a sign, 309 integer digits, a point and the decimals.
-    char text[320 + 40];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, std::min(decimals, 40));
-    out.append(text, written.ptr);
+    char text[longest_fixed];
+    out.append(text, put_fixed(text, text + sizeof text, value, decimals));
 }
 
 // Any bytes as printable UTF-8: each byte that is not UTF-8, or is part of a
