@@ -77,10 +77,4 @@ const QuickVerdictWriter& fastest_quick_verdict_writer()
     return std::end(all_writers)[-1];
 }
 
-std::size_t first_of(std::span<const double> values, double value, std::size_t count)
-{
-    static const FirstOf fastest = fastest_quick_verdict_writer().first_of;
-    return fastest(values.data(), value, std::min(count, values.size()));
-}
-
 } // namespace sine_table_check

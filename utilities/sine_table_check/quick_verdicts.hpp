@@ -154,10 +154,9 @@ using Thresholds = std::span<const double>;
 inline constexpr std::size_t most_thresholds = 13;
 
 // Fills quick for entries[k] at angles x[k] / unit of a turn, k < count <=
-// quick_chunk, the unit's scales given: settles the
-// verdicts it can, and where rank_all (and there are at most
-// most_thresholds), ranks the others in the same pass. Unranked entries are
-// then left to the reference.
+// quick_chunk, the unit's scales given: settles the verdicts it can, and
+// where rank_all (and there are at most most_thresholds), ranks the others
+// in the same pass. Unranked entries are then left to the reference.
 using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count,
                                     const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
                                     QuickVerdicts& quick);
@@ -213,10 +212,6 @@ std::span<const QuickVerdictWriter> quick_verdict_writers();
 
 // The first that this CPU supports.
 const QuickVerdictWriter& fastest_quick_verdict_writer();
-
-// Where the bits of value first are among the first count of values, as the
-// fastest writer finds it.
-std::size_t first_of(std::span<const double> values, double value, std::size_t count);
 
 } // namespace sine_table_check
 

@@ -271,6 +271,11 @@ const QuickVerdictWriter& chosen_quick_verdict_writer()
     return chosen;
 }
 
+std::size_t first_of(const std::array<double, quick_chunk>& values, double value, std::size_t count)
+{
+    return chosen_quick_verdict_writer().first_of(values.data(), value, count);
+}
+
 namespace {
 
 // Ranks the entries of quick that it did not settle, where the bounds can:

@@ -18,6 +18,7 @@
 #include "sine_table/sine.hpp"
 #include "sine_table_check/quick_verdicts.hpp"
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -58,12 +59,16 @@ void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, st
 // The writer that measure() takes: the fastest that this CPU has.
 const QuickVerdictWriter& chosen_quick_verdict_writer();
 
+// Where the bits of value first are among the first count of a chunk's
+// values, as that writer finds it.
+std::size_t first_of(const std::array<double, quick_chunk>& values, double value, std::size_t count);
+
 // measure() in two steps, for who counts the settled verdicts apart from the
 // others: the quick verdicts of at most quick_chunk entries at angles x[k] /
-// unit of a turn, every verdict that the bounds settle or rank; then each entry's verdict, from
-// quick where ranked, else as measure() gives it. far_off says that few
-// verdicts are likely to settle, as in a chunk after one where few did:
-// they are then ranked in the same pass.
+// unit of a turn, every verdict that the bounds settle or rank; then each
+// entry's verdict, from quick where ranked, else as measure() gives it.
+// far_off says that few verdicts are likely to settle, as in a chunk after
+// one where few did: they are then ranked in the same pass.
 void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
 // The same for the angles of a progression, as many as the entries (at most
