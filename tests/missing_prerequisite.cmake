@@ -4,5 +4,6 @@
 # The advice is printed on a line of its own, unwrapped, for the reader and
 # for scripts; the error that follows makes the test fail.
 message("${WHAT} was not found, so the tests that need it cannot run: "
-        "install Debian's package ${PACKAGE} and configure the build again")
+        "install Debian's package ${PACKAGE} (scripts/prerequisites --test installs all that the tests need) "
+        "and configure the build again")
 message(FATAL_ERROR "missing test prerequisite: ${PACKAGE}")
