@@ -9,7 +9,7 @@
 #include "sine_table/cpu.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
-#include "sine_table_check/reference.hpp"
+#include "sine_table_check/measure/reference.hpp"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

@@ -15,8 +15,8 @@
 
 #include "sine_table/cpu.hpp"
 #include "sine_table/sine.hpp"
-#include "sine_table_check/quick_verdicts.hpp"
-#include "sine_table_check/reference.hpp"
+#include "sine_table_check/measure/quick_verdicts.hpp"
+#include "sine_table_check/measure/reference.hpp"
 
 #include <mpfr.h>
 

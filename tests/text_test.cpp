@@ -2,7 +2,7 @@
 // errors of the reports are written with, against the C library's
 // printf("%.*f"): the same bytes, at ties and beside them, for negative
 // values and zeros, and where the fast path ends.
-#include "sine_table_check/text.hpp"
+#include "sine_table/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::string printed(double value, int decimals)
 std::string appended(double value, int decimals)
 {
     std::string text = "x";
-    sine_table_check::append_fixed(text, value, decimals);
+    sine_table::append_fixed(text, value, decimals);
     return text.substr(1);
 }
 

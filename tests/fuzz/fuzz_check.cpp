@@ -3,11 +3,12 @@
 // choosing, then the slip search, the report or the list or the JSON
 // object, and the plot. The input's first byte chooses the options, the
 // next the length of the table's name, which follows; the rest is the
-// table. What the check writes must be whole: a report that ends its last
-// line, a JSON object, an SVG document.
+// table. What the check renders must be whole: a report that ends its last
+// line, a JSON object, an SVG document. (Where each goes, stdout or stderr,
+// is the tool's routing, which the check does not know.)
 #include "sine_table_check/check_run.hpp"
-#include "sine_table_check/options.hpp"
-#include "sine_table_check/table_input.hpp"
+#include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/table_input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plotted = (choice & 8U) != 0;
     options.tolerance = tolerances[(choice >> 4U) & 7U];
     options.tolerance_text = sine_table_check::tolerance_text(options.tolerance);
-    const bool plot_on_stdout = plotted && !options.list && !options.json && (choice & 128U) != 0;
 
     // A file's name has no NUL in it.
     const std::size_t name_bytes = std::min<std::size_t>({data[1] & most_name_bytes, size - 2});
@@ -67,18 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     sine_table_check::Table table(name.c_str(), file);
     table.read_entries(sine_table::angle_count(options.angles));
-    const sine_table_check::CheckOutput output = check_table(options, table, plotted, plot_on_stdout);
+    const sine_table_check::Checked checked = check_table(options, table, plotted);
+    const sine_table_check::Documents& documents = checked.documents;
 
-    require(output.status == sine_table_check::status_within || output.status == sine_table_check::status_beyond,
+    require(checked.status == sine_table_check::status_within || checked.status == sine_table_check::status_beyond,
             "a status that is neither 0 nor 1");
-    require(output.out.empty() || ends_with(output.out, "\n"), "stdout does not end its last line");
-    require(output.err.empty() || ends_with(output.err, "\n"), "stderr does not end its last line");
+    require(documents.main.empty() || ends_with(documents.main, "\n"), "the report or list does not end its last line");
+    require(documents.notes.empty() || ends_with(documents.notes, "\n"), "the notes do not end their last line");
     if (options.json) {
-        require(output.out.front() == '{' && ends_with(output.out, "}\n"), "the JSON is not one object");
-        require(output.out.find('\n') == output.out.size() - 1, "the JSON is not one line");
+        require(documents.main.front() == '{' && ends_with(documents.main, "}\n"), "the JSON is not one object");
+        require(documents.main.find('\n') == documents.main.size() - 1, "the JSON is not one line");
     }
     if (plotted) {
-        require(output.svg.starts_with("<?xml") && ends_with(output.svg, "</svg>\n"), "the plot is not whole");
+        require(documents.svg.starts_with("<?xml") && ends_with(documents.svg, "</svg>\n"), "the plot is not whole");
     }
     return 0;
 }

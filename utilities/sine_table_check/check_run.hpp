@@ -1,30 +1,25 @@
-// What a check of a table writes, once its entries are read: the plot's
-// document, where one is asked for, the text for stdout and for stderr, and
-// the status. The tool writes them where they go; the fuzzer looks at them
-// in memory.
+// A check of a table, once its entries are read: measured, diagnosed and
+// rendered, each step from what the one before it found. The tool routes
+// what it renders to stdout, stderr and the plot's file; the fuzzer looks
+// at it in memory.
 #ifndef SINE_TABLE_CHECK_CHECK_RUN_HPP
 #define SINE_TABLE_CHECK_CHECK_RUN_HPP
 
-#include "sine_table_check/options.hpp"
-#include "sine_table_check/table_input.hpp"
-
-#include <string>
+#include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/table_input.hpp"
+#include "sine_table_check/render/documents.hpp"
 
 namespace sine_table_check {
 
-struct CheckOutput {
-    std::string svg;
-    std::string out;
-    std::string err;
+struct Checked {
+    Documents documents;
     int status = status_within;
 };
 
 // Measures the entries that the table holds, looks for the slips where the
-// table is beyond its tolerance or short, and writes what the options ask
-// for: with --list, stdout is the list alone and the notes go to stderr;
-// with the plot on stdout, the report goes to stderr; --json puts all in
-// its one object.
-CheckOutput check_table(const Options& options, Table& table, bool plotted, bool plot_on_stdout);
+// table is beyond its tolerance or short (reading on in it for them), and
+// renders what the options ask for, with the plot where it is plotted.
+Checked check_table(const Options& options, Table& table, bool plotted);
 
 } // namespace sine_table_check
 

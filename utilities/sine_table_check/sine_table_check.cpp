@@ -13,9 +13,9 @@
 #include "sine_table/angles.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table_check/check_run.hpp"
-#include "sine_table_check/options.hpp"
-#include "sine_table_check/plot_output.hpp"
-#include "sine_table_check/table_input.hpp"
+#include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/table_input.hpp"
+#include "sine_table_check/route/outputs.hpp"
 
 #include <gmp.h>
 
@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
 
 namespace {
 
@@ -65,37 +64,22 @@ void release(void* memory, std::size_t /*size*/)
     std::free(memory);
 }
 
-void write_text(const std::string& text, std::FILE* stream)
-{
-    if (stream == stdout) {
-        sine_table::write_stdout(text.data(), text.size(), status_trouble);
-        sine_table::close_stdout(status_trouble);
-    } else {
-        (void)std::fputs(text.c_str(), stream);
-    }
-}
-
+// The check's run, a step at a time, each from what the one before found:
+// read the table, measure its entries, diagnose what explains them, render
+// the documents, and route them to where they go.
 int check(const sine_table_check::Options& options)
 {
+    const sine_table_check::Routes routes = sine_table_check::routes_of(options);
     sine_table_check::Table table(options.table);
-    sine_table_check::PlotOutput plot(options, table);
+    sine_table_check::Outputs outputs(options, routes, table);
     const std::size_t length = sine_table::angle_count(options.angles);
     table.read_entries(length);
-    const sine_table_check::CheckOutput output = check_table(options, table, plot.wanted(), plot.on_stdout());
-    // The plot first: it is then whole whatever becomes of stdout.
-    if (plot.wanted()) {
-        plot.write(output.svg);
-    }
-    if (!plot.on_stdout()) {
-        write_text(output.out, stdout);
-    }
-    if (!output.err.empty()) {
-        write_text(output.err, stderr);
-    }
+    const sine_table_check::Checked checked = check_table(options, table, routes.plotted());
+    outputs.write(checked.documents);
     if (table.entries() < length) {
         sine_table::fail_short_table(status_beyond, options.table, table.entries(), length);
     }
-    return output.status;
+    return checked.status;
 }
 
 } // namespace

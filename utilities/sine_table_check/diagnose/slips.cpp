@@ -1,0 +1,935 @@
+#include "sine_table_check/diagnose/slips.hpp"
+
+#include "sine_table/sine.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table/text.hpp"
+#include "sine_table_check/measure/parallel.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace sine_table_check {
+
+using sine_table::append;
+using sine_table::escaped;
+
+namespace {
+
+// Close is within 2^close_ulps_exponent = 4 ulps of binary32, or within the
+// honest error, whichever is larger.
+constexpr int close_ulps_exponent = 2;
+// What honest arithmetic leaves in a table: sinf of an angle computed in
+// float (up to about 1e-6 near 360 degrees, where the angle in radians has
+// an ulp of 4.8e-7), a float polynomial, six decimals (5e-7). A slip moves
+// the sine by far more than this nearly everywhere: a shift or the other
+// angle set by 1.7e-5 times the cosine, or more.
+constexpr double honest_error = 0x1p-18;
+constexpr double nearly_all = 0.99;
+constexpr double enough_finite = 0.5;
+// A slip is named on no fewer finite entries: on a handful, some reading of
+// the bytes comes close to some slip by chance.
+constexpr std::size_t fewest_judged = 64;
+constexpr std::size_t sample_size = 4096;
+constexpr int most_shift = 16;
+constexpr std::size_t most_header = 4096;
+
+// How the file's bytes are read as entries: their format and byte order,
+// after a header of some bytes. Each format is one entry of formats, in the
+// order they are tried: its size, whether its entries are whole numbers
+// (the sines, scaled), and its key and name in the notes; read_entry_as
+// decodes it.
+enum class Format { binary32, binary64, binary16, int16, int32 };
+
+struct FormatSlip {
+    Format format;
+    std::size_t bytes;
+    bool integer;
+    const char* key;
+    const char* name;
+};
+
+constexpr std::array<FormatSlip, 5> formats = {{
+    {Format::binary32, 4, false, "", "binary32"},
+    {Format::binary64, 8, false, "binary64", "binary64"},
+    {Format::binary16, 2, false, "binary16", "binary16 (half precision)"},
+    {Format::int16, 2, true, "fixed-point", "16-bit integers"},
+    {Format::int32, 4, true, "fixed-point", "32-bit integers"},
+}};
+
+constexpr const FormatSlip& format_slip(Format format)
+{
+    return formats[static_cast<std::size_t>(format)];
+}
+
+static_assert(std::all_of(formats.begin(), formats.end(),
+                          [](const FormatSlip& slip) { return &format_slip(slip.format) == &slip; }),
+              "formats lists each format at its own index");
+
+struct Reading {
+    Format format = Format::binary32;
+    bool big_endian = false;
+    std::size_t header = 0;
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+constexpr Reading as_read{};
+
+constexpr std::size_t bytes_per_entry(Format format)
+{
+    return format_slip(format).bytes;
+}
+
+constexpr bool is_integer(Format format)
+{
+    return format_slip(format).integer;
+}
+
+// binary16 as a double, which holds each one exactly.
+double from_binary16(std::uint64_t bits)
+{
+    const int sign = (bits >> 15) != 0 ? -1 : 1;
+    const auto exponent = static_cast<int>((bits >> 10) & 0x1F);
+    const auto fraction = static_cast<double>(bits & 0x3FF);
+    if (exponent == 0x1F) {
+        return fraction == 0 ? sign * HUGE_VAL : std::nan("");
+    }
+    return exponent == 0 ? sign * std::ldexp(fraction, -24) : sign * std::ldexp(1024 + fraction, exponent - 25);
+}
+
+// The unsigned integer of an entry's size.
+template <std::size_t size>
+using Word = std::conditional_t<size == 2, std::uint16_t, std::conditional_t<size == 4, std::uint32_t, std::uint64_t>>;
+
+template <typename Unsigned>
+Unsigned byte_swapped(Unsigned word)
+{
+    if constexpr (sizeof word == 2) {
+        return __builtin_bswap16(word);
+    } else if constexpr (sizeof word == 4) {
+        return __builtin_bswap32(word);
+    } else {
+        return __builtin_bswap64(word);
+    }
+}
+
+// Entry k of a reading, as a double: every binary16, binary32, int16 and
+// int32 is one exactly. Loaded as a word of this machine's byte order, and
+// swapped where the reading's is the other.
+template <Format format, bool big_endian>
+double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t k)
+{
+    constexpr std::size_t size = bytes_per_entry(format);
+    Word<size> bits = 0;
+    std::memcpy(&bits, bytes.data() + header + k * size, size);
+    if constexpr (big_endian != (std::endian::native == std::endian::big)) {
+        bits = byte_swapped(bits);
+    }
+    if constexpr (format == Format::binary32) {
+        return std::bit_cast<float>(bits);
+    } else if constexpr (format == Format::binary16) {
+        return from_binary16(bits);
+    } else if constexpr (format == Format::int16) {
+        return std::bit_cast<std::int16_t>(bits);
+    } else if constexpr (format == Format::int32) {
+        return std::bit_cast<std::int32_t>(bits);
+    } else {
+        return std::bit_cast<double>(bits);
+    }
+}
+
+// Calls visit with a reader of entry k for the reading, compiled for its
+// format and byte order.
+template <Format format, typename Visit>
+auto with_order(const Reading& reading, Visit visit)
+{
+    if (reading.big_endian) {
+        return visit([&reading](const TableBytes& bytes, std::size_t k) {
+            return read_entry_as<format, true>(bytes, reading.header, k);
+        });
+    }
+    return visit([&reading](const TableBytes& bytes, std::size_t k) {
+        return read_entry_as<format, false>(bytes, reading.header, k);
+    });
+}
+
+template <typename Visit>
+auto with_reading(const Reading& reading, Visit visit)
+{
+    switch (reading.format) {
+    case Format::binary16:
+        return with_order<Format::binary16>(reading, visit);
+    case Format::binary64:
+        return with_order<Format::binary64>(reading, visit);
+    case Format::int16:
+        return with_order<Format::int16>(reading, visit);
+    case Format::int32:
+        return with_order<Format::int32>(reading, visit);
+    case Format::binary32:
+        break;
+    }
+    return with_order<Format::binary32>(reading, visit);
+}
+
+double read_entry(const TableBytes& bytes, const Reading& reading, std::size_t k)
+{
+    return with_reading(reading, [&](auto read) { return read(bytes, k); });
+}
+
+// The function of the angle that the entries hold: the sine in degrees, the
+// cosine, or the sine of the angle's value taken in another unit. Each is
+// one entry of functions: how to compute it, its key and its words.
+enum class Function { sine, cosine, sine_of_radians, sine_of_gradians, sine_of_turns };
+
+struct FunctionSlip {
+    Function function;
+    // Radians per unit of the angle's value, for the sine of the value
+    // taken in another unit; 0 for the functions of the angle in degrees.
+    double radians_per_unit;
+    const char* key;
+    const char* words;
+};
+
+constexpr std::array<FunctionSlip, 5> functions = {{
+    {Function::sine, 0, "", ""},
+    {Function::cosine, 0, "cosine", "the entries are the cosines of their angles, not the sines"},
+    {Function::sine_of_radians, 1, "radians",
+     "the entries are the sines of their angles taken in radians, not degrees"},
+    {Function::sine_of_gradians, std::numbers::pi / 200, "gradians",
+     "the entries are the sines of their angles taken in gradians, not degrees"},
+    {Function::sine_of_turns, 2 * std::numbers::pi, "turns",
+     "the entries are the sines of their angles taken in turns, not degrees"},
+}};
+
+constexpr const FunctionSlip& function_slip(Function function)
+{
+    return functions[static_cast<std::size_t>(function)];
+}
+
+static_assert(std::all_of(functions.begin(), functions.end(),
+                          [](const FunctionSlip& slip) { return &function_slip(slip.function) == &slip; }),
+              "functions lists each function at its own index");
+
+// What a slip says that entry k holds: function of angle k + shift of the
+// angles, times scale, read from the file as reading; whole when the values
+// are whole numbers, which are rounded to within 1 of that.
+struct Slip {
+    Reading reading{};
+    AngleSet angles = AngleSet::sweep;
+    Function function = Function::sine;
+    int shift = 0;
+    double scale = 1;
+    // The angle the function takes, in degrees: the angle times factor,
+    // plus offset. A factor near 1 is a wrong value of pi.
+    double angle_factor = 1;
+    double angle_offset = 0;
+    bool whole = false;
+    // Whether close allows the honest error too: off only to tell apart
+    // candidate scales on an exact table (2^31 from 2^31 - 1).
+    bool honest = true;
+};
+
+// The entries that the slip has a value and an angle for, first to end - 1.
+struct Span {
+    std::size_t first;
+    std::size_t end;
+};
+
+Span entries_of(const Slip& slip, const TableBytes& bytes)
+{
+    const std::size_t held = bytes.size() > slip.reading.header ? bytes.size() - slip.reading.header : 0;
+    const std::size_t read = std::min(held / bytes_per_entry(slip.reading.format), angle_count(slip.angles));
+    const auto shift = static_cast<std::size_t>(std::abs(slip.shift));
+    if (read <= shift) {
+        return {0, 0};
+    }
+    return slip.shift < 0 ? Span{shift, read} : Span{0, read - shift};
+}
+
+// The angle of entry k that the slip says.
+Angle angle_for(const Slip& slip, std::size_t k)
+{
+    return angle_of(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
+}
+
+// Close is within 1 for whole numbers, else within 4 ulps of binary32 (one
+// of binary16, for binary16 values), or within the honest error, scaled as
+// the entries are.
+Closeness closeness_of(const Slip& slip)
+{
+    const bool half = slip.reading.format == Format::binary16;
+    return {half ? 0x1p-14 : 0x1p-126, half ? 0x1p-10 : std::ldexp(0x1p-23, close_ulps_exponent),
+            slip.honest ? honest_error * std::fabs(slip.scale) : 0, slip.whole};
+}
+
+// The sampled entries: spread evenly over a span.
+struct Sample {
+    Span span;
+    std::size_t most = sample_size;
+
+    [[nodiscard]] std::size_t size() const
+    {
+        return std::min(most, span.end - span.first);
+    }
+
+    [[nodiscard]] std::size_t operator[](std::size_t j) const
+    {
+        return span.first + j * (span.end - span.first) / size();
+    }
+};
+
+// At most this many entries are judged at once, and this many of the
+// sample: enough for the sines' lanes, few enough that a wrong slip is
+// given up after little work.
+constexpr std::size_t batch_size = 256;
+constexpr std::size_t sample_batch_size = 64;
+
+// Entries of the table, count of them, and the angles that the slip says
+// they are for: consecutive entries from first, at the angles of a
+// progression, where contiguous; else entries k[j] at angles x[j] / unit of
+// a turn.
+struct Batch {
+    std::size_t count = 0;
+    bool contiguous = false;
+    std::size_t first = 0;
+    sine_table::Progression angles{};
+    std::array<std::size_t, sample_batch_size> k{};
+    std::array<double, sample_batch_size> x{};
+};
+
+// The sampled entries from sample[first] on, at most most of them (no more
+// than a batch of the sample holds).
+Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::size_t most)
+{
+    Batch batch;
+    batch.count = std::min({most, sample_batch_size, sample.size() - first});
+    sine_table::AnglesInOrder angles(slip.angles);
+    for (std::size_t j = 0; j < batch.count; ++j) {
+        batch.k[j] = sample[first + j];
+        batch.x[j] = angles(static_cast<std::size_t>(static_cast<long>(batch.k[j]) + slip.shift)).x;
+    }
+    return batch;
+}
+
+// The entries from k on, below end, as many as a batch holds whose angles
+// are one progression.
+Batch batch_of(const Slip& slip, std::size_t k, std::size_t end)
+{
+    Batch batch;
+    batch.contiguous = true;
+    batch.first = k;
+    batch.angles = sine_table::progression_at(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
+    batch.count = std::min({batch_size, end - k, batch.angles.count});
+    return batch;
+}
+
+// The batch's entries as the slip reads them.
+void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::span<double, batch_size> values)
+{
+    with_reading(slip.reading, [&](auto read_entry) {
+        for (std::size_t j = 0; j < batch.count; ++j) {
+            values[j] = read_entry(bytes, batch.contiguous ? batch.first + j : batch.k[j]);
+        }
+    });
+}
+
+// What the slip says entries hold, as the sine of a fraction of a turn:
+// the function's angle in degrees, x * 360 / unit times the factor plus the
+// offset, is 360 (x + add) / turn, with turn = unit / factor and add =
+// offset * turn / 360; the cosine is the sine a quarter turn on; and the
+// sine of x * 360 / unit taken in another unit is that of x / turn, with
+// turn = 2 pi unit / (360 radians per unit). Only for the angle in degrees
+// is the turn a whole number, and the reduction exact; for the others it
+// is within some 1e-14, as near as the double arithmetic of the angle
+// itself would be.
+SineTarget target_of(const Slip& slip)
+{
+    const auto unit = static_cast<double>(sine_table::unit_of(slip.angles));
+    auto scales_of = [](double turn) {
+        return sine_table::detail::UnitScales{turn / 4, 4 / turn, 2 * std::numbers::pi / turn};
+    };
+    if (const double per_unit = function_slip(slip.function).radians_per_unit; per_unit != 0) {
+        return {0, scales_of(2 * std::numbers::pi * unit / (360 * per_unit)), slip.scale};
+    }
+    const double turn = unit / slip.angle_factor;
+    const double add = (slip.function == Function::cosine ? turn / 4 : 0) + slip.angle_offset * turn / 360;
+    if (slip.angle_factor == 1 && slip.angle_offset == 0) {
+        return {add, sine_table::detail::unit_scales(sine_table::unit_of(slip.angles)), slip.scale};
+    }
+    return {add, scales_of(turn), slip.scale};
+}
+
+// What the slip says entry k holds, at its angle, one entry at a time.
+double expected(const Slip& slip, Angle angle)
+{
+    const SineTarget target = target_of(slip);
+    return target.scale * sine_table::sine(angle.x + target.add, target.scales);
+}
+
+// The sine and the cosine of the function's own angle, unscaled.
+std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle)
+{
+    const SineTarget target = target_of(slip);
+    const double x = angle.x + target.add;
+    return {sine_table::sine(x, target.scales), sine_table::sine(x + target.scales.quarter, target.scales)};
+}
+
+// The judgement of a batch of entries under the slip, the one that both
+// the sample and the whole table's count are made of: how many are finite,
+// and how many of those close to what the slip says they hold. For the
+// functions of the angle in degrees, the sines are those of the quick
+// verdicts, a few lanes at a time.
+Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
+{
+    std::array<double, batch_size> values;
+    read(slip, bytes, batch, values);
+    const Closeness closeness = closeness_of(slip);
+    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    const SineTarget target = target_of(slip);
+    if (batch.contiguous) {
+        return writer.tally_along(batch.angles, values.data(), batch.count, target, closeness);
+    }
+    return writer.tally_at(batch.x.data(), values.data(), batch.count, target, closeness);
+}
+
+// Whether the slip has fewer entries than a slip is named on: then none of
+// it is looked at, neither judged nor estimated.
+bool too_few(const Slip& slip, const TableBytes& bytes)
+{
+    const Span span = entries_of(slip, bytes);
+    return span.end - span.first < fewest_judged;
+}
+
+// Whether the slip explains the sample of the table. A wrong slip is given
+// up as soon as more than 1% of the sample is not close.
+bool explains(const Slip& slip, const TableBytes& bytes)
+{
+    if (too_few(slip, bytes)) {
+        return false;
+    }
+    const Sample sample{entries_of(slip, bytes)};
+    const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
+    Tally tally;
+    // The first batch just one entry more than the misses allowed: a wrong
+    // slip, which misses nearly every entry, is given up after it.
+    for (std::size_t first = 0, most = most_misses + 1; first < sample.size(); most = sample_batch_size) {
+        const Batch entries = batch_of(slip, sample, first, most);
+        const Tally batch = judge(slip, bytes, entries);
+        first += entries.count;
+        tally.finite += batch.finite;
+        tally.close += batch.close;
+        if (tally.finite - tally.close > most_misses) {
+            return false;
+        }
+    }
+    return tally.finite >= fewest_judged &&
+           static_cast<double>(tally.finite) >= enough_finite * static_cast<double>(sample.size()) &&
+           static_cast<double>(tally.close) >= nearly_all * static_cast<double>(tally.finite);
+}
+
+using Count = Note::Count;
+
+// On the whole table, the same judgement as on the sample, a batch at a
+// time.
+Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
+{
+    const Span span = entries_of(slip, bytes);
+    const std::vector<std::size_t> parts = in_parallel(span.end - span.first, [&](std::size_t first, std::size_t end) {
+        std::size_t count = 0;
+        for (std::size_t k = span.first + first, batch = 0; k < span.first + end; k += batch) {
+            const Batch entries = batch_of(slip, k, span.first + end);
+            batch = entries.count;
+            count += judge(slip, bytes, entries).close;
+        }
+        return count;
+    });
+    std::size_t close_entries = 0;
+    for (const std::size_t part : parts) {
+        close_entries += part;
+    }
+    return {close_entries, span.end - span.first};
+}
+
+// The slip of a table of scaled values read as the slip reads them, where
+// one explains it. Its scale is estimated from a part of the sample: the
+// median of entry / value where the value is at least 1/2; and whether the
+// values are whole numbers. None where there are too few such entries, or
+// the scale is 0, 1 or -1: the slip itself, or negated.
+std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
+{
+    if (too_few(slip, bytes)) {
+        return std::nullopt;
+    }
+    // Where the values as they are, or negated, explain the table, a scale
+    // estimated a hair off 1 is only their honest error.
+    for (const double unit : {1.0, -1.0}) {
+        slip.scale = unit;
+        if (!is_integer(slip.reading.format) && explains(slip, bytes)) {
+            return std::nullopt;
+        }
+    }
+    slip.scale = 1;
+    constexpr std::size_t enough = 512;
+    std::vector<double> ratios;
+    bool whole = true;
+    const Sample sample{entries_of(slip, bytes)};
+    for (std::size_t j = 0; j < sample.size(); ++j) {
+        const std::size_t k = sample[j];
+        const double value = read_entry(bytes, slip.reading, k);
+        if (std::isfinite(value)) {
+            const double sine = expected(slip, angle_for(slip, k));
+            whole = whole && value == std::nearbyint(value);
+            if (std::fabs(sine) >= 0.5) {
+                ratios.push_back(value / sine);
+            }
+        }
+        if (ratios.size() == enough) {
+            break;
+        }
+    }
+    constexpr std::size_t fewest = 16;
+    if (ratios.size() < fewest) {
+        return std::nullopt;
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    const double scale = ratios[ratios.size() / 2];
+    // Scales that makers use, from 1/1000 (sines in thousandths) to 2^40;
+    // beyond them, values far below the ulps of binary32 would pass.
+    constexpr double least_scale = 1e-3;
+    constexpr double most_scale = 0x1p40;
+    if (!std::isfinite(scale) || std::fabs(scale) < least_scale || std::fabs(scale) > most_scale) {
+        return std::nullopt;
+    }
+    // Whole numbers that are large: a scale of 1.5, say, gives whole
+    // numbers only by chance.
+    slip.whole = (whole && std::fabs(scale) >= 16) || is_integer(slip.reading.format);
+
+    // The scale a maker chose is a round number: tried first, the simplest
+    // first, then the estimate itself, which names an amplitude a little
+    // off 1 (1.001, 0.9999).
+    const double magnitude = std::fabs(scale);
+    const double sign = scale < 0 ? -1 : 1;
+    const double power_of_ten = std::pow(10.0, std::round(std::log10(magnitude)));
+    const double power_of_two = std::exp2(std::round(std::log2(magnitude)));
+    // Exactly first, so that an exact table names its exact scale.
+    for (const bool honest : {false, true}) {
+        slip.honest = honest;
+        for (const double candidate :
+             {power_of_ten, power_of_two, power_of_two - 1, std::round(magnitude), magnitude}) {
+            if (candidate != 0 && candidate != 1) {
+                slip.scale = sign * candidate;
+                if (explains(slip, bytes)) {
+                    slip.honest = true;
+                    return slip;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Round numbers near x first, of 1 to 6 significant digits, then x itself.
+std::vector<double> round_near(double x)
+{
+    std::vector<double> candidates;
+    for (int digits = 1; digits <= 6; ++digits) {
+        char text[32];
+        (void)std::snprintf(text, sizeof text, "%.*g", digits, x);
+        candidates.push_back(std::strtod(text, nullptr));
+    }
+    candidates.push_back(x);
+    return candidates;
+}
+
+// The slip of a table whose angles were offset, or multiplied by a factor
+// near 1 (a wrong pi), where one explains it: both estimated from the
+// sample's phase, (entry - sin a) / cos a where the cosine is at least 1/2,
+// the offset as its median, the factor by least squares against the angle.
+// None where the values as they are explain the table.
+std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
+{
+    if (too_few(slip, bytes) || is_integer(slip.reading.format) || explains(slip, bytes)) {
+        return std::nullopt;
+    }
+    constexpr std::size_t enough = 1024;
+    std::vector<double> phases;
+    double moment = 0;
+    double spread = 0;
+    const Sample sample{entries_of(slip, bytes)};
+    for (std::size_t j = 0; j < sample.size() && phases.size() < enough; ++j) {
+        const std::size_t k = sample[j];
+        const double value = read_entry(bytes, slip.reading, k);
+        const Angle angle = angle_for(slip, k);
+        const auto [sine, cosine] = sine_and_cosine(slip, angle);
+        if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
+            const double phase = (value - sine) / cosine;
+            const double radians = degrees_of(angle) * std::numbers::pi / 180;
+            phases.push_back(phase);
+            moment += phase * radians;
+            spread += radians * radians;
+        }
+    }
+    constexpr std::size_t fewest = 16;
+    if (phases.size() < fewest || spread == 0) {
+        return std::nullopt;
+    }
+    std::nth_element(phases.begin(), phases.begin() + static_cast<std::ptrdiff_t>(phases.size() / 2), phases.end());
+    const double offset = phases[phases.size() / 2] * 180 / std::numbers::pi;
+    const double pi = std::numbers::pi * (1 + moment / spread);
+    // A wrong pi, from the value a maker wrote (3.1416, 22/7).
+    for (const double candidate : round_near(pi)) {
+        if (std::isfinite(candidate) && candidate > 0 && candidate != std::numbers::pi) {
+            slip.angle_factor = candidate / std::numbers::pi;
+            if (explains(slip, bytes)) {
+                return slip;
+            }
+        }
+    }
+    slip.angle_factor = 1;
+    for (const double candidate : round_near(offset)) {
+        if (std::isfinite(candidate) && candidate != 0) {
+            slip.angle_offset = candidate;
+            if (explains(slip, bytes)) {
+                return slip;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The headers of 1 to 4096 bytes after which the file reads as binary32
+// sines, in either byte order, for either angle set: each tried first on 64
+// entries, whose sines are computed once for all headers, and then on the
+// whole sample.
+std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
+{
+    constexpr std::size_t quick = 64;
+    constexpr std::size_t quick_misses = 4;
+    std::vector<Slip> found;
+    if (bytes.size() < 2 * quick * sine_table::entry_size) {
+        return found;
+    }
+    const std::size_t most = std::min(most_header, bytes.size() / 2);
+    const AngleSet other = other_than(base);
+    for (const AngleSet angles : {base, other}) {
+        const Slip plain{as_read, angles};
+        const Span span{0, std::min(angle_count(angles), (bytes.size() - most) / sine_table::entry_size)};
+        const Sample sample{span, quick};
+        std::array<double, quick> sines{};
+        for (std::size_t j = 0; j < sample.size(); ++j) {
+            sines[j] = expected(plain, angle_for(plain, sample[j]));
+        }
+        // Every header's reading is binary32, as the file as read is.
+        const Closeness closeness = closeness_of(plain);
+        for (const bool big_endian : {false, true}) {
+            for (std::size_t header = 1; header <= most; ++header) {
+                const Slip slip{{Format::binary32, big_endian, header}, angles};
+                std::size_t misses = 0;
+                for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
+                    const double value = read_entry(bytes, slip.reading, sample[j]);
+                    misses += std::isfinite(value) && close(value, sines[j], closeness) ? 0 : 1;
+                }
+                if (misses <= quick_misses && explains(slip, bytes)) {
+                    found.push_back(slip);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// Every reading of the bytes that the slips try, but headers, which are
+// found apart.
+std::vector<Reading> readings()
+{
+    std::vector<Reading> all;
+    for (const FormatSlip& format : formats) {
+        for (const bool big_endian : {false, true}) {
+            all.push_back({format.format, big_endian, 0});
+        }
+    }
+    return all;
+}
+
+// The slips of the values that combine with a reading: the other angle set
+// (for any reading but the file as read), a shift, cosines, other angle
+// units, negated and scaled entries, for either angle set. Integers are
+// always scaled; they are tried only so.
+// The slips of the values that explain the table read as reading, for
+// either angle set.
+std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const TableBytes& bytes)
+{
+    const AngleSet other = other_than(base);
+    std::vector<Slip> found;
+    for (const AngleSet angles : {base, other}) {
+        if (const auto slip = scaled({reading, angles}, bytes)) {
+            found.push_back(*slip);
+        }
+        if (is_integer(reading.format)) {
+            continue;
+        }
+        std::vector<Slip> tried;
+        // The reading alone (headers were found so), and the file as read
+        // for the other angles.
+        const bool plain = reading == as_read ? angles == other : reading.header == 0;
+        if (plain) {
+            tried.push_back({reading, angles});
+        }
+        for (int shift = -most_shift; shift <= most_shift; ++shift) {
+            if (shift != 0) {
+                tried.push_back({reading, angles, Function::sine, shift});
+            }
+        }
+        for (const FunctionSlip& function : functions) {
+            if (function.function != Function::sine) {
+                tried.push_back({reading, angles, function.function});
+            }
+        }
+        tried.push_back({reading, angles, Function::sine, 0, -1});
+        for (const Slip& slip : tried) {
+            if (explains(slip, bytes)) {
+                found.push_back(slip);
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
+{
+    const AngleSet other = other_than(base);
+    std::vector<Slip> found = headed(base, bytes);
+    std::vector<Reading> all = readings();
+    for (const Slip& slip : found) {
+        all.push_back(slip.reading);
+    }
+    // Each reading on a thread of its own, where there are threads to spare;
+    // what each finds is taken in the readings' order.
+    const auto found_by_reading = in_parallel(
+        all.size(), [&](std::size_t first, std::size_t /*end*/) { return slips_of_reading(all[first], base, bytes); },
+        1);
+    for (const std::vector<Slip>& by_reading : found_by_reading) {
+        found.insert(found.end(), by_reading.begin(), by_reading.end());
+    }
+    // An offset of whole steps is a shift, and a header of whole entries: an
+    // offset or a factor on the angles is looked for only where nothing else
+    // explains the table.
+    for (const Reading& reading : all) {
+        for (const AngleSet angles : {base, other}) {
+            if (found.empty()) {
+                if (const auto slip = angled({reading, angles}, bytes)) {
+                    found.push_back(*slip);
+                }
+            }
+        }
+    }
+    // A header of whole entries also reads as entries shifted towards the
+    // start: the header is what the maker did.
+    std::erase_if(found, [&](const Slip& slip) {
+        return slip.shift < 0 && std::any_of(found.begin(), found.end(), [&](const Slip& with_header) {
+                   return with_header.reading.header ==
+                              static_cast<std::size_t>(-slip.shift) * bytes_per_entry(slip.reading.format) &&
+                          with_header.reading.format == slip.reading.format &&
+                          with_header.reading.big_endian == slip.reading.big_endian &&
+                          with_header.angles == slip.angles && slip.reading.header == 0;
+               });
+    });
+    return found;
+}
+
+std::string scale_text(double scale)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, scale == std::nearbyint(scale) ? "%.0f" : "%.6g", scale);
+    return text;
+}
+
+// Q15 or Q31 for a scale of 2^15 or 2^31, or one less.
+std::optional<int> q_format(double scale)
+{
+    for (const int bits : {15, 31}) {
+        const double power = std::exp2(bits);
+        if (scale == power || scale == power - 1) {
+            return bits;
+        }
+    }
+    return std::nullopt;
+}
+
+// One part of what a slip is: its key, and its words in the note.
+struct Part {
+    std::string key;
+    std::string words;
+};
+
+// What the slip did to the values, then to the bytes, each in its own
+// words; and what was found of it.
+std::vector<Part> parts_of(const Slip& slip, Note& note)
+{
+    std::vector<Part> parts;
+    if (slip.function != Function::sine) {
+        const FunctionSlip& function = function_slip(slip.function);
+        parts.push_back({function.key, function.words});
+    }
+    if (slip.angle_factor != 1) {
+        const double pi = slip.angle_factor * std::numbers::pi;
+        std::string words;
+        append(words, "the entries are the sines of their angles as if pi were %.5g", pi);
+        parts.push_back({"pi", words});
+        note.parameters.push_back({"pi", pi});
+    }
+    if (slip.angle_offset != 0) {
+        std::string words;
+        append(words, "the entries are the sines of their angles offset by %+.6g degrees", slip.angle_offset);
+        parts.push_back({"offset", words});
+        note.parameters.push_back({"offset_degrees", slip.angle_offset});
+    }
+    if (slip.shift != 0) {
+        const int n = std::abs(slip.shift);
+        const char* entries = n == 1 ? "entry" : "entries";
+        std::string words;
+        append(
+            words,
+            "the entries are shifted by %+d %s: entry k holds the sine of angle k %c %d, so each sine comes %d %s %s",
+            slip.shift, entries, slip.shift > 0 ? '+' : '-', n, n, entries, slip.shift > 0 ? "early" : "late");
+        parts.push_back({"shift", words});
+        note.parameters.push_back({"shift", static_cast<long long>(slip.shift)});
+    }
+    const Reading& reading = slip.reading;
+    if (!is_integer(reading.format) && slip.scale == -1) {
+        parts.push_back({"negated", "the entries are negated: each is minus the sine of its angle"});
+    } else if (!is_integer(reading.format) && slip.scale != 1) {
+        parts.push_back({"scaled", "the entries are the sines scaled by " + scale_text(slip.scale)});
+        note.parameters.push_back({"scale", slip.scale});
+    }
+    const char* order = reading.big_endian ? "big-endian" : "little-endian";
+    if (reading.header != 0) {
+        std::string words;
+        append(words, "the entries start after a header of %zu bytes", reading.header);
+        parts.push_back({"header", words});
+        note.parameters.push_back({"header_bytes", static_cast<long long>(reading.header)});
+    }
+    const FormatSlip& format = format_slip(reading.format);
+    if (format.integer) {
+        std::string words;
+        append(words, "the file holds %s %s, the sines", order, format.name);
+        note.parameters.push_back({"bits", static_cast<long long>(8 * format.bytes)});
+        if (const auto q = q_format(std::fabs(slip.scale))) {
+            append(words, " in Q%d fixed point", *q);
+            note.parameters.push_back({"q", static_cast<long long>(*q)});
+        }
+        append(words, " scaled by %s", scale_text(slip.scale).c_str());
+        note.parameters.push_back({"scale", slip.scale});
+        parts.push_back({format.key, words});
+    } else if (reading.format != Format::binary32) {
+        std::string words;
+        append(words, "the file holds %s%s values, %zu bytes an entry", reading.big_endian ? "big-endian " : "",
+               format.name, format.bytes);
+        parts.push_back({format.key, words});
+        if (reading.big_endian) {
+            parts.push_back({"big-endian", ""});
+        }
+    } else if (reading.big_endian) {
+        parts.push_back({"big-endian", "each entry's 4 bytes are in big-endian order, most significant first"});
+    }
+    return parts;
+}
+
+Note note(const Slip& slip, AngleSet base, Count count)
+{
+    Note note;
+    note.count = count;
+    const std::vector<Part> parts = parts_of(slip, note);
+    const bool other_angles = slip.angles != base;
+    std::string words;
+    for (const Part& part : parts) {
+        note.key += (note.key.empty() ? "" : "+") + part.key;
+        if (!part.words.empty()) {
+            words += (words.empty() ? "" : ", and ") + part.words;
+        }
+    }
+    if (other_angles) {
+        note.parameters.push_back({"angles", std::string(name_of(slip.angles))});
+    }
+    std::string& text = note.text;
+    text = "note: ";
+    if (parts.empty()) {
+        note.key = other_angles ? name_of(slip.angles) : "sine";
+        text += !other_angles             ? "the entries are the sines of their angles"
+                : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
+                                          : "the entries are for the angles of the sweep, not the nominal ones";
+    } else {
+        text += words;
+        if (other_angles) {
+            note.key += std::string("+") + name_of(slip.angles);
+            text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
+        }
+    }
+    append(text, " (%zu of %zu entries)", count.close, count.of);
+    // The option reads the table right only where the other angles are all
+    // that is wrong with it.
+    if (other_angles && parts.empty()) {
+        text += base == AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
+    }
+    return note;
+}
+
+// Whether the file begins as text does: printable ASCII and line breaks
+// only, with a line ended, where a table of binary values begins with bytes
+// of every kind (the sine of 0 alone is four zero bytes).
+bool is_text(const TableBytes& bytes)
+{
+    constexpr std::size_t looked_at = 4096;
+    const TableBytes start = bytes.first(std::min(looked_at, bytes.size()));
+    const bool printable = std::all_of(start.begin(), start.end(), [](unsigned char byte) {
+        return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\r' || byte == '\t';
+    });
+    return !start.empty() && printable && std::find(start.begin(), start.end(), '\n') != start.end();
+}
+
+Note text_note(const TableBytes& bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), '\n');
+    std::string first_line(bytes.begin(), end);
+    if (!first_line.empty() && first_line.back() == '\r') {
+        first_line.pop_back();
+    }
+    constexpr std::size_t shown = 60;
+    Note note{"text", {}, "", std::nullopt};
+    note.text =
+        "note: the file holds text, not binary32 values; its first line is \"" + escaped(first_line, shown) + "\"";
+    return note;
+}
+
+} // namespace
+
+std::size_t slip_bytes(AngleSet angles)
+{
+    return angle_count(angles) * bytes_per_entry(Format::binary64) + most_header;
+}
+
+std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
+{
+    std::vector<Note> notes;
+    if (is_text(bytes)) {
+        notes.push_back(text_note(bytes));
+        return notes;
+    }
+    if (explains(Slip{as_read, angles}, bytes)) {
+        return notes;
+    }
+    for (const Slip& slip : slips_that_explain(angles, bytes)) {
+        notes.push_back(note(slip, angles, count_on_the_whole_table(slip, bytes)));
+    }
+    return notes;
+}
+
+} // namespace sine_table_check

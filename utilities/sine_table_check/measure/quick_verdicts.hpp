@@ -1,0 +1,225 @@
+// What a double-precision sine within sine_relative_error of the exact one
+// says of an entry: the bounds of its error, and whether they settle the
+// verdict; and the loop that works this out for a chunk of entries a few
+// lanes at a time, one implementation for each instruction set, chosen from
+// one list at start-up. Where the bounds do not settle a verdict, the
+// reference asks MPFR.
+#ifndef SINE_TABLE_CHECK_MEASURE_QUICK_VERDICTS_HPP
+#define SINE_TABLE_CHECK_MEASURE_QUICK_VERDICTS_HPP
+
+#include "sine_table/sine.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table_check/measure/closeness.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace sine_table_check {
+
+// The exponent of ulp(y) for 2^binade <= |y| < 2^(binade + 1), and of ulp(0).
+constexpr long ulp_exponent(long binade)
+{
+    return std::max(binade, -126L) - 23;
+}
+inline constexpr long ulp_exponent_of_zero = -149;
+
+// E for 2^E <= |x| < 2^(E+1), read off the encoding of a normal double; a
+// zero or subnormal x gives -1023.
+[[gnu::always_inline]] constexpr int binade(double x)
+{
+    return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7FF) - 1023;
+}
+
+// 2^exponent, for a normal result.
+[[gnu::always_inline]] constexpr double power_of_two(long exponent)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+// The error of an entry in ulps, bounded from its sine.
+struct ErrorBounds {
+    // The sine's correctly rounded binary32, if it rounds alike at both ends
+    // of the sine's interval.
+    float correctly_rounded;
+    // Whether it does, in one binade, not zero or subnormal: then ulp(sin a)
+    // is known and least and most bound the exact error.
+    bool certain;
+    // ulp(sin a), where certain, and its reciprocal (both powers of two, so
+    // that scaling by either is exact, and no division is needed).
+    double ulp;
+    double per_ulp;
+    double least;
+    double most;
+};
+
+// Whether every one of conditions holds, all of them evaluated: & of their
+// bits, not &&, which may branch, so that a loop over many entries runs
+// several lanes at a time.
+template <typename... Conditions>
+[[gnu::always_inline]] constexpr bool all_of(Conditions... conditions)
+{
+    return (static_cast<unsigned>(conditions) & ...) != 0;
+}
+
+// The bounds on the error of entry from sine, a double within
+// sine_relative_error of the exact sine, written without branches.
+[[gnu::always_inline]] inline ErrorBounds error_bounds(double sine, float entry)
+{
+    // The exact sine is in [low, high]. A zero sine is exact, and MPFR gives
+    // its sign; a subnormal one would need an ulp of its own.
+    const double spread = std::fabs(sine) * sine_table::sine_relative_error;
+    const double low = sine - spread;
+    const double high = sine + spread;
+    const int low_binade = binade(low);
+
+    // Rounding is monotonic: if both ends round alike, so does the sine. Its
+    // binade, and with it the ulp, must be the same for both ends too.
+    const auto correctly_rounded = static_cast<float>(low);
+    const bool certain = all_of(sine_table::same_bits(correctly_rounded, static_cast<float>(high)),
+                                low_binade == binade(high), low_binade != -1023);
+
+    // The error against the ends bounds the exact error. Each difference is
+    // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
+    // exact: widened by 2^-52 of themselves, the bounds hold.
+    const long exponent = ulp_exponent(low_binade);
+    const double per_ulp = power_of_two(-exponent);
+    const double value = entry;
+    const double to_low = std::fabs(value - low) * per_ulp;
+    const double to_high = std::fabs(value - high) * per_ulp;
+    constexpr double rounding = 0x1p-52;
+    const double most = std::max(to_low, to_high) * (1 + rounding);
+    const bool inside = all_of(value >= low, value <= high);
+    const double least = sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0);
+    return {correctly_rounded, certain, power_of_two(exponent), per_ulp, least, most};
+}
+
+// Whether a binary32 is finite, from its encoding.
+[[gnu::always_inline]] inline bool finite(float entry)
+{
+    return (std::bit_cast<std::uint32_t>(entry) & 0x7F800000U) != 0x7F800000U;
+}
+
+// The verdicts of a chunk, one array a field so that the loop making them
+// runs a few lanes at a time.
+inline constexpr std::size_t quick_chunk = 256;
+struct QuickVerdicts {
+    // The angles' values x, in their unit.
+    std::array<double, quick_chunk> x;
+    std::array<double, quick_chunk> sine;
+    std::array<float, quick_chunk> correctly_rounded;
+    // NaN where the verdict is not ranked; else the error, between its
+    // bounds (infinite for an entry that is not finite), and the absolute
+    // error.
+    std::array<double, quick_chunk> error;
+    std::array<double, quick_chunk> absolute_error;
+    // How many of the thresholds the error exceeds, where ranks_written and
+    // the verdict is ranked; else every ranked verdict is settled, and
+    // exceeds none.
+    std::array<std::uint64_t, quick_chunk> rank;
+    bool ranks_written;
+    // Of the chunk: how many verdicts are settled, and how many ranked
+    // (settled ones among them: until the chunk is ranked, only those); how
+    // many of the ranked entries are correctly rounded, and the largest
+    // ranked error and absolute error (-1 if none is ranked).
+    std::size_t settled_count;
+    std::size_t ranked_count;
+    std::size_t correctly_rounded_count;
+    double most_error;
+    double most_absolute_error;
+
+    // Whether the verdict on entry k is ranked: its error known to within
+    // 2^-52 of itself, with no threshold in between.
+    [[nodiscard]] bool ranked(std::size_t k) const
+    {
+        return !std::isnan(error[k]);
+    }
+
+    // Its rank, where ranked.
+    [[nodiscard]] std::uint64_t rank_of(std::size_t k) const
+    {
+        return ranks_written ? rank[k] : 0;
+    }
+};
+
+// Errors, in ulps and in increasing order, that each verdict says exactly
+// whether the error exceeds. The writers rank verdicts beyond the first
+// against at most most_thresholds of them.
+using Thresholds = std::span<const double>;
+inline constexpr std::size_t most_thresholds = 13;
+
+// Fills quick for entries[k] at angles x[k] / unit of a turn, k < count <=
+// quick_chunk, the unit's scales given: settles the verdicts it can, and
+// where rank_all (and there are at most most_thresholds), ranks the others
+// in the same pass. Unranked entries are then left to the reference.
+using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count,
+                                    const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
+                                    QuickVerdicts& quick);
+
+// The same for the angles of a progression, x_k = angles.x(k), which it
+// makes itself, a few at a time, into quick.x.
+using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const float* entries,
+                                                 std::size_t count, const sine_table::detail::UnitScales& scales,
+                                                 Thresholds thresholds, bool rank_all, QuickVerdicts& quick);
+
+// Ranks the entries[k], k < count, of quick, where their bounds leave no
+// threshold in between (at most most_thresholds of them): their error and
+// rank, from quick.sine. An entry that is not finite has an infinite error,
+// beyond every threshold.
+using RankQuickVerdicts = void (*)(const float* entries, std::size_t count, Thresholds thresholds,
+                                   QuickVerdicts& quick);
+
+// What a slip says entries hold: scale times the sine of their angles
+// moved by add, in the unit of the scales: scale * sine_table::sine(x + add,
+// scales), bit for bit.
+struct SineTarget {
+    double add;
+    sine_table::detail::UnitScales scales;
+    double scale;
+};
+
+// The tally of values[k] against the target at angles x[k], k < count; and
+// the same at the angles of a progression.
+using TallyAt = Tally (*)(const double* x, const double* values, std::size_t count, const SineTarget& target,
+                          const Closeness& closeness);
+using TallyAlong = Tally (*)(const sine_table::Progression& angles, const double* values, std::size_t count,
+                             const SineTarget& target, const Closeness& closeness);
+
+// Where the bits of value first are among values[k], k < count (the last
+// of them if they are not there): the entry of a chunk's largest error,
+// found from the error.
+using FirstOf = std::size_t (*)(const double* values, double value, std::size_t count);
+
+struct QuickVerdictWriter {
+    std::string_view name;
+    // The sine_table::CpuFeature bits it needs.
+    unsigned needs;
+    WriteQuickVerdicts write;
+    WriteQuickVerdictsOfProgression write_progression;
+    RankQuickVerdicts rank;
+    TallyAt tally_at;
+    TallyAlong tally_along;
+    FirstOf first_of;
+};
+
+// Every writer of this build, fastest first; the last needs nothing.
+std::span<const QuickVerdictWriter> quick_verdict_writers();
+
+// The first that this CPU supports.
+const QuickVerdictWriter& fastest_quick_verdict_writer();
+
+// The writer that the check takes: the fastest, chosen once.
+const QuickVerdictWriter& chosen_quick_verdict_writer();
+
+// Where the bits of value first are among the first count of a chunk's
+// values, as that writer finds it.
+std::size_t first_of(const std::array<double, quick_chunk>& values, double value, std::size_t count);
+
+} // namespace sine_table_check
+
+#endif

@@ -1,0 +1,270 @@
+#include "sine_table_check/measure/reference.hpp"
+
+#include "sine_table/fixed_format.hpp"
+#include "sine_table/sweep.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table/text.hpp"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace sine_table_check {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The exact angle, x / unit of a turn, is x itself: a double.
+void set_turns(Mpfr& x, Angle angle)
+{
+    mpfr_set_d(x, angle.x, MPFR_RNDN);
+}
+
+// An error computed from a sine rounded to some precision.
+struct RoundedError {
+    // The exact error is within 2^bound_exponent of it; nullopt if the sine
+    // was exact, and so is the error.
+    std::optional<long> bound_exponent;
+};
+
+// Sets error to the error of entry (finite) against the sine of angle
+// computed to precision bits. Returns nullopt where that sine is rounded to a
+// power of two: the exact sine may then lie in the binade below, with an ulp
+// half as large, so a larger precision must decide.
+std::optional<RoundedError> error_at_precision(mpfr_ptr error, Angle angle, float entry, mpfr_prec_t precision)
+{
+    Mpfr x(std::numeric_limits<double>::digits);
+    set_turns(x, angle);
+    Mpfr sine(precision);
+    const bool exact = mpfr_sinu(sine, x, angle.unit, MPFR_RNDN) == 0;
+
+    // MPFR returns an exact zero only for a sine that is zero.
+    long exponent = ulp_exponent_of_zero;
+    long binade = 0;
+    if (mpfr_zero_p(sine) == 0) {
+        // MPFR's exponent e puts |sine| in [2^(e-1), 2^e).
+        binade = mpfr_get_exp(sine) - 1;
+        Mpfr magnitude(precision);
+        mpfr_abs(magnitude, sine, MPFR_RNDN);
+        if (!exact && mpfr_cmp_ui_2exp(magnitude, 1, binade) == 0) {
+            return std::nullopt;
+        }
+        exponent = ulp_exponent(binade);
+    }
+
+    // The difference is exact: the entry's bits and the sine's together span
+    // at most 128 + 149 + precision bits.
+    mpfr_set_prec(error, precision + 288);
+    mpfr_set_flt(error, entry, MPFR_RNDN);
+    mpfr_sub(error, error, sine, MPFR_RNDN);
+    mpfr_abs(error, error, MPFR_RNDN);
+    mpfr_mul_2si(error, error, -exponent, MPFR_RNDN);
+    if (exact) {
+        return RoundedError{};
+    }
+    // Rounded to nearest, the sine is within half its last place, 2^(binade
+    // - precision), of the exact one; so is the entry's distance from it.
+    return RoundedError{binade - precision - exponent};
+}
+
+// How many thresholds the exact error exceeds, or nullopt if the error is
+// too near one of them to tell.
+std::optional<std::size_t> rank_of(mpfr_ptr error, RoundedError rounded, Thresholds thresholds)
+{
+    std::size_t rank = 0;
+    Mpfr distance(mpfr_get_prec(error));
+    for (const double threshold : thresholds) {
+        if (rounded.bound_exponent) {
+            mpfr_sub_d(distance, error, threshold, MPFR_RNDN);
+            mpfr_abs(distance, distance, MPFR_RNDN);
+            if (mpfr_cmp_ui_2exp(distance, 1, *rounded.bound_exponent) <= 0) {
+                return std::nullopt;
+            }
+        }
+        rank += mpfr_cmp_d(error, threshold) > 0 ? 1 : 0;
+    }
+    return rank;
+}
+
+// Sets error to the error of entry (finite) at angle, to at least precision
+// bits of the sine, and returns its rank, raising the precision until the
+// binade of the sine and the rank are certain.
+std::size_t exact_error(mpfr_ptr error, Angle angle, float entry, Thresholds thresholds, mpfr_prec_t precision)
+{
+    for (;; precision *= 2) {
+        if (const auto rounded = error_at_precision(error, angle, entry, precision)) {
+            if (const auto rank = rank_of(error, *rounded, thresholds)) {
+                return *rank;
+            }
+        }
+    }
+}
+
+float correctly_rounded_sine(Angle angle)
+{
+    Mpfr x(std::numeric_limits<double>::digits);
+    set_turns(x, angle);
+    Mpfr sine(std::numeric_limits<float>::digits);
+    mpfr_sinu(sine, x, angle.unit, MPFR_RNDN);
+    return mpfr_get_flt(sine, MPFR_RNDN);
+}
+
+// The least error that a verdict must rank: none where there are no
+// thresholds.
+double first_threshold(Thresholds thresholds)
+{
+    if (thresholds.empty()) {
+        return infinity;
+    }
+    return thresholds.front();
+}
+
+// The verdict on entry at angle from sine, its double-precision sine.
+Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
+{
+    const ErrorBounds bounds = error_bounds(sine, entry);
+    if (!bounds.certain) {
+        return measure_exactly(angle, entry, thresholds);
+    }
+    if (!std::isfinite(entry)) {
+        return {bounds.correctly_rounded, infinity, thresholds.size(), infinity};
+    }
+    // Scaling back from ulps is exact: the ulp is a power of two.
+    const double error = (bounds.least + bounds.most) / 2;
+    const double absolute_error = error * bounds.ulp;
+    if (bounds.most <= first_threshold(thresholds)) {
+        return {bounds.correctly_rounded, error, 0, absolute_error};
+    }
+    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds.least);
+    if (above != thresholds.end() && *above < bounds.most) {
+        return measure_exactly(angle, entry, thresholds);
+    }
+    return {bounds.correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
+}
+
+} // namespace
+
+Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
+{
+    const float correctly_rounded = correctly_rounded_sine(angle);
+    if (!std::isfinite(entry)) {
+        return {correctly_rounded, infinity, thresholds.size(), infinity};
+    }
+    Mpfr error(2);
+    const std::size_t rank = exact_error(error, angle, entry, thresholds, 64);
+    Mpfr absolute(2);
+    set_absolute_error(absolute, angle, entry, 128);
+    // Rounded up, the error is beyond a threshold (a double) exactly when
+    // the exact error is.
+    return {correctly_rounded, mpfr_get_d(error, MPFR_RNDU), rank, mpfr_get_d(absolute, MPFR_RNDN)};
+}
+
+void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
+             std::span<Verdict> verdicts)
+{
+    measure(chosen_quick_verdict_writer(), angles, entries, thresholds, verdicts);
+}
+
+void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+             Thresholds thresholds, std::span<Verdict> verdicts)
+{
+    QuickVerdicts quick;
+    std::array<double, quick_chunk> x;
+    for (std::size_t first = 0; first < angles.size(); first += quick_chunk) {
+        const std::size_t count = std::min(quick_chunk, angles.size() - first);
+        const auto chunk_angles = angles.subspan(first, count);
+        const auto chunk_entries = entries.subspan(first, count);
+        const unsigned long unit = chunk_angles[0].unit;
+        bool one_unit = true;
+        for (std::size_t k = 0; k < count; ++k) {
+            x[k] = chunk_angles[k].x;
+            one_unit = one_unit && chunk_angles[k].unit == unit;
+        }
+        if (one_unit) {
+            measure_quickly(writer, {x.data(), count}, unit, chunk_entries, thresholds, quick);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                quick.sine[k] = sine_table::sine(chunk_angles[k]);
+                quick.error[k] = std::numeric_limits<double>::quiet_NaN();
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            verdicts[first + k] = verdict_of(quick, k, chunk_angles[k], chunk_entries[k], thresholds);
+        }
+    }
+}
+
+namespace {
+
+// Ranks the entries of quick that it did not settle, where the bounds can:
+// what a table far off needs, its every entry beyond the first threshold.
+void rank_unsettled(const QuickVerdictWriter& writer, std::span<const float> entries, Thresholds thresholds,
+                    bool ranked_all, QuickVerdicts& quick)
+{
+    if (!ranked_all && thresholds.size() <= most_thresholds && quick.settled_count < entries.size()) {
+        writer.rank(entries.data(), entries.size(), thresholds, quick);
+    }
+}
+
+} // namespace
+
+void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
+{
+    const bool rank_all = far_off && thresholds.size() <= most_thresholds;
+    writer.write(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
+                 quick);
+    rank_unsettled(writer, entries, thresholds, rank_all, quick);
+}
+
+void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
+{
+    const bool rank_all = far_off && thresholds.size() <= most_thresholds;
+    writer.write_progression(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
+                             rank_all, quick);
+    rank_unsettled(writer, entries, thresholds, rank_all, quick);
+}
+
+Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
+{
+    if (quick.ranked(k)) {
+        return {quick.correctly_rounded[k], quick.error[k], quick.rank_of(k), quick.absolute_error[k]};
+    }
+    return judge(angle, quick.sine[k], entry, thresholds);
+}
+
+void free_thread_caches()
+{
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+}
+
+void set_exact_error(mpfr_ptr error, Angle angle, float entry)
+{
+    (void)exact_error(error, angle, entry, {}, 64);
+}
+
+void set_absolute_error(mpfr_ptr absolute, Angle angle, float entry, mpfr_prec_t precision)
+{
+    Mpfr x(std::numeric_limits<double>::digits);
+    set_turns(x, angle);
+    Mpfr sine(precision);
+    mpfr_sinu(sine, x, angle.unit, MPFR_RNDN);
+    mpfr_set_prec(absolute, precision + 288);
+    mpfr_set_flt(absolute, entry, MPFR_RNDN);
+    mpfr_sub(absolute, absolute, sine, MPFR_RNDN);
+    mpfr_abs(absolute, absolute, MPFR_RNDN);
+}
+
+} // namespace sine_table_check

@@ -1,0 +1,113 @@
+// The exact reference of the check: the sine of an angle in degrees,
+// correctly rounded to binary32, and the error of an entry against the exact
+// sine in ulps of binary32:
+//
+//   error = |entry - sin a| / ulp(sin a),  ulp(y) = 2^(max(E, -126) - 23)
+//   for 2^E <= |y| < 2^(E+1), and ulp(0) = 2^-149.
+//
+// MPFR's mpfr_sinu gives the sine of a fraction of a turn exactly rounded to
+// any precision: at 24 bits the correctly rounded binary32, with more bits
+// the error. It takes about 1.4 µs a sine, so measure() tries the double of
+// sine_table::sine() first, which is within 2^-48 of its size, a few entries
+// at a time (quick_verdicts.hpp): that settles almost every verdict. Where it
+// does not (the sine within that of a rounding boundary or a power of two,
+// the error within it of a threshold, the sine exactly 0), MPFR decides.
+#ifndef SINE_TABLE_CHECK_MEASURE_REFERENCE_HPP
+#define SINE_TABLE_CHECK_MEASURE_REFERENCE_HPP
+
+#include "sine_table/sine.hpp"
+#include "sine_table_check/measure/quick_verdicts.hpp"
+
+#include <mpfr.h>
+
+#include <cstddef>
+#include <span>
+
+namespace sine_table_check {
+
+using sine_table::Angle;
+using sine_table::angle_count;
+using sine_table::angle_of;
+using sine_table::AngleSet;
+using sine_table::degrees_of;
+
+struct Verdict {
+    float correctly_rounded;
+    // Within 2^-24 ulp and 2^-52 of itself of the exact error (so within
+    // 2^-19 below 2^32 ulps); infinite for a NaN or infinite entry.
+    double error;
+    // How many of the thresholds the exact error exceeds.
+    std::size_t rank;
+    // |entry - sin a|, within 2^-24 ulp(sin a) and 2^-52 of itself;
+    // infinite where the error is.
+    double absolute_error;
+};
+
+// The verdict on entry at angle, from MPFR alone.
+Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds);
+
+// The verdicts on entries[k] at angles[k], into verdicts[k], for every k: the
+// same as measure_exactly's, the error within the same bounds, from a
+// double-precision sine where it decides, else from MPFR.
+void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
+             std::span<Verdict> verdicts);
+
+// The same with that writer of the quick verdicts, which the CPU must have.
+void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+             Thresholds thresholds, std::span<Verdict> verdicts);
+
+// measure() in two steps, for who counts the settled verdicts apart from the
+// others: the quick verdicts of at most quick_chunk entries at angles x[k] /
+// unit of a turn, every verdict that the bounds settle or rank; then each
+// entry's verdict, from quick where ranked, else as measure() gives it.
+// far_off says that few verdicts are likely to settle, as in a chunk after
+// one where few did: they are then ranked in the same pass.
+void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
+// The same for the angles of a progression, as many as the entries (at most
+// its count and quick_chunk), which it puts in quick.x.
+void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
+                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
+Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
+
+// Frees what MPFR keeps for the calling thread (its constants, such as pi),
+// which a thread that measured must do before it ends: MPFR's caches are its
+// own for each thread, and would otherwise be lost with it.
+void free_thread_caches();
+
+// An MPFR number, cleared at the end of its scope.
+class Mpfr {
+public:
+    explicit Mpfr(mpfr_prec_t precision)
+    {
+        mpfr_init2(value_, precision);
+    }
+    ~Mpfr()
+    {
+        mpfr_clear(value_);
+    }
+    Mpfr(const Mpfr&) = delete;
+    Mpfr& operator=(const Mpfr&) = delete;
+
+    operator mpfr_ptr()
+    {
+        return value_;
+    }
+
+private:
+    mpfr_t value_;
+};
+
+// For what prints more digits than a verdict's doubles hold. Sets error to
+// the error in ulps of entry (finite) at angle from a sine of 64 bits or
+// more, within 2^-41 of itself of the exact error where that is 2^32 or
+// more.
+void set_exact_error(mpfr_ptr error, Angle angle, float entry);
+
+// Sets absolute to |entry - sin a|, entry finite, with the sine to precision
+// bits: within 2^-precision of the sine's size, and the difference exact.
+void set_absolute_error(mpfr_ptr absolute, Angle angle, float entry, mpfr_prec_t precision);
+
+} // namespace sine_table_check
+
+#endif

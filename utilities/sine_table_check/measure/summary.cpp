@@ -1,0 +1,67 @@
+#include "sine_table_check/measure/summary.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace sine_table_check {
+
+ErrorClasses::ErrorClasses(double tolerance) : bit_for_bit_(tolerance == 0)
+{
+    std::copy(bounds.begin(), bounds.end(), values_.begin());
+    values_.back() = tolerance;
+    std::sort(values_.begin(), values_.end());
+    tolerance_index_ =
+        static_cast<std::size_t>(std::lower_bound(values_.begin(), values_.end(), tolerance) - values_.begin());
+}
+
+void Summary::add(const Summary& next)
+{
+    entries += next.entries;
+    correctly_rounded += next.correctly_rounded;
+    beyond += next.beyond;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        rows[row] += next.rows[row];
+    }
+    if (next.worst.verdict.error > worst.verdict.error) {
+        worst = next.worst;
+    }
+    if (next.worst_absolute.verdict.absolute_error > worst_absolute.verdict.absolute_error) {
+        worst_absolute = next.worst_absolute;
+    }
+    if (!first_beyond) {
+        first_beyond = next.first_beyond;
+    }
+}
+
+void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::span<const double> x,
+                           unsigned long unit, std::span<const float> entries, const QuickVerdicts& quick,
+                           std::size_t count)
+{
+    correctly_rounded += quick.correctly_rounded_count;
+    std::size_t first_here = count;
+    for (std::size_t c = 0; c < count; ++c) {
+        ++rows[std::isinf(quick.error[c]) ? not_finite_row : classes.row_of_rank(quick.rank_of(c))];
+        const bool is_beyond = classes.beyond_rank(quick.rank_of(c));
+        beyond += is_beyond ? 1 : 0;
+        first_here = is_beyond && first_here == count ? c : first_here;
+    }
+    auto named = [&](std::size_t c) {
+        const Angle angle{x[c], unit};
+        const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank_of(c), quick.absolute_error[c]};
+        return Named{start + c, angle, entries[c], verdict, classes.beyond_rank(quick.rank_of(c))};
+    };
+    if (!first_beyond && first_here < count) {
+        first_beyond = named(first_here);
+    }
+    // The first of the largest, which a later chunk's equal does not
+    // displace.
+    if (quick.most_error > worst.verdict.error) {
+        worst = named(first_of(quick.error, quick.most_error, count));
+    }
+    if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
+        worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
+    }
+}
+
+} // namespace sine_table_check

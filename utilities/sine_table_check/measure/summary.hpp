@@ -1,0 +1,150 @@
+// What the measuring of the entries finds, as it counts them: how many are
+// correctly rounded, the largest errors, the histogram of the errors and
+// those beyond the tolerance.
+#ifndef SINE_TABLE_CHECK_MEASURE_SUMMARY_HPP
+#define SINE_TABLE_CHECK_MEASURE_SUMMARY_HPP
+
+#include "sine_table/table.hpp"
+#include "sine_table_check/measure/reference.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace sine_table_check {
+
+// The histogram's rows: errors up to each bound, larger ones, and those that
+// are not finite.
+inline constexpr std::array<double, 12> bounds = {0.5, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+inline constexpr std::size_t larger_row = bounds.size();
+inline constexpr std::size_t not_finite_row = bounds.size() + 1;
+static_assert(bounds.size() + 1 <= most_thresholds, "the quick verdicts rank against the bounds and the tolerance");
+
+// What an error's rank says of it: its row of the histogram and whether it
+// is beyond the tolerance, from the thresholds that each verdict ranks it
+// against, the bounds and the tolerance in order. A tolerance of 0 asks for
+// every entry correctly rounded bit for bit, so -0 where the sine is +0,
+// whose error is 0, is beyond it.
+class ErrorClasses {
+public:
+    explicit ErrorClasses(double tolerance);
+
+    [[nodiscard]] Thresholds thresholds() const
+    {
+        return values_;
+    }
+
+    [[nodiscard]] bool beyond_tolerance(float entry, const Verdict& verdict) const
+    {
+        return bit_for_bit_ ? !sine_table::same_bits(entry, verdict.correctly_rounded)
+                            : verdict.rank > tolerance_index_;
+    }
+
+    // Whether the tolerance is 0.
+    [[nodiscard]] bool bit_for_bit() const
+    {
+        return bit_for_bit_;
+    }
+
+    [[nodiscard]] std::size_t row(const Verdict& verdict) const
+    {
+        if (std::isinf(verdict.error)) {
+            return not_finite_row;
+        }
+        return row_of_rank(verdict.rank);
+    }
+
+    // The same for a finite error of that rank, where the tolerance is not 0.
+    [[nodiscard]] bool beyond_rank(std::size_t rank) const
+    {
+        return rank > tolerance_index_;
+    }
+    [[nodiscard]] std::size_t row_of_rank(std::size_t rank) const
+    {
+        return rank - (rank > tolerance_index_ ? 1 : 0);
+    }
+
+private:
+    std::array<double, bounds.size() + 1> values_{};
+    std::size_t tolerance_index_ = 0;
+    bool bit_for_bit_;
+};
+
+// An entry and its verdict, where the report names one.
+struct Named {
+    std::size_t k = 0;
+    Angle angle{};
+    float entry = 0;
+    Verdict verdict{0, -1, 0, -1};
+    bool beyond = false;
+};
+
+struct Summary {
+    std::size_t entries = 0;
+    std::size_t correctly_rounded = 0;
+    std::size_t beyond = 0;
+    std::array<std::size_t, bounds.size() + 2> rows{};
+    // The first of the entries with the largest error, and with the largest
+    // absolute error, and the first beyond the tolerance.
+    Named worst;
+    Named worst_absolute;
+    std::optional<Named> first_beyond;
+
+    // Counts entry k, and returns whether it is beyond the tolerance. Inline:
+    // it runs for every entry.
+    bool count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict)
+    {
+        correctly_rounded += sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+        ++rows[classes.row(verdict)];
+        const bool is_beyond = classes.beyond_tolerance(entry, verdict);
+        if (is_beyond) {
+            ++beyond;
+            if (!first_beyond) {
+                first_beyond = Named{k, angle, entry, verdict, true};
+            }
+        }
+        if (verdict.error > worst.verdict.error) {
+            worst = {k, angle, entry, verdict, is_beyond};
+        }
+        if (verdict.absolute_error > worst_absolute.verdict.absolute_error) {
+            worst_absolute = {k, angle, entry, verdict, is_beyond};
+        }
+        return is_beyond;
+    }
+
+    // Counts entries start to start + count - 1, at angles x[c] / unit of a
+    // turn, a chunk whose verdicts quick settled, all of them, within a
+    // tolerance that is not 0.
+    void count_settled(std::size_t start, std::span<const double> x, unsigned long unit, std::span<const float> entries,
+                       const QuickVerdicts& quick, std::size_t count)
+    {
+        correctly_rounded += quick.correctly_rounded_count;
+        rows[0] += count;
+        // The first of the largest, which a later chunk's equal does not
+        // displace.
+        auto named = [&](std::size_t c) {
+            const Angle angle{x[c], unit};
+            return Named{start + c, angle, entries[c], verdict_of(quick, c, angle, entries[c], {}), false};
+        };
+        if (quick.most_error > worst.verdict.error) {
+            worst = named(first_of(quick.error, quick.most_error, count));
+        }
+        if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
+            worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
+        }
+    }
+
+    // Counts the same chunk where quick ranked every verdict, and the
+    // tolerance is not 0: as count() would, entry by entry.
+    void count_ranked(const ErrorClasses& classes, std::size_t start, std::span<const double> x, unsigned long unit,
+                      std::span<const float> entries, const QuickVerdicts& quick, std::size_t count);
+
+    // Adds the summary of the entries that follow.
+    void add(const Summary& next);
+};
+
+} // namespace sine_table_check
+
+#endif

@@ -1,0 +1,159 @@
+#include "sine_table_check/read/table_input.hpp"
+
+#include "sine_table/program.hpp"
+#include "sine_table_check/read/options.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace sine_table_check {
+
+Table::Table(const char* name) : name_(name)
+{
+    const bool standard_input = std::strcmp(name, "-") == 0;
+    file_ = standard_input ? stdin : std::fopen(name, "rb");
+    if (file_ == nullptr) {
+        sine_table::fail_errno(status_trouble, name, errno);
+    }
+    look_at_the_file();
+}
+
+Table::Table(const char* name, std::FILE* file) : name_(name), file_(file)
+{
+    look_at_the_file();
+}
+
+// Its identity, and the bytes it holds from here on, where it is a regular
+// file.
+void Table::look_at_the_file()
+{
+    const int descriptor = fileno(file_);
+    struct stat status {};
+    if (descriptor >= 0 && fstat(descriptor, &status) == 0) {
+        status_ = status;
+        // Standard input may be a file read from partway.
+        if (S_ISREG(status.st_mode)) {
+            const off_t position = std::max<off_t>(lseek(descriptor, 0, SEEK_CUR), 0);
+            size_ = static_cast<std::uintmax_t>(std::max<off_t>(status.st_size - position, 0));
+            position_ = static_cast<std::size_t>(position);
+        }
+    }
+}
+
+Table::~Table()
+{
+    if (mapping_ != nullptr) {
+        (void)munmap(mapping_, mapping_length_);
+    }
+    if (file_ != stdin) {
+        (void)std::fclose(file_);
+    }
+}
+
+bool Table::is_named_by(const char* path) const
+{
+    struct stat status {};
+    return status_ && stat(path, &status) == 0 && status.st_dev == status_->st_dev && status.st_ino == status_->st_ino;
+}
+
+void Table::read_entries(std::size_t count)
+{
+    read_until(count * sine_table::entry_size);
+    entries_ = std::min(count, bytes_.size() / sine_table::entry_size);
+}
+
+void Table::read_on(std::size_t total)
+{
+    // A regular file says whether it holds more; a pipe is read to see.
+    if (!size_ || *size_ > bytes_.size()) {
+        read_until(total);
+    }
+}
+
+// fread returns short only at the end of the file or on an error, which ends
+// the check. The buffer grows a block at a time as bytes come, so that a
+// short table costs only its own bytes.
+void Table::read_until(std::size_t total)
+{
+    constexpr std::size_t block = 1 << 16;
+    if (at_end_ || bytes_.size() >= total || map_until(total)) {
+        return;
+    }
+    // All at once where the file's size is known; as they come from a pipe.
+    if (size_) {
+        read_.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(total, *size_)));
+    }
+    while (read_.size() < total) {
+        const std::size_t start = read_.size();
+        // Blocks that grow with the bytes read, from a page on.
+        constexpr std::size_t first_block = 4096;
+        const std::size_t wanted = std::min({block, std::max(first_block, start), total - start});
+        read_.resize(start + wanted);
+        const std::size_t got = std::fread(read_.data() + start, 1, wanted, file_);
+        read_.resize(start + got);
+        bytes_ = read_;
+        if (std::ferror(file_) != 0) {
+            sine_table::fail_errno(status_trouble, name_, errno);
+        }
+        if (got < wanted) {
+            at_end_ = true;
+            return;
+        }
+    }
+}
+
+namespace {
+
+// What the checker says, and the status it ends with, should a mapped file
+// lose bytes that it was about to read.
+char shrunk_message[512];
+std::size_t shrunk_length = 0;
+
+extern "C" void on_bus_error(int /*signal*/)
+{
+    (void)!write(STDERR_FILENO, shrunk_message, shrunk_length);
+    _exit(status_trouble);
+}
+
+} // namespace
+
+// Maps the regular file whole, once, and takes the bytes until total from the
+// mapping; false where it cannot, and the bytes are read instead.
+bool Table::map_until(std::size_t total)
+{
+    if (mapping_ == nullptr) {
+        if (!size_ || *size_ == 0 || !read_.empty() || fileno(file_) < 0 ||
+            *size_ > std::numeric_limits<std::size_t>::max() - position_) {
+            return false;
+        }
+        const std::size_t length = position_ + static_cast<std::size_t>(*size_);
+        void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fileno(file_), 0);
+        if (mapping == MAP_FAILED) {
+            return false;
+        }
+        mapping_ = mapping;
+        mapping_length_ = length;
+        const int written =
+            std::snprintf(shrunk_message, sizeof shrunk_message, "%s: %s: the file shrank while it was read\n",
+                          sine_table::program_name(), name_);
+        shrunk_length = std::min(sizeof shrunk_message - 1, static_cast<std::size_t>(std::max(written, 0)));
+        struct sigaction action {};
+        action.sa_handler = on_bus_error;
+        (void)sigemptyset(&action.sa_mask);
+        (void)sigaction(SIGBUS, &action, nullptr);
+    }
+    const std::size_t available = mapping_length_ - position_;
+    bytes_ = {static_cast<const unsigned char*>(mapping_) + position_, std::min(total, available)};
+    at_end_ = total >= available;
+    return true;
+}
+
+} // namespace sine_table_check

@@ -1,0 +1,99 @@
+// The table as the checker reads it: its file, opened once, and its first
+// bytes, read once into one buffer, or, from a regular file, mapped. The
+// entries are read first, as many as the angles; the bytes after them only
+// where a slip is looked for, and a slip may need them.
+//
+// A regular file is mapped rather than read because reading means first
+// touching a fresh buffer, whose pages the kernel must clear: 1.4 MB of them
+// take longer than measuring every entry. Should the file shrink while it is
+// mapped, the bytes past its new end are gone, and the checker says so and
+// ends with status_trouble rather than check what is not there.
+#ifndef SINE_TABLE_CHECK_READ_TABLE_INPUT_HPP
+#define SINE_TABLE_CHECK_READ_TABLE_INPUT_HPP
+
+#include "sine_table/table.hpp"
+#include "sine_table_check/read/huge_pages.hpp"
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sine_table_check {
+
+class Table {
+public:
+    // Opens the table's file, "-" for stdin, or fails with status_trouble.
+    explicit Table(const char* name);
+    // Reads the table, named name, from a stream that it then closes: one
+    // in memory, from fmemopen, say.
+    Table(const char* name, std::FILE* file);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Reads the first count whole entries, or as many as the file holds.
+    void read_entries(std::size_t count);
+
+    // Reads on, where the file holds more after the entries, until the
+    // bytes read are total.
+    void read_on(std::size_t total);
+
+    [[nodiscard]] const char* name() const
+    {
+        return name_;
+    }
+
+    // Whether path names the table's file, by any name or link.
+    [[nodiscard]] bool is_named_by(const char* path) const;
+
+    // The whole entries read.
+    [[nodiscard]] std::size_t entries() const
+    {
+        return entries_;
+    }
+
+    [[nodiscard]] float entry(std::size_t k) const
+    {
+        return sine_table::decode_entry(&bytes_[k * sine_table::entry_size]);
+    }
+
+    // The bytes read, from the file's first on.
+    [[nodiscard]] std::span<const unsigned char> bytes() const
+    {
+        return bytes_;
+    }
+
+    // The bytes there were to read, where that is known (a regular file).
+    [[nodiscard]] std::optional<std::uintmax_t> size() const
+    {
+        return size_;
+    }
+
+private:
+    void look_at_the_file();
+    void read_until(std::size_t total);
+    bool map_until(std::size_t total);
+
+    const char* name_;
+    std::FILE* file_;
+    std::optional<struct stat> status_;
+    std::optional<std::uintmax_t> size_;
+    std::vector<unsigned char, HugePageAllocator<unsigned char>> read_;
+    // The file mapped whole, where it is.
+    void* mapping_ = nullptr;
+    std::size_t mapping_length_ = 0;
+    std::size_t position_ = 0;
+    // The bytes read or mapped so far.
+    std::span<const unsigned char> bytes_;
+    std::size_t entries_ = 0;
+    bool at_end_ = false;
+};
+
+} // namespace sine_table_check
+
+#endif

@@ -1,0 +1,36 @@
+// The numbers of the reports as people and programs read them: angles as
+// the dump prints them, and errors with as many digits as show on which side
+// of the tolerance they are, from the verdicts, or from MPFR where a
+// verdict's doubles hold too few digits.
+#ifndef SINE_TABLE_CHECK_RENDER_ERROR_TEXT_HPP
+#define SINE_TABLE_CHECK_RENDER_ERROR_TEXT_HPP
+
+#include "sine_table_check/measure/reference.hpp"
+
+#include <string>
+
+namespace sine_table_check {
+
+// An angle as the dump prints a sweep angle, or a nominal one with three
+// decimals.
+std::string angle_text(Angle angle);
+
+// error (a verdict's on entry at angle) as --list prints it: "inf" or three
+// decimals within 0.001 of the exact error, however large; more where three
+// would not show on which side of the tolerance the error is.
+std::string error_text(Angle angle, float entry, double error, double tolerance, bool beyond);
+
+// A verdict's error as the report and the plot print it, to be read at a
+// glance: "inf", three decimals below 10^6 ulp, else four significant
+// digits as "%.3e" prints them (7.136e+44); more where those would not show
+// on which side of the tolerance the error is: 0.50000012, never 0.500, for
+// an error just beyond 0.5.
+std::string readable_error_text(double error, double tolerance, bool beyond);
+
+// The verdict's absolute error |entry - sin a| as "%.3g" prints the exact
+// one: "inf" for a NaN or infinite entry.
+std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict);
+
+} // namespace sine_table_check
+
+#endif

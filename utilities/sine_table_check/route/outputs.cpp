@@ -1,0 +1,86 @@
+#include "sine_table_check/route/outputs.hpp"
+
+#include "sine_table/program.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace sine_table_check {
+
+namespace {
+
+bool names_stdout(const char* path)
+{
+    struct stat named {};
+    struct stat out {};
+    return std::strcmp(path, "-") == 0 || (stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+                                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
+}
+
+// Stdout is closed once its document is written, even an empty one, so
+// that a failure to write it is never missed.
+void write_text(const std::string& text, Place place)
+{
+    if (place == Place::standard_output) {
+        sine_table::write_stdout(text.data(), text.size(), status_trouble);
+        sine_table::close_stdout(status_trouble);
+    } else if (place == Place::standard_error && !text.empty()) {
+        (void)std::fputs(text.c_str(), stderr);
+    }
+}
+
+} // namespace
+
+Routes routes_of(const Options& options)
+{
+    Routes routes;
+    if (options.plot == nullptr) {
+        return routes;
+    }
+    if (!names_stdout(options.plot)) {
+        routes.plot = Place::file;
+        return routes;
+    }
+    if (options.list || options.json) {
+        sine_table::usage_error(usage, status_trouble, "%s and --plot=%s both write to standard output",
+                                options.json ? "--json" : "--list", options.plot);
+    }
+    routes.plot = Place::standard_output;
+    routes.main = Place::standard_error;
+    return routes;
+}
+
+Outputs::Outputs(const Options& options, const Routes& routes, const Table& table)
+    : plot_path_(options.plot), routes_(routes)
+{
+    if (!routes.plotted()) {
+        return;
+    }
+    if (table.is_named_by(plot_path_)) {
+        sine_table::fail(status_trouble, (std::string("--plot=") + plot_path_).c_str(), "is the table being checked");
+    }
+    if (routes.plot == Place::file && !file_.open(plot_path_)) {
+        sine_table::fail_errno(status_trouble, plot_path_, errno);
+    }
+}
+
+void Outputs::write(const Documents& documents)
+{
+    if (routes_.plot == Place::standard_output) {
+        write_text(documents.svg, Place::standard_output);
+    } else if (routes_.plot == Place::file) {
+        const std::string& svg = documents.svg;
+        if (std::fwrite(svg.data(), 1, svg.size(), file_.stream()) != svg.size() || !file_.commit()) {
+            sine_table::fail_errno(status_trouble, plot_path_, errno);
+        }
+    }
+    write_text(documents.main, routes_.main);
+    write_text(documents.notes, routes_.notes);
+}
+
+} // namespace sine_table_check
