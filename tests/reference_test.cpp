@@ -113,7 +113,7 @@ std::string verdict_differs(Angle angle, float entry, const std::vector<double>&
     const Verdict exact = sine_table_check::measure_exactly(angle, entry, thresholds);
     Verdict fast{};
     sine_table_check::measure({&angle, 1}, {&entry, 1}, thresholds, {&fast, 1});
-    if (std::bit_cast<std::uint32_t>(fast.correctly_rounded) != std::bit_cast<std::uint32_t>(exact.correctly_rounded) ||
+    if (std::bit_cast<std::uint64_t>(fast.correctly_rounded) != std::bit_cast<std::uint64_t>(exact.correctly_rounded) ||
         fast.rank != exact.rank || !(fast.error == exact.error || std::fabs(fast.error - exact.error) <= 0x1p-19)) {
         char text[160];
         (void)std::snprintf(text, sizeof text,
@@ -179,7 +179,7 @@ class EachQuickVerdictWriter : public testing::TestWithParam<const sine_table_ch
 
 bool same_verdict(const Verdict& a, const Verdict& b)
 {
-    return std::bit_cast<std::uint32_t>(a.correctly_rounded) == std::bit_cast<std::uint32_t>(b.correctly_rounded) &&
+    return std::bit_cast<std::uint64_t>(a.correctly_rounded) == std::bit_cast<std::uint64_t>(b.correctly_rounded) &&
            std::bit_cast<std::uint64_t>(a.error) == std::bit_cast<std::uint64_t>(b.error) && a.rank == b.rank &&
            std::bit_cast<std::uint64_t>(a.absolute_error) == std::bit_cast<std::uint64_t>(b.absolute_error);
 }

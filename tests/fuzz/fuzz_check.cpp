@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const unsigned choice = data[0];
     sine_table_check::Options options;
-    options.angles = (choice & 1U) != 0 ? sine_table::AngleSet::nominal : sine_table::AngleSet::sweep;
+    options.layout.angles = (choice & 1U) != 0 ? sine_table::AngleSet::nominal : sine_table::AngleSet::sweep;
     options.list = (choice & 2U) != 0;
     options.json = (choice & 4U) != 0;
     const bool plotted = (choice & 8U) != 0;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(file != nullptr, "cannot open the table in memory");
 
     sine_table_check::Table table(name.c_str(), file);
-    table.read_entries(sine_table::angle_count(options.angles));
+    table.read_entries(options.layout);
     const sine_table_check::Checked checked = check_table(options, table, plotted);
     const sine_table_check::Documents& documents = checked.documents;
 

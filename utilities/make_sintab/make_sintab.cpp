@@ -1,12 +1,16 @@
-// make_sintab: write a sample sine table for sine_table_dump and
-// sine_table_check.
+// make_sintab: write a sine table for sine_table_dump and sine_table_check,
+// correctly rounded.
 //
-// Writes FILE (default "sintab.bin") in the table's format: for each angle of
-// the dump's sweep, its sine in degrees rounded to binary32. With --nominal,
-// the table that such tables often are instead: the sines of the 360,000
-// nominal angles k * 0.001 degrees, which drift away from the sweep's. The
-// table replaces FILE whole or not at all. Exit status 0 when it is written,
-// 1 when it cannot be, 2 for a wrong command line.
+// Writes FILE (default "sintab.bin") in a layout: by default the dump's, for
+// each angle of its sweep the sine in degrees rounded to binary32. The
+// layout options write any other (the angles k * D degrees, N steps of a
+// turn, a quarter wave; binary16, Q15 or offset binary; big-endian; after a
+// header), each entry the correctly rounded value of its sine, from the
+// double sine where that decides it and from MPFR where it does not. With
+// --nominal, the table that such tables often are instead: the sines of the
+// 360,000 nominal angles k * 0.001 degrees, which drift away from the
+// sweep's. The table replaces FILE whole or not at all. Exit status 0 when
+// it is written, 1 when it cannot be, 2 for a wrong command line.
 //
 // A file that exists is a maker's table until shown otherwise: it is
 // replaced only with --force, or left as it is where it already holds the
@@ -14,10 +18,13 @@
 // table to stdout, but not to a terminal.
 
 #include "sine_table/file_replacement.hpp"
+#include "sine_table/layout.hpp"
 #include "sine_table/program.hpp"
+#include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
-#include "sine_table/sweep.hpp"
-#include "sine_table/table.hpp"
+#if SINE_TABLE_EXACT
+#include "sine_table/exact.hpp"
+#endif
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,50 +44,65 @@ constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 
 constexpr const char* usage = "Usage: make_sintab [OPTION]... [FILE]\n";
-constexpr const char* help = "Write a sample sine table to FILE, sintab.bin if not given: for each angle of\n"
-                             "sine_table_dump's sweep, its sine in degrees rounded to binary32, in the\n"
-                             "table's format. A FILE that exists is replaced only with --force, whole or\n"
-                             "not at all, and left as it is if it already holds the table. FILE - is\n"
-                             "standard output.\n"
-                             "\n"
-                             "  -f, --force     replace FILE if it exists\n"
-                             "      --nominal   write the sines of the 360,000 nominal angles k * 0.001\n"
-                             "                    degrees instead, as a table made for them holds\n"
-                             "      --help      display this help and exit\n"
-                             "      --version   output version information and exit\n"
-                             "\n"
-                             "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"
-                             "command line is wrong.\n";
+constexpr const char* help_start = "Write a sine table to FILE, sintab.bin if not given, correctly rounded: by\n"
+                                   "default, for each angle of sine_table_dump's sweep, its sine in degrees\n"
+                                   "rounded to binary32, in the table's format; the layout options write any\n"
+                                   "other. A FILE that exists is replaced only with --force, whole or not at\n"
+                                   "all, and left as it is if it already holds the table. FILE - is standard\n"
+                                   "output.\n"
+                                   "\n"
+                                   "  -f, --force           replace FILE if it exists\n"
+                                   "      --nominal         the same as --angles=nominal\n";
+constexpr const char* help_end = "      --help            display this help and exit\n"
+                                 "      --version         output version information and exit\n"
+                                 "\n"
+                                 "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"
+                                 "command line is wrong.\n";
 
 struct Options {
-    bool nominal = false;
+    sine_table::Layout layout;
     bool force = false;
     const char* file = "sintab.bin";
 };
 
 Options parse_options(int argc, char** argv)
 {
-    enum { nominal_option = 256, help_option, version_option };
-    static const option long_options[] = {
+    enum { nominal_option = 256, help_option, version_option, layout_option = 512 };
+    std::vector<option> long_options = {
         {"force", no_argument, nullptr, 'f'},
         {"nominal", no_argument, nullptr, nominal_option},
         {"help", no_argument, nullptr, help_option},
         {"version", no_argument, nullptr, version_option},
-        {nullptr, 0, nullptr, 0},
     };
+    for (std::size_t o = 0; o < sine_table::layout_options.size(); ++o) {
+        const sine_table::LayoutOption& layout = sine_table::layout_options[o];
+        const int code = o == sine_table::angles_option ? 'a' : layout_option + static_cast<int>(o);
+        long_options.push_back({layout.name, layout.takes_value ? required_argument : no_argument, nullptr, code});
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
     // getopt_long names the program as argv[0] does in its messages.
     argv[0] = const_cast<char*>(sine_table::program_name());
     Options options;
-    for (int option = 0; (option = getopt_long(argc, argv, "f", long_options, nullptr)) != -1;) {
+    sine_table::LayoutChoice layout;
+    for (int option = 0; (option = getopt_long(argc, argv, "fa:", long_options.data(), nullptr)) != -1;) {
+        if (option == 'a' || option >= layout_option || option == nominal_option) {
+            const std::size_t o = option == 'a' || option == nominal_option
+                                      ? sine_table::angles_option
+                                      : static_cast<std::size_t>(option - layout_option);
+            const char* value = option == nominal_option ? "nominal" : optarg;
+            if (const std::string reason = layout.take(o, value); !reason.empty()) {
+                sine_table::usage_error(usage, status_usage, "--%s%s%s: %s", sine_table::layout_options[o].name,
+                                        value != nullptr ? "=" : "", value != nullptr ? value : "", reason.c_str());
+            }
+            continue;
+        }
         switch (option) {
         case 'f':
             options.force = true;
             break;
-        case nominal_option:
-            options.nominal = true;
-            break;
         case help_option:
-            sine_table::print_help_and_exit(usage, help, status_failed);
+            sine_table::print_help_and_exit(
+                usage, (std::string(help_start) + sine_table::layout_help + help_end).c_str(), status_failed);
         case version_option:
             sine_table::print_version_and_exit(status_failed);
         default:
@@ -92,28 +115,37 @@ Options parse_options(int argc, char** argv)
     if (optind < argc) {
         sine_table::usage_error(usage, status_usage, "extra operand '%s'", argv[optind]);
     }
+    if (const std::string reason = layout.make(options.layout); !reason.empty()) {
+        sine_table::usage_error(usage, status_usage, "%s", reason.c_str());
+    }
     return options;
 }
 
-void put_entry(std::vector<unsigned char>& table, std::size_t k, double sine)
+// The table of the layout: its header, of zeros, and each entry's
+// correctly rounded value. Without MPFR, an entry that the double sine
+// cannot decide fails the run.
+std::vector<unsigned char> table_of(const sine_table::Layout& layout)
 {
-    sine_table::encode_entry(static_cast<float>(sine), &table[k * sine_table::entry_size]);
-}
-
-std::vector<unsigned char> sweep_table()
-{
-    std::vector<unsigned char> table(sine_table::table_size);
-    sine_table::for_each_angle([&](std::size_t k, float i) {
-        put_entry(table, k, sine_table::sine({i, sine_table::degrees_per_turn}));
-    });
-    return table;
-}
-
-std::vector<unsigned char> nominal_table()
-{
-    std::vector<unsigned char> table(sine_table::nominal_length * sine_table::entry_size);
-    for (std::size_t k = 0; k < sine_table::nominal_length; ++k) {
-        put_entry(table, k, sine_table::sine({static_cast<double>(k), sine_table::millidegrees_per_turn}));
+    std::vector<unsigned char> table(layout.table_bytes());
+    sine_table::AnglesInOrder angles(layout.angles);
+    const sine_table::Encoding encoding = layout.format->encoding;
+    for (std::size_t k = 0; k < layout.entries(); ++k) {
+        const sine_table::Angle angle = angles(k);
+        const double sine = sine_table::sine(angle);
+#if SINE_TABLE_EXACT
+        const double value = sine_table::correctly_rounded(layout, angle, sine);
+#else
+        const auto rounded = sine_table::certainly_rounded(layout, sine);
+        if (!rounded) {
+            sine_table::fail(status_failed, ("entry " + std::to_string(k)).c_str(),
+                             "its rounding needs MPFR, which this make_sintab was built without");
+        }
+        const double value = *rounded;
+#endif
+        // A correctly rounded value is one of the format's.
+        const auto bits = sine_table::bits_of_value(encoding, value);
+        sine_table::put_bits(bits.value_or(0), encoding, layout.big_endian,
+                             &table[layout.header + k * layout.entry_bytes()]);
     }
     return table;
 }
@@ -168,7 +200,7 @@ int main(int argc, char** argv)
 {
     sine_table::set_program_name("make_sintab");
     const Options options = parse_options(argc, argv);
-    const std::vector<unsigned char> table = options.nominal ? nominal_table() : sweep_table();
+    const std::vector<unsigned char> table = table_of(options.layout);
     if (std::strcmp(options.file, "-") == 0) {
         write_to_stdout(table);
     } else {

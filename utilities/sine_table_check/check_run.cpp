@@ -3,6 +3,7 @@
 #include "sine_table_check/diagnose/notes.hpp"
 #include "sine_table_check/measure/measure_entries.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace sine_table_check {
@@ -15,6 +16,19 @@ Checked check_table(const Options& options, Table& table, bool plotted)
     checked.status = measured.summary.beyond == 0 && !measured.is_short() ? status_within : status_beyond;
     checked.documents = render(options, table, measured, notes, checked.status);
     return checked;
+}
+
+bool TableListing::next(std::string& text)
+{
+    if (next_ >= table_.entries()) {
+        return false;
+    }
+    const std::size_t end = std::min(table_.entries(), next_ + block);
+    const std::vector<Named> listed = listed_entries(options_, table_, next_, end);
+    text = listed_text(options_, listed, listed_);
+    listed_ += listed.size();
+    next_ = end;
+    return true;
 }
 
 } // namespace sine_table_check

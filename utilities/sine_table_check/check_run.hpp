@@ -9,6 +9,9 @@
 #include "sine_table_check/read/table_input.hpp"
 #include "sine_table_check/render/documents.hpp"
 
+#include <cstddef>
+#include <string>
+
 namespace sine_table_check {
 
 struct Checked {
@@ -20,6 +23,23 @@ struct Checked {
 // table is beyond its tolerance or short (reading on in it for them), and
 // renders what the options ask for, with the plot where it is plotted.
 Checked check_table(const Options& options, Table& table, bool plotted);
+
+// With --list, the listed entries, measured again and rendered a block at a
+// time, in order.
+class TableListing final : public Listing {
+public:
+    TableListing(const Options& options, const Table& table) : options_(options), table_(table) {}
+
+    bool next(std::string& text) override;
+
+private:
+    static constexpr std::size_t block = 65536;
+
+    const Options& options_;
+    const Table& table_;
+    std::size_t next_ = 0;
+    std::size_t listed_ = 0;
+};
 
 } // namespace sine_table_check
 

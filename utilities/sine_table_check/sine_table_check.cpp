@@ -72,12 +72,12 @@ int check(const sine_table_check::Options& options)
     const sine_table_check::Routes routes = sine_table_check::routes_of(options);
     sine_table_check::Table table(options.table);
     sine_table_check::Outputs outputs(options, routes, table);
-    const std::size_t length = sine_table::angle_count(options.angles);
-    table.read_entries(length);
+    table.read_entries(options.layout);
     const sine_table_check::Checked checked = check_table(options, table, routes.plotted());
-    outputs.write(checked.documents);
-    if (table.entries() < length) {
-        sine_table::fail_short_table(status_beyond, options.table, table.entries(), length);
+    sine_table_check::TableListing listing(options, table);
+    outputs.write(checked.documents, options.list ? &listing : nullptr);
+    if (table.entries() < options.layout.entries()) {
+        sine_table::fail_short_table(status_beyond, options.table, table.entries(), options.layout.entries());
     }
     return checked.status;
 }

@@ -11,23 +11,31 @@ namespace sine_table_check {
 std::vector<Note> diagnose(const Options& options, Table& table, const Summary& summary, bool is_short)
 {
     std::vector<Note> out;
-    const std::size_t length = angle_count(options.angles);
-    if (summary.beyond != 0 || is_short) {
+    const sine_table::Layout& layout = options.layout;
+    const sine_table::AngleSet& angles = layout.angles;
+    // The slips are those of sintab.bin's layout, for either of its angle
+    // sets.
+    const bool slips_apply =
+        layout.is_default_but_angles() && (angles == AngleSet::sweep || angles == AngleSet::nominal);
+    if (slips_apply && (summary.beyond != 0 || is_short)) {
         if (!is_short) {
-            table.read_on(slip_bytes(options.angles));
+            table.read_on(slip_bytes(angles));
         }
-        out = slip_notes(table.bytes(), options.angles);
+        out = slip_notes(table.bytes(), angles);
     }
-    const std::size_t checked_bytes = length * sine_table::entry_size;
+    const std::size_t checked_bytes = layout.table_bytes();
     if (table.size() && *table.size() > checked_bytes) {
         Note longer{"longer-file",
                     {{"bytes", static_cast<long long>(*table.size())},
                      {"checked_bytes", static_cast<long long>(checked_bytes)}},
                     "",
                     std::nullopt};
+        const char* whose = angles == AngleSet::sweep     ? "the sweep's"
+                            : angles == AngleSet::nominal ? "the nominal angles'"
+                                                          : "the layout's";
         sine_table::append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked",
                            sine_table::escaped(table.name()).c_str(), *table.size(), checked_bytes,
-                           options.angles == AngleSet::sweep ? "the sweep's" : "the nominal angles'", length);
+                           layout.header == 0 ? whose : "the header and", layout.entries());
         out.push_back(std::move(longer));
     }
     return out;

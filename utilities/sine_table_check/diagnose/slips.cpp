@@ -23,6 +23,13 @@ using sine_table::escaped;
 
 namespace {
 
+// The angle set of sintab.bin's tables that is not angles: the nominal
+// angles for the sweep, the sweep for the nominal angles.
+AngleSet other_than(const AngleSet& angles)
+{
+    return angles == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+}
+
 // Close is within 2^close_ulps_exponent = 4 ulps of binary32, or within the
 // honest error, whichever is larger.
 constexpr int close_ulps_exponent = 2;
@@ -857,19 +864,19 @@ Note note(const Slip& slip, AngleSet base, Count count)
         }
     }
     if (other_angles) {
-        note.parameters.push_back({"angles", std::string(name_of(slip.angles))});
+        note.parameters.push_back({"angles", sine_table::angles_spelling(slip.angles)});
     }
     std::string& text = note.text;
     text = "note: ";
     if (parts.empty()) {
-        note.key = other_angles ? name_of(slip.angles) : "sine";
+        note.key = other_angles ? sine_table::angles_spelling(slip.angles) : "sine";
         text += !other_angles             ? "the entries are the sines of their angles"
                 : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
                                           : "the entries are for the angles of the sweep, not the nominal ones";
     } else {
         text += words;
         if (other_angles) {
-            note.key += std::string("+") + name_of(slip.angles);
+            note.key += "+" + sine_table::angles_spelling(slip.angles);
             text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
         }
     }

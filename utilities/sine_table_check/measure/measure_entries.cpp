@@ -5,12 +5,71 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 namespace sine_table_check {
 
-Measured measure_entries(const Options& options, const Table& table, bool plotted)
+namespace {
+
+// Entries start to start + count - 1 of a table of the layout: their
+// values, and their bits as the format stores them.
+void read_chunk(const sine_table::Layout& layout, const Table& table, std::size_t start, std::size_t count,
+                double* values, std::uint64_t* bits)
 {
+    const unsigned char* first = table.bytes().data() + layout.header + start * layout.entry_bytes();
+    sine_table::with_encoding(layout.format->encoding, [&](auto encoding) {
+        constexpr sine_table::Encoding format = decltype(encoding)::value;
+        constexpr std::size_t size = sine_table::bytes_of(format);
+        for (std::size_t k = 0; k < count; ++k) {
+            bits[k] = layout.big_endian ? sine_table::bits_at<format, true>(first + k * size)
+                                        : sine_table::bits_at<format, false>(first + k * size);
+            values[k] = sine_table::value_of_bits<format>(bits[k]);
+        }
+    });
+}
+
+// The entries of a layout of another format than binary32, a chunk at a
+// time: each one's verdict from its double sine, or MPFR's.
+Measured measure_other_format(const Options& options, const Table& table, const ErrorClasses& classes,
+                              std::size_t first, std::size_t end, bool plotted, bool listing)
+{
+    const sine_table::Layout& layout = options.layout;
+    Measured part;
+    part.summary.entries = end - first;
+    if (plotted) {
+        part.bins.emplace();
+    }
+    std::array<double, quick_chunk> values;
+    std::array<std::uint64_t, quick_chunk> bits;
+    const unsigned long unit = sine_table::unit_of(layout.angles);
+    for (std::size_t start = first, count = 0; start < end; start += count) {
+        const sine_table::Progression progression = sine_table::progression_at(layout.angles, start);
+        count = std::min({quick_chunk, end - start, progression.count});
+        read_chunk(layout, table, start, count, values.data(), bits.data());
+        for (std::size_t k = 0; k < count; ++k) {
+            const Angle angle{progression.x(static_cast<int>(k)), unit};
+            const Verdict verdict =
+                layout_verdict(layout, angle, sine_table::sine(angle), values[k], classes.thresholds());
+            const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
+            if (listing && (beyond || options.list_all)) {
+                part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k]});
+            }
+            if (part.bins) {
+                part.bins->add(start + k, angle, verdict.error, beyond);
+            }
+        }
+    }
+    return part;
+}
+
+// Entries first to end - 1, with the entries that --list lists where
+// listing.
+Measured measure_stretch(const Options& options, const Table& table, bool plotted, std::size_t stretch_first,
+                         std::size_t stretch_end, bool listing)
+{
+    const sine_table::Layout& layout = options.layout;
     const ErrorClasses classes(options.tolerance);
     const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
     // An entry whose verdict the double sine settles is in the first row and
@@ -18,7 +77,27 @@ Measured measure_entries(const Options& options, const Table& table, bool plotte
     // errors are all it changes, and the plot's bins. A chunk of such
     // entries, nearly every chunk of a good table, is counted whole.
     const bool settled_within = !classes.bit_for_bit();
-    auto check = [&](std::size_t first, std::size_t end) {
+    // A binary32 table's entries, little-endian with no header as the dump
+    // reads them, or of the layout's byte order and header.
+    const bool as_the_dump_reads = layout.is_default_but_angles();
+    auto binary32_entry = [&](std::size_t k) {
+        if (as_the_dump_reads) {
+            return table.entry(k);
+        }
+        const unsigned char* bytes = table.bytes().data() + layout.header + k * sine_table::entry_size;
+        const std::uint64_t bits = layout.big_endian
+                                       ? sine_table::bits_at<sine_table::Encoding::binary32, true>(bytes)
+                                       : sine_table::bits_at<sine_table::Encoding::binary32, false>(bytes);
+        return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    };
+    // Every entry is listed with --list=all: no chunk is counted whole.
+    const bool listed_all = listing && options.list_all;
+    auto check = [&](std::size_t from, std::size_t to) {
+        const std::size_t first = stretch_first + from;
+        const std::size_t end = stretch_first + to;
+        if (layout.format->encoding != sine_table::Encoding::binary32) {
+            return measure_other_format(options, table, classes, first, end, plotted, listing);
+        }
         Measured part;
         part.summary.entries = end - first;
         if (plotted) {
@@ -29,13 +108,13 @@ Measured measure_entries(const Options& options, const Table& table, bool plotte
         // more than measuring the stretch.
         std::array<float, quick_chunk> entries;
         QuickVerdicts quick;
-        const unsigned long unit = sine_table::unit_of(options.angles);
+        const unsigned long unit = sine_table::unit_of(layout.angles);
         // Whether the chunk before settled fewer than half its verdicts.
         bool far_off = false;
         for (std::size_t start = first, count = 0; start < end; start += count) {
             // A chunk of one progression, as the measuring makes the angles
             // (the sweep's 23 runs end a few chunks early).
-            const sine_table::Progression progression = sine_table::progression_at(options.angles, start);
+            const sine_table::Progression progression = sine_table::progression_at(layout.angles, start);
             count = std::min({quick_chunk, end - start, progression.count});
             // With a plot, a chunk ends where its bin does: the largest
             // error of the chunk is then one of its bin's.
@@ -43,18 +122,18 @@ Measured measure_entries(const Options& options, const Table& table, bool plotte
                 count = ErrorBins::in_one_bin(progression, unit, count);
             }
             for (std::size_t k = 0; k < count; ++k) {
-                entries[k] = table.entry(start + k);
+                entries[k] = binary32_entry(start + k);
             }
             measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
-            if (settled_within && quick.settled_count == count) {
+            if (settled_within && !listed_all && quick.settled_count == count) {
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.bins) {
                     part.bins->add_settled(start, {quick.x.data(), count}, unit, quick);
                 }
                 continue;
             }
-            if (settled_within && !options.list && quick.ranked_count == count) {
+            if (settled_within && !listing && quick.ranked_count == count) {
                 part.summary.count_ranked(classes, start, quick.x, unit, entries, quick, count);
                 if (part.bins) {
                     for (std::size_t k = 0; k < count; ++k) {
@@ -67,9 +146,10 @@ Measured measure_entries(const Options& options, const Table& table, bool plotte
             for (std::size_t k = 0; k < count; ++k) {
                 const Angle angle{quick.x[k], unit};
                 const Verdict verdict = verdict_of(quick, k, angle, entries[k], classes.thresholds());
-                const bool beyond = part.summary.count(classes, start + k, angle, entries[k], verdict);
-                if (beyond && options.list) {
-                    part.beyond.push_back({start + k, angle, entries[k], verdict, true});
+                const bool beyond =
+                    part.summary.count(classes, start + k, angle, entries[k], bits_of(entries[k]), verdict);
+                if (listing && (beyond || listed_all)) {
+                    part.listed.push_back({start + k, angle, entries[k], verdict, beyond, bits_of(entries[k])});
                 }
                 if (part.bins) {
                     part.bins->add(start + k, angle, verdict.error, beyond);
@@ -78,17 +158,29 @@ Measured measure_entries(const Options& options, const Table& table, bool plotte
         }
         return part;
     };
-    std::vector<Measured> parts = in_parallel(table.entries(), check);
+    std::vector<Measured> parts = in_parallel(stretch_end - stretch_first, check);
     Measured whole = std::move(parts[0]);
     for (std::size_t p = 1; p < parts.size(); ++p) {
         whole.summary.add(parts[p].summary);
-        whole.beyond.insert(whole.beyond.end(), parts[p].beyond.begin(), parts[p].beyond.end());
+        whole.listed.insert(whole.listed.end(), parts[p].listed.begin(), parts[p].listed.end());
         if (whole.bins) {
             whole.bins->add(*parts[p].bins);
         }
     }
-    whole.needed = angle_count(options.angles);
+    whole.needed = layout.entries();
     return whole;
+}
+
+} // namespace
+
+Measured measure_entries(const Options& options, const Table& table, bool plotted)
+{
+    return measure_stretch(options, table, plotted, 0, table.entries(), false);
+}
+
+std::vector<Named> listed_entries(const Options& options, const Table& table, std::size_t first, std::size_t end)
+{
+    return measure_stretch(options, table, false, first, end, true).listed;
 }
 
 } // namespace sine_table_check

@@ -16,8 +16,8 @@ namespace sine_table_check {
 
 struct Measured {
     Summary summary;
-    // The entries beyond the tolerance, in order, where --list asks for them.
-    std::vector<Named> beyond;
+    // The entries that --list lists, in order (listed_entries).
+    std::vector<Named> listed;
     // The plot's bins, where a plot is asked for.
     std::optional<ErrorBins> bins;
     // The angles' count: a table with fewer entries is short.
@@ -30,8 +30,13 @@ struct Measured {
 };
 
 // Measures every entry that the table holds against its angle, and
-// summarises, lists (with --list) and bins (where plotted) what it finds.
+// summarises and bins (where plotted) what it finds.
 Measured measure_entries(const Options& options, const Table& table, bool plotted);
+
+// Measures entries first to end - 1 again, and gives those that --list
+// lists: those beyond the tolerance, or with --list=all every one. A stretch
+// at a time, the listing of a table of any length takes little memory.
+std::vector<Named> listed_entries(const Options& options, const Table& table, std::size_t first, std::size_t end);
 
 } // namespace sine_table_check
 

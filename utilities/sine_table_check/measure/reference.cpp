@@ -1,6 +1,8 @@
 #include "sine_table_check/measure/reference.hpp"
 
+#include "sine_table/exact.hpp"
 #include "sine_table/fixed_format.hpp"
+#include "sine_table/rounding.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table/text.hpp"
@@ -38,35 +40,67 @@ struct RoundedError {
     std::optional<long> bound_exponent;
 };
 
-// Sets error to the error of entry (finite) against the sine of angle
-// computed to precision bits. Returns nullopt where that sine is rounded to a
-// power of two: the exact sine may then lie in the binade below, with an ulp
-// half as large, so a larger precision must decide.
-std::optional<RoundedError> error_at_precision(mpfr_ptr error, Angle angle, float entry, mpfr_prec_t precision)
+// The exponent of the ulp of a floating-point format for 2^binade <= |y| <
+// 2^(binade + 1): ulp_exponent(binade) for binary32.
+long ulp_exponent_in(const sine_table::Format& format, long binade)
 {
+    return std::max(binade, static_cast<long>(format.least_exponent)) - (format.precision - 1);
+}
+
+// Sets error to the error of entry (finite) against the sine of angle
+// computed to precision bits, in ulps of the format or, for an integer one,
+// against the saturated scale * sine + offset in units of 1. Returns nullopt
+// where that sine is rounded to a power of two and the ulp depends on its
+// binade: the exact sine may then lie in the binade below, with an ulp half
+// as large, so a larger precision must decide.
+std::optional<RoundedError> error_at_precision(mpfr_ptr error, const sine_table::Layout& layout, Angle angle,
+                                               double entry, mpfr_prec_t precision)
+{
+    const sine_table::Format& format = *layout.format;
     Mpfr x(std::numeric_limits<double>::digits);
     set_turns(x, angle);
     Mpfr sine(precision);
     const bool exact = mpfr_sinu(sine, x, angle.unit, MPFR_RNDN) == 0;
 
     // MPFR returns an exact zero only for a sine that is zero.
-    long exponent = ulp_exponent_of_zero;
+    long exponent = sine_table::least_subnormal_exponent(format);
     long binade = 0;
     if (mpfr_zero_p(sine) == 0) {
         // MPFR's exponent e puts |sine| in [2^(e-1), 2^e).
         binade = mpfr_get_exp(sine) - 1;
         Mpfr magnitude(precision);
         mpfr_abs(magnitude, sine, MPFR_RNDN);
-        if (!exact && mpfr_cmp_ui_2exp(magnitude, 1, binade) == 0) {
+        if (!format.integer && !exact && mpfr_cmp_ui_2exp(magnitude, 1, binade) == 0) {
             return std::nullopt;
         }
-        exponent = ulp_exponent(binade);
+        exponent = ulp_exponent_in(format, binade);
+    }
+    if (format.integer) {
+        // A double's scale times the sine, plus a double, saturated: within
+        // scale * 2^(binade - precision) of the exact one, and 2^-(precision
+        // + 126) of itself, which a bound of 4 scale 2^(binade - precision)
+        // covers; exact where the sine is.
+        mpfr_set_prec(error, precision + 128);
+        mpfr_mul_d(error, sine, layout.scale, MPFR_RNDN);
+        mpfr_add_d(error, error, layout.offset, MPFR_RNDN);
+        if (mpfr_cmp_d(error, format.most) > 0) {
+            mpfr_set_d(error, format.most, MPFR_RNDN);
+        } else if (mpfr_cmp_d(error, format.least) < 0) {
+            mpfr_set_d(error, format.least, MPFR_RNDN);
+        }
+        mpfr_sub_d(error, error, entry, MPFR_RNDN);
+        mpfr_abs(error, error, MPFR_RNDN);
+        if (exact) {
+            return RoundedError{};
+        }
+        return RoundedError{binade - precision + std::ilogb(layout.scale) + 3};
     }
 
     // The difference is exact: the entry's bits and the sine's together span
-    // at most 128 + 149 + precision bits.
-    mpfr_set_prec(error, precision + 288);
-    mpfr_set_flt(error, entry, MPFR_RNDN);
+    // at most 128 + 149 + precision bits for binary32 (1024 + 1074 +
+    // precision for binary64).
+    mpfr_set_prec(error, precision + (format.encoding == sine_table::Encoding::binary64 ? 2200 : 288));
+    mpfr_set_d(error, entry, MPFR_RNDN);
     mpfr_sub(error, error, sine, MPFR_RNDN);
     mpfr_abs(error, error, MPFR_RNDN);
     mpfr_mul_2si(error, error, -exponent, MPFR_RNDN);
@@ -100,10 +134,11 @@ std::optional<std::size_t> rank_of(mpfr_ptr error, RoundedError rounded, Thresho
 // Sets error to the error of entry (finite) at angle, to at least precision
 // bits of the sine, and returns its rank, raising the precision until the
 // binade of the sine and the rank are certain.
-std::size_t exact_error(mpfr_ptr error, Angle angle, float entry, Thresholds thresholds, mpfr_prec_t precision)
+std::size_t exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry,
+                        Thresholds thresholds, mpfr_prec_t precision)
 {
     for (;; precision *= 2) {
-        if (const auto rounded = error_at_precision(error, angle, entry, precision)) {
+        if (const auto rounded = error_at_precision(error, layout, angle, entry, precision)) {
             if (const auto rank = rank_of(error, *rounded, thresholds)) {
                 return *rank;
             }
@@ -111,14 +146,8 @@ std::size_t exact_error(mpfr_ptr error, Angle angle, float entry, Thresholds thr
     }
 }
 
-float correctly_rounded_sine(Angle angle)
-{
-    Mpfr x(std::numeric_limits<double>::digits);
-    set_turns(x, angle);
-    Mpfr sine(std::numeric_limits<float>::digits);
-    mpfr_sinu(sine, x, angle.unit, MPFR_RNDN);
-    return mpfr_get_flt(sine, MPFR_RNDN);
-}
+// The layout that the quick verdicts' entries are in: binary32.
+const sine_table::Layout binary32_layout{};
 
 // The least error that a verdict must rank: none where there are no
 // thresholds.
@@ -157,17 +186,91 @@ Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
 
 Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds)
 {
-    const float correctly_rounded = correctly_rounded_sine(angle);
+    return measure_exactly(binary32_layout, angle, entry, thresholds);
+}
+
+Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double entry, Thresholds thresholds)
+{
+    const double correctly_rounded = sine_table::correctly_rounded_exactly(layout, angle);
     if (!std::isfinite(entry)) {
         return {correctly_rounded, infinity, thresholds.size(), infinity};
     }
     Mpfr error(2);
-    const std::size_t rank = exact_error(error, angle, entry, thresholds, 64);
+    const std::size_t rank = exact_error(error, layout, angle, entry, thresholds, 64);
     Mpfr absolute(2);
-    set_absolute_error(absolute, angle, entry, 128);
+    set_absolute_error(absolute, layout, angle, entry, 128);
     // Rounded up, the error is beyond a threshold (a double) exactly when
     // the exact error is.
     return {correctly_rounded, mpfr_get_d(error, MPFR_RNDU), rank, mpfr_get_d(absolute, MPFR_RNDN)};
+}
+
+namespace {
+
+// The bounds on the error of entry, a finite one of the layout's format
+// (not binary64), from sine, a double within sine_relative_error of the
+// exact sine: as error_bounds() gives them for binary32, in ulps of the
+// format or in units of 1 of the saturated scale * sine + offset. None where
+// the exact sine's interval spans two binades of the format, with two ulps.
+struct LayoutBounds {
+    double least;
+    double most;
+};
+
+std::optional<LayoutBounds> layout_bounds(const sine_table::Layout& layout, double sine, double entry)
+{
+    const sine_table::Format& format = *layout.format;
+    const double spread = std::fabs(sine) * sine_table::sine_relative_error * (1 + 0x1p-40);
+    double low = sine - spread;
+    double high = sine + spread;
+    double ulp = 1;
+    if (format.integer) {
+        // Monotonic in the sine, and 1-Lipschitz where saturated, with the
+        // product's and the sum's rounding.
+        const double slack = 2 * std::ldexp(1.0, std::ilogb(layout.scale + std::fabs(layout.offset)) - 52);
+        low = std::clamp(layout.scale * low + layout.offset - slack, format.least, format.most);
+        high = std::clamp(layout.scale * high + layout.offset + slack, format.least, format.most);
+    } else {
+        ulp = sine_table::ulp_in(format, std::fabs(low));
+        if (ulp != sine_table::ulp_in(format, std::fabs(high)) || (low < 0) != (high < 0)) {
+            return std::nullopt;
+        }
+    }
+    // Each difference is rounded once, by at most 2^-53 of itself, and the
+    // ulp is a power of two.
+    const double to_low = std::fabs(entry - low) / ulp;
+    const double to_high = std::fabs(entry - high) / ulp;
+    constexpr double rounding = 0x1p-52;
+    const bool inside = entry >= low && entry <= high;
+    return LayoutBounds{inside ? 0 : std::min(to_low, to_high) * (1 - rounding),
+                        std::max(to_low, to_high) * (1 + rounding)};
+}
+
+} // namespace
+
+Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds)
+{
+    const auto correctly_rounded = sine_table::certainly_rounded(layout, sine);
+    if (!correctly_rounded) {
+        return measure_exactly(layout, angle, entry, thresholds);
+    }
+    if (!std::isfinite(entry)) {
+        return {*correctly_rounded, infinity, thresholds.size(), infinity};
+    }
+    const auto bounds = layout_bounds(layout, sine, entry);
+    if (!bounds) {
+        return measure_exactly(layout, angle, entry, thresholds);
+    }
+    const double error = (bounds->least + bounds->most) / 2;
+    const double sine_of_entry = layout.format->integer ? (entry - layout.offset) / layout.scale : entry;
+    const double absolute_error = std::fabs(sine_of_entry - sine);
+    if (bounds->most <= first_threshold(thresholds)) {
+        return {*correctly_rounded, error, 0, absolute_error};
+    }
+    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds->least);
+    if (above != thresholds.end() && *above < bounds->most) {
+        return measure_exactly(layout, angle, entry, thresholds);
+    }
+    return {*correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
 }
 
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
@@ -250,19 +353,25 @@ void free_thread_caches()
     mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
 }
 
-void set_exact_error(mpfr_ptr error, Angle angle, float entry)
+void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry)
 {
-    (void)exact_error(error, angle, entry, {}, 64);
+    (void)exact_error(error, layout, angle, entry, {}, 64);
 }
 
-void set_absolute_error(mpfr_ptr absolute, Angle angle, float entry, mpfr_prec_t precision)
+void set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
+                        mpfr_prec_t precision)
 {
-    Mpfr x(std::numeric_limits<double>::digits);
-    set_turns(x, angle);
     Mpfr sine(precision);
-    mpfr_sinu(sine, x, angle.unit, MPFR_RNDN);
-    mpfr_set_prec(absolute, precision + 288);
-    mpfr_set_flt(absolute, entry, MPFR_RNDN);
+    (void)sine_table::set_sine(sine, angle);
+    // The entry's sine, itself or (entry - offset) / scale: a difference of
+    // doubles, exact in these bits, then a quotient within 2^-(precision +
+    // 64) of itself.
+    mpfr_set_prec(absolute, precision + (layout.format->encoding == sine_table::Encoding::binary64 ? 2200 : 288));
+    mpfr_set_d(absolute, entry, MPFR_RNDN);
+    if (layout.format->integer) {
+        mpfr_sub_d(absolute, absolute, layout.offset, MPFR_RNDN);
+        mpfr_div_d(absolute, absolute, layout.scale, MPFR_RNDN);
+    }
     mpfr_sub(absolute, absolute, sine, MPFR_RNDN);
     mpfr_abs(absolute, absolute, MPFR_RNDN);
 }

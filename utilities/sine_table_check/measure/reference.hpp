@@ -15,6 +15,8 @@
 #ifndef SINE_TABLE_CHECK_MEASURE_REFERENCE_HPP
 #define SINE_TABLE_CHECK_MEASURE_REFERENCE_HPP
 
+#include "sine_table/exact.hpp"
+#include "sine_table/layout.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table_check/measure/quick_verdicts.hpp"
 
@@ -31,20 +33,33 @@ using sine_table::angle_of;
 using sine_table::AngleSet;
 using sine_table::degrees_of;
 
+// The verdict on an entry. Its error is in ulps of its format, or for an
+// integer format in units of 1 (LSB) of round(scale * sine + offset),
+// saturated.
 struct Verdict {
-    float correctly_rounded;
-    // Within 2^-24 ulp and 2^-52 of itself of the exact error (so within
-    // 2^-19 below 2^32 ulps); infinite for a NaN or infinite entry.
+    // What the entry should hold.
+    double correctly_rounded;
+    // For binary32, within 2^-24 ulp and 2^-52 of itself of the exact error
+    // (so within 2^-19 below 2^32 ulps); for the other formats within 2^-16
+    // ulp or LSB; infinite for an entry that is not finite.
     double error;
     // How many of the thresholds the exact error exceeds.
     std::size_t rank;
-    // |entry - sin a|, within 2^-24 ulp(sin a) and 2^-52 of itself;
-    // infinite where the error is.
+    // |entry - sin a|, with an integer entry's sine (entry - offset) /
+    // scale, within 2^-24 ulp(sin a) and 2^-52 of itself for binary32 and
+    // 2^-46 for the others; infinite where the error is.
     double absolute_error;
 };
 
-// The verdict on entry at angle, from MPFR alone.
+// The verdict on entry at angle, from MPFR alone: of a binary32 entry, or of
+// an entry of the layout's format.
 Verdict measure_exactly(Angle angle, float entry, Thresholds thresholds);
+Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double entry, Thresholds thresholds);
+
+// The verdict on an entry of the layout's format (not binary32, which
+// measure() judges a chunk at a time), from sine, the angle's double sine,
+// where that decides, else from MPFR.
+Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds);
 
 // The verdicts on entries[k] at angles[k], into verdicts[k], for every k: the
 // same as measure_exactly's, the error within the same bounds, from a
@@ -75,38 +90,19 @@ Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float
 // own for each thread, and would otherwise be lost with it.
 void free_thread_caches();
 
-// An MPFR number, cleared at the end of its scope.
-class Mpfr {
-public:
-    explicit Mpfr(mpfr_prec_t precision)
-    {
-        mpfr_init2(value_, precision);
-    }
-    ~Mpfr()
-    {
-        mpfr_clear(value_);
-    }
-    Mpfr(const Mpfr&) = delete;
-    Mpfr& operator=(const Mpfr&) = delete;
-
-    operator mpfr_ptr()
-    {
-        return value_;
-    }
-
-private:
-    mpfr_t value_;
-};
+using sine_table::Mpfr;
 
 // For what prints more digits than a verdict's doubles hold. Sets error to
-// the error in ulps of entry (finite) at angle from a sine of 64 bits or
-// more, within 2^-41 of itself of the exact error where that is 2^32 or
-// more.
-void set_exact_error(mpfr_ptr error, Angle angle, float entry);
+// the error in ulps (or LSB) of entry (finite) of the layout's format at
+// angle from a sine of 64 bits or more, within 2^-41 of itself of the exact
+// error where that is 2^32 or more.
+void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry);
 
-// Sets absolute to |entry - sin a|, entry finite, with the sine to precision
-// bits: within 2^-precision of the sine's size, and the difference exact.
-void set_absolute_error(mpfr_ptr absolute, Angle angle, float entry, mpfr_prec_t precision);
+// Sets absolute to |entry - sin a| (an integer's sine is (entry - offset) /
+// scale), entry finite, with the sine to precision bits: within
+// 2^-precision of the sine's size, and the difference exact.
+void set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
+                        mpfr_prec_t precision);
 
 } // namespace sine_table_check
 

@@ -8,8 +8,10 @@
 #include "sine_table_check/measure/reference.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -21,6 +23,19 @@ inline constexpr std::array<double, 12> bounds = {0.5, 1, 2, 4, 8, 16, 32, 64, 1
 inline constexpr std::size_t larger_row = bounds.size();
 inline constexpr std::size_t not_finite_row = bounds.size() + 1;
 static_assert(bounds.size() + 1 <= most_thresholds, "the quick verdicts rank against the bounds and the tolerance");
+
+// A binary32 entry's bits.
+inline std::uint64_t bits_of(float entry)
+{
+    return std::bit_cast<std::uint32_t>(entry);
+}
+
+// Whether an entry holds its correctly rounded value bit for bit: unlike ==,
+// false for -0 and +0.
+inline bool same_bits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // What an error's rank says of it: its row of the histogram and whether it
 // is beyond the tolerance, from the thresholds that each verdict ranks it
@@ -36,10 +51,9 @@ public:
         return values_;
     }
 
-    [[nodiscard]] bool beyond_tolerance(float entry, const Verdict& verdict) const
+    [[nodiscard]] bool beyond_tolerance(double entry, const Verdict& verdict) const
     {
-        return bit_for_bit_ ? !sine_table::same_bits(entry, verdict.correctly_rounded)
-                            : verdict.rank > tolerance_index_;
+        return bit_for_bit_ ? !same_bits(entry, verdict.correctly_rounded) : verdict.rank > tolerance_index_;
     }
 
     // Whether the tolerance is 0.
@@ -76,9 +90,11 @@ private:
 struct Named {
     std::size_t k = 0;
     Angle angle{};
-    float entry = 0;
+    double entry = 0;
     Verdict verdict{0, -1, 0, -1};
     bool beyond = false;
+    // The entry's bits, as its format stores them.
+    std::uint64_t bits = 0;
 };
 
 struct Summary {
@@ -94,22 +110,23 @@ struct Summary {
 
     // Counts entry k, and returns whether it is beyond the tolerance. Inline:
     // it runs for every entry.
-    bool count(const ErrorClasses& classes, std::size_t k, Angle angle, float entry, const Verdict& verdict)
+    bool count(const ErrorClasses& classes, std::size_t k, Angle angle, double entry, std::uint64_t bits,
+               const Verdict& verdict)
     {
-        correctly_rounded += sine_table::same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
+        correctly_rounded += same_bits(entry, verdict.correctly_rounded) ? 1 : 0;
         ++rows[classes.row(verdict)];
         const bool is_beyond = classes.beyond_tolerance(entry, verdict);
         if (is_beyond) {
             ++beyond;
             if (!first_beyond) {
-                first_beyond = Named{k, angle, entry, verdict, true};
+                first_beyond = Named{k, angle, entry, verdict, true, bits};
             }
         }
         if (verdict.error > worst.verdict.error) {
-            worst = {k, angle, entry, verdict, is_beyond};
+            worst = {k, angle, entry, verdict, is_beyond, bits};
         }
         if (verdict.absolute_error > worst_absolute.verdict.absolute_error) {
-            worst_absolute = {k, angle, entry, verdict, is_beyond};
+            worst_absolute = {k, angle, entry, verdict, is_beyond, bits};
         }
         return is_beyond;
     }
@@ -126,7 +143,8 @@ struct Summary {
         // displace.
         auto named = [&](std::size_t c) {
             const Angle angle{x[c], unit};
-            return Named{start + c, angle, entries[c], verdict_of(quick, c, angle, entries[c], {}), false};
+            return Named{start + c,          angle, entries[c], verdict_of(quick, c, angle, entries[c], {}), false,
+                         bits_of(entries[c])};
         };
         if (quick.most_error > worst.verdict.error) {
             worst = named(first_of(quick.error, quick.most_error, count));

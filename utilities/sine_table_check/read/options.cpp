@@ -8,53 +8,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace sine_table_check {
 
 namespace {
 
-constexpr const char* help = "Measure each entry of a sine table against the correctly rounded sine of its\n"
-                             "angle, in ulps, and report how accurate the table is.\n"
-                             "\n"
-                             "TABLE is read as sine_table_dump reads sintab.bin: little-endian binary32\n"
-                             "entries, entry k for angle k. It is sintab.bin if not given; - reads\n"
-                             "standard input.\n"
-                             "\n"
-                             "  -a, --angles=SET      the angles of the entries: sweep (the default), the\n"
-                             "                          358428 angles that sine_table_dump prints, or\n"
-                             "                          nominal, the 360000 angles k * 0.001 degrees\n"
-                             "  -l, --list            list the entries beyond the tolerance, one a line,\n"
-                             "                          tab-separated, in place of the report: index,\n"
-                             "                          angle, entry, correctly rounded sine, error in\n"
-                             "                          ulps, absolute error\n"
-                             "      --json            print the report as one JSON object instead; with\n"
-                             "                          --list, the entries beyond the tolerance in it\n"
-                             "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
-                             "                          (default 0.5: correctly rounded, but for the sign\n"
-                             "                          of a zero; 0: correctly rounded, bit for bit)\n"
-                             "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg,\n"
-                             "                          which is replaced only once the plot is whole;\n"
-                             "                          - draws them on standard output, and the report\n"
-                             "                          goes to standard error\n"
-                             "      --help            display this help and exit\n"
-                             "      --version         output version information and exit\n"
-                             "\n"
-                             "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
-                             "beyond it or the table is short, 2 if trouble.\n";
+constexpr const char* help_start = "Measure each entry of a sine table against the correctly rounded sine of its\n"
+                                   "angle, in ulps, and report how accurate the table is.\n"
+                                   "\n"
+                                   "TABLE is read as sine_table_dump reads sintab.bin: little-endian binary32\n"
+                                   "entries, entry k for angle k, unless the options give another layout. It is\n"
+                                   "sintab.bin if not given; - reads standard input. An integer entry's error is\n"
+                                   "in units of 1 (LSB) rather than ulps.\n"
+                                   "\n";
+constexpr const char* help_end = "  -l, --list[=all]      list the entries beyond the tolerance (with =all,\n"
+                                 "                          every entry), one a line, tab-separated, in place\n"
+                                 "                          of the report: index, angle, entry, correctly\n"
+                                 "                          rounded value, error in ulps, absolute error\n"
+                                 "      --json            print the report as one JSON object instead; with\n"
+                                 "                          --list, the entries listed in it\n"
+                                 "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
+                                 "                          (default 0.5: correctly rounded, but for the sign\n"
+                                 "                          of a zero; 0: correctly rounded, bit for bit)\n"
+                                 "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg,\n"
+                                 "                          which is replaced only once the plot is whole;\n"
+                                 "                          - draws them on standard output, and the report\n"
+                                 "                          goes to standard error\n"
+                                 "      --help            display this help and exit\n"
+                                 "      --version         output version information and exit\n"
+                                 "\n"
+                                 "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
+                                 "beyond it or the table is short, 2 if trouble.\n";
 
 [[noreturn]] void bad_value(const char* option, const char* value, const char* reason)
 {
     sine_table::usage_error(usage, status_trouble, "--%s=%s: %s", option, value, reason);
-}
-
-sine_table::AngleSet parse_angles(const char* value)
-{
-    for (const sine_table::AngleSet angles : {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal}) {
-        if (std::strcmp(value, sine_table::name_of(angles)) == 0) {
-            return angles;
-        }
-    }
-    bad_value("angles", value, "not sweep or nominal");
 }
 
 // What strtod reads as a finite number, not negative, as a whole argument:
@@ -85,23 +75,43 @@ std::string tolerance_text(double tolerance)
 
 Options parse_options(int argc, char** argv)
 {
-    enum { json_option = 256, help_option, version_option };
-    static const option long_options[] = {
-        {"angles", required_argument, nullptr, 'a'},       {"list", no_argument, nullptr, 'l'},
-        {"max-ulp", required_argument, nullptr, 'm'},      {"plot", required_argument, nullptr, 'p'},
-        {"json", no_argument, nullptr, json_option},       {"help", no_argument, nullptr, help_option},
-        {"version", no_argument, nullptr, version_option}, {nullptr, 0, nullptr, 0},
+    enum { json_option = 256, help_option, version_option, layout_option = 512 };
+    std::vector<option> long_options = {
+        {"list", optional_argument, nullptr, 'l'},   {"max-ulp", required_argument, nullptr, 'm'},
+        {"plot", required_argument, nullptr, 'p'},   {"json", no_argument, nullptr, json_option},
+        {"help", no_argument, nullptr, help_option}, {"version", no_argument, nullptr, version_option},
     };
+    for (std::size_t o = 0; o < sine_table::layout_options.size(); ++o) {
+        const sine_table::LayoutOption& layout = sine_table::layout_options[o];
+        // --angles is -a too.
+        const int code = o == sine_table::angles_option ? 'a' : layout_option + static_cast<int>(o);
+        long_options.push_back({layout.name, layout.takes_value ? required_argument : no_argument, nullptr, code});
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
     // getopt_long names the program as argv[0] does in its messages.
     argv[0] = const_cast<char*>(sine_table::program_name());
     Options options;
-    for (int option = 0; (option = getopt_long(argc, argv, "a:lm:p:", long_options, nullptr)) != -1;) {
+    sine_table::LayoutChoice layout;
+    for (int option = 0; (option = getopt_long(argc, argv, "a:l::m:p:", long_options.data(), nullptr)) != -1;) {
+        if (option == 'a' || option >= layout_option) {
+            const std::size_t o =
+                option == 'a' ? sine_table::angles_option : static_cast<std::size_t>(option - layout_option);
+            if (const std::string reason = layout.take(o, optarg); !reason.empty()) {
+                if (optarg == nullptr) {
+                    sine_table::usage_error(usage, status_trouble, "--%s: %s", sine_table::layout_options[o].name,
+                                            reason.c_str());
+                }
+                bad_value(sine_table::layout_options[o].name, optarg, reason.c_str());
+            }
+            continue;
+        }
         switch (option) {
-        case 'a':
-            options.angles = parse_angles(optarg);
-            break;
         case 'l':
+            if (optarg != nullptr && std::strcmp(optarg, "all") != 0) {
+                bad_value("list", optarg, "not all");
+            }
             options.list = true;
+            options.list_all = options.list_all || optarg != nullptr;
             break;
         case 'm':
             options.tolerance = parse_tolerance(optarg);
@@ -114,7 +124,8 @@ Options parse_options(int argc, char** argv)
             options.json = true;
             break;
         case help_option:
-            sine_table::print_help_and_exit(usage, help, status_trouble);
+            sine_table::print_help_and_exit(
+                usage, (std::string(help_start) + sine_table::layout_help + help_end).c_str(), status_trouble);
         case version_option:
             sine_table::print_version_and_exit(status_trouble);
         default:
@@ -126,6 +137,9 @@ Options parse_options(int argc, char** argv)
     }
     if (optind < argc) {
         sine_table::usage_error(usage, status_trouble, "extra operand '%s'", argv[optind]);
+    }
+    if (const std::string reason = layout.make(options.layout); !reason.empty()) {
+        sine_table::usage_error(usage, status_trouble, "%s", reason.c_str());
     }
     return options;
 }

@@ -1,9 +1,10 @@
-// The checker's command line: the table, the angles of its entries, the
-// tolerance, and what to print beside the report.
+// The checker's command line: the table, its layout (the angles of its
+// entries, their format, byte order and header), the tolerance, and what to
+// print beside the report.
 #ifndef SINE_TABLE_CHECK_READ_OPTIONS_HPP
 #define SINE_TABLE_CHECK_READ_OPTIONS_HPP
 
-#include "sine_table/angles.hpp"
+#include "sine_table/layout.hpp"
 
 #include <string>
 
@@ -15,8 +16,10 @@ inline constexpr int status_trouble = 2;
 
 struct Options {
     const char* table = "sintab.bin";
-    sine_table::AngleSet angles = sine_table::AngleSet::sweep;
+    sine_table::Layout layout;
     bool list = false;
+    // With list, every entry rather than those beyond the tolerance.
+    bool list_all = false;
     // The report, and with list the list, as one JSON object.
     bool json = false;
     double tolerance = 0.5;

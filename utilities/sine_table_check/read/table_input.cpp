@@ -64,10 +64,11 @@ bool Table::is_named_by(const char* path) const
     return status_ && stat(path, &status) == 0 && status.st_dev == status_->st_dev && status.st_ino == status_->st_ino;
 }
 
-void Table::read_entries(std::size_t count)
+void Table::read_entries(const sine_table::Layout& layout)
 {
-    read_until(count * sine_table::entry_size);
-    entries_ = std::min(count, bytes_.size() / sine_table::entry_size);
+    read_until(layout.table_bytes());
+    const std::size_t after_header = bytes_.size() > layout.header ? bytes_.size() - layout.header : 0;
+    entries_ = std::min(layout.entries(), after_header / layout.entry_bytes());
 }
 
 void Table::read_on(std::size_t total)

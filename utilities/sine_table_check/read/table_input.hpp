@@ -11,6 +11,7 @@
 #ifndef SINE_TABLE_CHECK_READ_TABLE_INPUT_HPP
 #define SINE_TABLE_CHECK_READ_TABLE_INPUT_HPP
 
+#include "sine_table/layout.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table_check/read/huge_pages.hpp"
 
@@ -36,8 +37,9 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    // Reads the first count whole entries, or as many as the file holds.
-    void read_entries(std::size_t count);
+    // Reads the layout's header and its whole entries, as many as its
+    // angles or as the file holds.
+    void read_entries(const sine_table::Layout& layout);
 
     // Reads on, where the file holds more after the entries, until the
     // bytes read are total.
@@ -57,6 +59,7 @@ public:
         return entries_;
     }
 
+    // Entry k of a table of little-endian binary32 entries with no header.
     [[nodiscard]] float entry(std::size_t k) const
     {
         return sine_table::decode_entry(&bytes_[k * sine_table::entry_size]);

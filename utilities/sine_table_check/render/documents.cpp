@@ -4,6 +4,8 @@
 #include "sine_table_check/render/plot_svg.hpp"
 #include "sine_table_check/render/report.hpp"
 
+#include <utility>
+
 namespace sine_table_check {
 
 Documents render(const Options& options, const Table& table, const Measured& measured, const std::vector<Note>& notes,
@@ -15,14 +17,20 @@ Documents render(const Options& options, const Table& table, const Measured& mea
                                  options.tolerance_text);
     }
     if (options.json) {
-        documents.main = json_report(options, table, measured, notes, status);
+        JsonReport json = json_report(options, table, measured, notes, status);
+        documents.main = std::move(json.head);
+        documents.main_end = std::move(json.tail);
     } else if (options.list) {
-        documents.main = list_text(options, measured.beyond);
         documents.notes = notes_text(notes);
     } else {
         documents.main = report(options, table, measured, notes);
     }
     return documents;
+}
+
+std::string listed_text(const Options& options, const std::vector<Named>& listed, std::size_t before)
+{
+    return options.json ? json_listed(options, listed, before == 0) : list_text(options, listed);
 }
 
 } // namespace sine_table_check

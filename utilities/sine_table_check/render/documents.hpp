@@ -8,21 +8,44 @@
 #include "sine_table_check/read/options.hpp"
 #include "sine_table_check/read/table_input.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace sine_table_check {
 
 struct Documents {
-    // The report; with --list the list alone; with --json the one object,
-    // which holds all.
+    // The report, or with --json the one object, which holds all. With
+    // --list, what comes before the listed entries (nothing, or the JSON
+    // object's start), and main_end what comes after them: the entries
+    // themselves are rendered a block at a time, as they are measured again
+    // (listing.hpp), so that a listing of any length takes little memory.
     std::string main;
+    std::string main_end;
     // With --list (and no --json), the notes, for which the list has no
     // room.
     std::string notes;
     // The plot, where one is asked for.
     std::string svg;
 };
+
+// With --list, the listed entries: what goes between the documents' main
+// and main_end, a block at a time.
+class Listing {
+public:
+    Listing() = default;
+    virtual ~Listing() = default;
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    // Sets text to the next block's, which may be empty; false once there
+    // are no more.
+    virtual bool next(std::string& text) = 0;
+};
+
+// The text of --list for these entries, listed after first others: its
+// lines, or the JSON array's elements.
+std::string listed_text(const Options& options, const std::vector<Named>& listed, std::size_t before);
 
 // The documents that the options ask for; the status is the check's.
 Documents render(const Options& options, const Table& table, const Measured& measured, const std::vector<Note>& notes,

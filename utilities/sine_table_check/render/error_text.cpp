@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +41,8 @@ std::string on_its_side(Print print, int fewest, double error, double tolerance,
 
 } // namespace
 
-std::string error_text(Angle angle, float entry, double error, double tolerance, bool beyond)
+std::string error_text(const sine_table::Layout& layout, Angle angle, double entry, double error, double tolerance,
+                       bool beyond)
 {
     if (std::isinf(error)) {
         return "inf";
@@ -59,7 +61,7 @@ std::string error_text(Angle angle, float entry, double error, double tolerance,
     // The largest error, of the largest entry against the smallest ulp, is
     // below 2^277: 84 digits.
     Mpfr exact(2);
-    set_exact_error(exact, angle, entry);
+    set_exact_error(exact, layout, angle, entry);
     return on_its_side(
         [&](int decimals) {
             char text[160];
@@ -69,16 +71,54 @@ std::string error_text(Angle angle, float entry, double error, double tolerance,
         3, error, tolerance, beyond);
 }
 
-std::string angle_text(Angle angle)
+std::string angle_text(const sine_table::AngleSet& angles, Angle angle)
 {
-    if (angle.unit == sine_table::degrees_per_turn) {
+    if (angles.kind == sine_table::AngleSet::Kind::sweep) {
         char text[sine_table::max_fixed_length];
         const char* end = sine_table::format_fixed(text, static_cast<float>(angle.x));
         return {static_cast<const char*>(text), end};
     }
-    const auto millidegrees = static_cast<unsigned long long>(angle.x);
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%llu.%03llu", millidegrees / 1000, millidegrees % 1000);
+    // 360 x / unit degrees, x a whole number: exactly, with as many
+    // decimals as the set's angles need (3 for the nominal ones, 7 for 1024
+    // steps a turn), or rounded to 6 where they would need more than 9.
+    constexpr int most_decimals = 9;
+    const std::uint64_t unit = angle.unit;
+    int decimals = 0;
+    std::uint64_t power = 1;
+    while (decimals <= most_decimals && (power * sine_table::degrees_per_turn) % unit != 0) {
+        ++decimals;
+        power *= 10;
+    }
+    if (decimals > most_decimals) {
+        decimals = 6;
+        power = 1000000;
+    }
+    const auto x = static_cast<std::uint64_t>(angle.x) * sine_table::degrees_per_turn;
+    std::uint64_t whole = x / unit;
+    // The decimals of the remainder, rounded half up where they stop short.
+    std::uint64_t fraction = ((x % unit) * power * 2 + unit) / (2 * unit);
+    if (fraction == power) {
+        ++whole;
+        fraction = 0;
+    }
+    char text[48];
+    if (decimals == 0) {
+        (void)std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(whole));
+    } else {
+        (void)std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(whole), decimals,
+                            static_cast<unsigned long long>(fraction));
+    }
+    return text;
+}
+
+std::string value_text(const sine_table::Format& format, double value)
+{
+    char text[48];
+    (void)std::snprintf(text, sizeof text,
+                        format.integer                                      ? "%.0f"
+                        : format.encoding == sine_table::Encoding::binary64 ? "%.17g"
+                                                                            : "%.9g",
+                        value);
     return text;
 }
 
@@ -98,17 +138,22 @@ std::string readable_error_text(double error, double tolerance, bool beyond)
         3, error, tolerance, beyond);
 }
 
-std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict)
+std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, double entry, const Verdict& verdict)
 {
     if (std::isinf(verdict.absolute_error)) {
         return "inf";
     }
-    // The exact error is within bound of the verdict's; ulp(correctly
-    // rounded) is at least ulp(sin a). Where both ends of that interval print
-    // alike, so does the exact error, since rounding is monotonic.
-    const float magnitude = std::fabs(verdict.correctly_rounded);
-    const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
-    const double bound = std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;
+    // The exact error is within bound of the verdict's: for binary32, where
+    // ulp(correctly rounded) is at least ulp(sin a), 2^-24 of that ulp and
+    // 2^-51 of itself; for the others 2^-46, the sine being at most 1. Where
+    // both ends of that interval print alike, so does the exact error, since
+    // rounding is monotonic.
+    double bound = 0x1p-46 + verdict.absolute_error * 0x1p-50;
+    if (layout.format->encoding == sine_table::Encoding::binary32) {
+        const double magnitude = std::fabs(verdict.correctly_rounded);
+        const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
+        bound = std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;
+    }
     char low[32];
     char high[32];
     (void)std::snprintf(low, sizeof low, "%.3g", std::max(0.0, verdict.absolute_error - bound));
@@ -116,10 +161,10 @@ std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict
     if (std::strcmp(low, high) == 0) {
         return low;
     }
-    // Else from a sine of 256 bits: a float differs from a sine that is not
-    // exact by far more than 2^-256 of it.
+    // Else from a sine of 256 bits: an entry differs from a sine that is
+    // not exact by far more than 2^-256 of it.
     Mpfr exact(2);
-    set_absolute_error(exact, angle, entry, 256);
+    set_absolute_error(exact, layout, angle, entry, 256);
     char text[32];
     (void)mpfr_snprintf(text, sizeof text, "%.3Rg", static_cast<mpfr_ptr>(exact));
     return text;

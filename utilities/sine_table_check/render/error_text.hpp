@@ -11,14 +11,27 @@
 
 namespace sine_table_check {
 
-// An angle as the dump prints a sweep angle, or a nominal one with three
-// decimals.
-std::string angle_text(Angle angle);
+// An angle of the set in degrees: a sweep angle as the dump prints it, the
+// others exactly, with the decimals their set needs (a nominal one with
+// three), or six where they would need more than nine.
+std::string angle_text(const sine_table::AngleSet& angles, Angle angle);
 
-// error (a verdict's on entry at angle) as --list prints it: "inf" or three
-// decimals within 0.001 of the exact error, however large; more where three
-// would not show on which side of the tolerance the error is.
-std::string error_text(Angle angle, float entry, double error, double tolerance, bool beyond);
+// The unit of an error: "ulp", or "LSB" for an integer format.
+constexpr const char* error_unit(const sine_table::Format& format)
+{
+    return format.integer ? "LSB" : "ulp";
+}
+
+// An entry's value, or its correctly rounded one: as "%.9g" prints it (an
+// integer whole, binary64 with 17 digits).
+std::string value_text(const sine_table::Format& format, double value);
+
+// error (a verdict's on entry of the layout's format at angle) as --list
+// prints it: "inf" or three decimals within 0.001 of the exact error,
+// however large; more where three would not show on which side of the
+// tolerance the error is.
+std::string error_text(const sine_table::Layout& layout, Angle angle, double entry, double error, double tolerance,
+                       bool beyond);
 
 // A verdict's error as the report and the plot print it, to be read at a
 // glance: "inf", three decimals below 10^6 ulp, else four significant
@@ -27,9 +40,10 @@ std::string error_text(Angle angle, float entry, double error, double tolerance,
 // an error just beyond 0.5.
 std::string readable_error_text(double error, double tolerance, bool beyond);
 
-// The verdict's absolute error |entry - sin a| as "%.3g" prints the exact
-// one: "inf" for a NaN or infinite entry.
-std::string absolute_error_text(Angle angle, float entry, const Verdict& verdict);
+// The verdict's absolute error |entry - sin a| (for an integer entry, of
+// its sine) as "%.3g" prints the exact one: "inf" for an entry that is not
+// finite.
+std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, double entry, const Verdict& verdict);
 
 } // namespace sine_table_check
 

@@ -15,23 +15,21 @@ namespace sine_table_check {
 
 namespace {
 
-// A binary32 value: as a number (null where not finite), as "%.9g" prints
-// it, and its bits.
-void add_value(JsonObject& object, const std::string& key, float value)
+// A value of the format: as a number (null where not finite), as the report
+// prints it, and its bits as the format stores them.
+void add_value(JsonObject& object, const std::string& key, const sine_table::Format& format, double value,
+               std::uint64_t bits)
 {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    char hex[16];
-    (void)std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(bits));
-    object.add(key, json_number(static_cast<double>(value)))
-        .add(key + "_text", json_string(text))
+    char hex[24];
+    (void)std::snprintf(hex, sizeof hex, "0x%0*llx", static_cast<int>(2 * format.bytes),
+                        static_cast<unsigned long long>(bits));
+    object.add(key, json_number(value))
+        .add(key + "_text", json_string(value_text(format, value)))
         .add(key + "_bits", json_string(hex));
 }
 
 // An error, in ulps or absolute: a number, or null with its kind.
-void add_error(JsonObject& object, const std::string& key, double error, float entry, const std::string& text)
+void add_error(JsonObject& object, const std::string& key, double error, double entry, const std::string& text)
 {
     object.add(key, json_number(error));
     if (!std::isfinite(error)) {
@@ -41,20 +39,38 @@ void add_error(JsonObject& object, const std::string& key, double error, float e
 }
 
 // An entry that the report names, with its error in ulps printed as given.
-JsonObject named_entry(const Named& named, const std::string& error_text)
+JsonObject named_entry(const sine_table::Layout& layout, const Named& named, const std::string& error_text)
 {
+    const sine_table::Format& format = *layout.format;
     JsonObject object;
-    object.add("entry", json_number(named.k)).add("angle", json_string(angle_text(named.angle)));
-    add_value(object, "value", named.entry);
-    add_value(object, "correctly_rounded", named.verdict.correctly_rounded);
+    object.add("entry", json_number(named.k)).add("angle", json_string(angle_text(layout.angles, named.angle)));
+    add_value(object, "value", format, named.entry, named.bits);
+    add_value(object, "correctly_rounded", format, named.verdict.correctly_rounded,
+              sine_table::bits_of_value(format.encoding, named.verdict.correctly_rounded).value_or(0));
     add_error(object, "ulps", named.verdict.error, named.entry, error_text);
     return object;
 }
 
-void add_absolute(JsonObject& object, const Named& named)
+void add_absolute(const sine_table::Layout& layout, JsonObject& object, const Named& named)
 {
     add_error(object, "absolute_error", named.verdict.absolute_error, named.entry,
-              absolute_error_text(named.angle, named.entry, named.verdict));
+              absolute_error_text(layout, named.angle, named.entry, named.verdict));
+}
+
+// The layout checked against, where it is not sintab.bin's: its angles and
+// format in words, the unit of the errors and the arguments that choose it.
+std::string layout_object(const sine_table::Layout& layout)
+{
+    JsonArray arguments;
+    for (const std::string& argument : sine_table::layout_arguments(layout)) {
+        arguments.add(json_string(argument));
+    }
+    JsonObject object;
+    object.add("angles", json_string(sine_table::angles_words(layout.angles)))
+        .add("format", json_string(sine_table::format_words(layout)))
+        .add("unit", json_string(error_unit(*layout.format)))
+        .add("options", arguments.text());
+    return object.text();
 }
 
 std::string table_object(const Table& table, const Summary& summary)
@@ -67,7 +83,7 @@ std::string table_object(const Table& table, const Summary& summary)
     return object.text();
 }
 
-std::string histogram(const Summary& summary)
+std::string histogram(const Summary& summary, const char* unit)
 {
     JsonArray rows;
     for (std::size_t row = 0; row <= not_finite_row; ++row) {
@@ -75,7 +91,7 @@ std::string histogram(const Summary& summary)
             continue;
         }
         JsonObject object;
-        object.add("label", json_string(row_label(row)));
+        object.add("label", json_string(row_label(row, unit)));
         if (row < bounds.size()) {
             object.add("at_most_ulps", json_number(bounds[row]));
         }
@@ -112,66 +128,87 @@ std::string note_object(const Note& note)
 
 // An entry beyond the tolerance, as an element of "beyond": its error
 // printed as --list prints it.
-std::string listed(const Options& options, const Named& named)
+std::string listed_object(const Options& options, const Named& named)
 {
+    const sine_table::Layout& layout = options.layout;
     JsonObject object =
-        named_entry(named, error_text(named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond));
-    add_absolute(object, named);
+        named_entry(layout, named,
+                    error_text(layout, named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond));
+    add_absolute(layout, object, named);
     return object.text();
 }
 
 } // namespace
 
-std::string json_report(const Options& options, const Table& table, const Measured& measured,
-                        const std::vector<Note>& notes, int status)
+JsonReport json_report(const Options& options, const Table& table, const Measured& measured,
+                       const std::vector<Note>& notes, int status)
 {
     const Summary& summary = measured.summary;
+    const sine_table::Layout& layout = options.layout;
+    const sine_table::AngleSet& angles = layout.angles;
     JsonObject report;
-    report.add("version", std::to_string(json_version))
-        .add("table", table_object(table, summary))
-        .add("angles", json_string(sine_table::name_of(options.angles)))
-        .add("angle_count", json_number(angle_count(options.angles)))
+    report.add("version", std::to_string(json_version)).add("table", table_object(table, summary));
+    if (!layout.is_default_but_angles() || (angles != AngleSet::sweep && angles != AngleSet::nominal)) {
+        report.add("layout", layout_object(layout));
+    }
+    report.add("angles", json_string(sine_table::angles_spelling(angles)))
+        .add("angle_count", json_number(layout.entries()))
         .add("correctly_rounded", json_number(summary.correctly_rounded));
     if (summary.entries == 0) {
         report.add("max_error", "null").add("max_absolute_error", "null");
     } else {
         const Named& worst = summary.worst;
-        report.add(
-            "max_error",
-            named_entry(worst, readable_error_text(worst.verdict.error, options.tolerance, worst.beyond)).text());
+        report.add("max_error",
+                   named_entry(layout, worst, readable_error_text(worst.verdict.error, options.tolerance, worst.beyond))
+                       .text());
         const Named& absolute = summary.worst_absolute;
         JsonObject largest;
-        largest.add("entry", json_number(absolute.k)).add("angle", json_string(angle_text(absolute.angle)));
-        add_absolute(largest, absolute);
+        largest.add("entry", json_number(absolute.k)).add("angle", json_string(angle_text(angles, absolute.angle)));
+        add_absolute(layout, largest, absolute);
         report.add("max_absolute_error", largest.text());
     }
-    report.add("histogram", histogram(summary));
+    report.add("histogram", histogram(summary, error_unit(*layout.format)));
     JsonObject tolerance;
     tolerance.add("ulps", json_number(options.tolerance)).add("text", json_string(options.tolerance_text));
     report.add("tolerance", tolerance.text()).add("beyond_tolerance", json_number(summary.beyond));
     if (summary.first_beyond) {
         JsonObject first;
         first.add("entry", json_number(summary.first_beyond->k))
-            .add("angle", json_string(angle_text(summary.first_beyond->angle)));
+            .add("angle", json_string(angle_text(angles, summary.first_beyond->angle)));
         report.add("first_beyond", first.text());
     } else {
         report.add("first_beyond", "null");
     }
-    report.add("short", measured.is_short() ? "true" : "false").add("needed", json_number(angle_count(options.angles)));
+    report.add("short", measured.is_short() ? "true" : "false").add("needed", json_number(layout.entries()));
     JsonArray note_array;
     for (const Note& note : notes) {
         note_array.add(note_object(note));
     }
     report.add("notes", note_array.text());
-    if (options.list) {
-        JsonArray beyond;
-        for (const Named& named : measured.beyond) {
-            beyond.add(listed(options, named));
-        }
-        report.add("beyond", beyond.text());
+    const std::string status_member = "\"status\":" + std::to_string(status) + "}\n";
+    if (!options.list) {
+        report.add("status", std::to_string(status));
+        return {report.text() + "\n", ""};
     }
-    report.add("status", std::to_string(status));
-    return report.text() + "\n";
+    // The listed entries follow, and then the status: the object is cut
+    // where they go, at the opening of their array.
+    report.add(options.list_all ? "entries" : "beyond", "[");
+    std::string head = report.text();
+    head.pop_back();
+    return {head, "]," + status_member};
+}
+
+std::string json_listed(const Options& options, const std::vector<Named>& listed, bool first)
+{
+    std::string text;
+    for (const Named& named : listed) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += listed_object(options, named);
+    }
+    return text;
 }
 
 } // namespace sine_table_check

@@ -21,11 +21,20 @@ namespace sine_table_check {
 
 inline constexpr int json_version = 1;
 
-// The whole object, with its newline; with --list, the entries beyond the
-// tolerance in "beyond", their errors printed as --list prints them. The
-// status is the check's.
-std::string json_report(const Options& options, const Table& table, const Measured& measured,
-                        const std::vector<Note>& notes, int status);
+// The whole object, with its newline, as head; with --list, what comes
+// before the elements of the array of the entries listed ("beyond", or with
+// --list=all "entries") as head, which opens that array, and what follows
+// them as tail, which closes it. The status is the check's.
+struct JsonReport {
+    std::string head;
+    std::string tail;
+};
+JsonReport json_report(const Options& options, const Table& table, const Measured& measured,
+                       const std::vector<Note>& notes, int status);
+
+// The elements of that array for these entries, their errors printed as
+// --list prints them; first says that none came before.
+std::string json_listed(const Options& options, const std::vector<Named>& listed, bool first);
 
 } // namespace sine_table_check
 

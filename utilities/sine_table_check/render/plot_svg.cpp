@@ -344,8 +344,8 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
            bottom + 50);
     append(out,
            "<text transform=\"translate(28 %.0f) rotate(-90)\" text-anchor=\"middle\">"
-           "max error in each half degree (ulp, logarithmic)</text>\n",
-           (top + bottom) / 2);
+           "max error in each half degree (%s, logarithmic)</text>\n",
+           (top + bottom) / 2, words.unit.c_str());
 
     // The angles that a short table has no entry for, shaded and said so.
     if (words.missing_from) {
@@ -392,7 +392,9 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
         line.put_half_degrees(k + 1);
         line.put(": max ");
         line.put(readable_error_text(bin.max_error, tolerance, bin.beyond));
-        line.put(" ulp at entry ");
+        line.put(" ");
+        line.put(words.unit);
+        line.put(" at entry ");
         line.put_count(bin.entry);
         line.put("</title></rect>\n");
         out += line.text();
@@ -405,7 +407,7 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
            bottom, right);
     const bool above = tolerance > std::pow(10.0, scale.high);
     const bool below = tolerance > 0 && tolerance < std::pow(10.0, scale.low);
-    const std::string tolerance_label = "tolerance " + xml_escaped(tolerance_text) + " ulp" +
+    const std::string tolerance_label = "tolerance " + xml_escaped(tolerance_text) + " " + words.unit +
                                         (above   ? ", above the axis"
                                          : below ? ", below the axis"
                                                  : "");
@@ -453,7 +455,8 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
         const double y = std::isfinite(worst.error) ? scale.y(worst.error) : top;
         char text[96];
         if (entries == 1) {
-            (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry, angle_text(worst.angle).c_str());
+            (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry,
+                                angle_text(words.angles, worst.angle).c_str());
         } else {
             (void)std::snprintf(text, sizeof text, "%zu entries beyond the tolerance near %.1f\u00B0", entries,
                                 degrees_of(worst.angle));

@@ -5,6 +5,7 @@
 #ifndef SINE_TABLE_CHECK_RENDER_PLOT_SVG_HPP
 #define SINE_TABLE_CHECK_RENDER_PLOT_SVG_HPP
 
+#include "sine_table/angles.hpp"
 #include "sine_table_check/measure/error_bins.hpp"
 
 #include <optional>
@@ -26,6 +27,10 @@ struct PlotWords {
     std::optional<double> missing_from;
     // The notes that name the table's slips, shown under the title.
     std::vector<std::string> notes;
+    // The unit of the errors, "ulp" or "LSB", and the angles, for the
+    // labels.
+    std::string unit = "ulp";
+    sine_table::AngleSet angles;
 };
 
 // The document, of those bins, at that tolerance (printed as

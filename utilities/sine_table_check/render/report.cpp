@@ -17,9 +17,15 @@ const char* entries_word(std::size_t count)
     return count == 1 ? "entry" : "entries";
 }
 
-const char* angles_text(AngleSet angles)
+// What the entries are for: their angles, and their format where it is not
+// sintab.bin's.
+std::string layout_text(const sine_table::Layout& layout)
 {
-    return angles == AngleSet::sweep ? "the angles of the sweep" : "the nominal angles k * 0.001";
+    std::string text = sine_table::angles_words(layout.angles);
+    if (!layout.is_default_but_angles()) {
+        text += ", as " + sine_table::format_words(layout);
+    }
+    return text;
 }
 
 std::string readable_error(const Options& options, const Named& named)
@@ -29,16 +35,16 @@ std::string readable_error(const Options& options, const Named& named)
 
 } // namespace
 
-std::string row_label(std::size_t row)
+std::string row_label(std::size_t row, const char* unit)
 {
     char label[32];
     if (row == not_finite_row) {
         return "not finite";
     }
     if (row == larger_row) {
-        (void)std::snprintf(label, sizeof label, "> %g ulp", bounds.back());
+        (void)std::snprintf(label, sizeof label, "> %g %s", bounds.back(), unit);
     } else {
-        (void)std::snprintf(label, sizeof label, "<= %g ulp", bounds[row]);
+        (void)std::snprintf(label, sizeof label, "<= %g %s", bounds[row], unit);
     }
     return label;
 }
@@ -60,22 +66,25 @@ std::string notes_text(const std::vector<Note>& notes)
 std::string report(const Options& options, const Table& table, const Measured& measured, const std::vector<Note>& notes)
 {
     const Summary& summary = measured.summary;
+    const sine_table::Layout& layout = options.layout;
+    const sine_table::AngleSet& angles = layout.angles;
+    const char* unit = error_unit(*layout.format);
     std::string out;
     append(out, "table: %s, %zu %s, against %s\n", escaped(table.name()).c_str(), summary.entries,
-           entries_word(summary.entries), angles_text(options.angles));
+           entries_word(summary.entries), layout_text(layout).c_str());
     append(out, "correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
     if (summary.entries == 0) {
         append(out, "max error: none, the table holds no whole entry\n");
     } else {
         const Named& worst = summary.worst;
-        append(out, "max error: %s ulp at entry %zu, angle %s\n", readable_error(options, worst).c_str(), worst.k,
-               angle_text(worst.angle).c_str());
-        append(out, "  entry %.9g, correctly rounded %.9g\n", static_cast<double>(worst.entry),
-               static_cast<double>(worst.verdict.correctly_rounded));
+        append(out, "max error: %s %s at entry %zu, angle %s\n", readable_error(options, worst).c_str(), unit, worst.k,
+               angle_text(angles, worst.angle).c_str());
+        append(out, "  entry %s, correctly rounded %s\n", value_text(*layout.format, worst.entry).c_str(),
+               value_text(*layout.format, worst.verdict.correctly_rounded).c_str());
         const Named& absolute = summary.worst_absolute;
         append(out, "max absolute error: %s at entry %zu, angle %s\n",
-               absolute_error_text(absolute.angle, absolute.entry, absolute.verdict).c_str(), absolute.k,
-               angle_text(absolute.angle).c_str());
+               absolute_error_text(layout, absolute.angle, absolute.entry, absolute.verdict).c_str(), absolute.k,
+               angle_text(angles, absolute.angle).c_str());
     }
 
     // The finite rows that hold entries (the first always), then the
@@ -83,13 +92,13 @@ std::string report(const Options& options, const Table& table, const Measured& m
     append(out, "errors:\n");
     for (std::size_t row = 0; row <= not_finite_row; ++row) {
         if (row_shown(summary, row)) {
-            append(out, "  %-14s %7zu\n", row_label(row).c_str(), summary.rows[row]);
+            append(out, "  %-14s %7zu\n", row_label(row, unit).c_str(), summary.rows[row]);
         }
     }
-    append(out, "beyond the tolerance of %s ulp: %zu\n", options.tolerance_text.c_str(), summary.beyond);
+    append(out, "beyond the tolerance of %s %s: %zu\n", options.tolerance_text.c_str(), unit, summary.beyond);
     if (summary.first_beyond) {
         append(out, "first beyond the tolerance: entry %zu, angle %s\n", summary.first_beyond->k,
-               angle_text(summary.first_beyond->angle).c_str());
+               angle_text(angles, summary.first_beyond->angle).c_str());
     }
     out += notes_text(notes);
     if (measured.is_short()) {
@@ -101,14 +110,17 @@ std::string report(const Options& options, const Table& table, const Measured& m
     return out;
 }
 
-std::string list_text(const Options& options, const std::vector<Named>& beyond)
+std::string list_text(const Options& options, const std::vector<Named>& listed)
 {
     std::string out;
-    for (const Named& named : beyond) {
-        append(out, "%zu\t%s\t%.9g\t%.9g\t%s\t%s\n", named.k, angle_text(named.angle).c_str(),
-               static_cast<double>(named.entry), static_cast<double>(named.verdict.correctly_rounded),
-               error_text(named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond).c_str(),
-               absolute_error_text(named.angle, named.entry, named.verdict).c_str());
+    const sine_table::Layout& layout = options.layout;
+    for (const Named& named : listed) {
+        append(
+            out, "%zu\t%s\t%s\t%s\t%s\t%s\n", named.k, angle_text(layout.angles, named.angle).c_str(),
+            value_text(*layout.format, named.entry).c_str(),
+            value_text(*layout.format, named.verdict.correctly_rounded).c_str(),
+            error_text(layout, named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond).c_str(),
+            absolute_error_text(layout, named.angle, named.entry, named.verdict).c_str());
     }
     return out;
 }
@@ -122,17 +134,20 @@ PlotWords plot_words(const Options& options, const Table& table, const Measured&
         words.notes.push_back(note.text);
     }
     words.name = table.name();
+    words.unit = error_unit(*options.layout.format);
+    words.angles = options.layout.angles;
     if (measured.is_short()) {
         append(words.title, ": table too short, %zu of %zu entries", summary.entries, measured.needed);
-        words.missing_from = degrees_of(angle_of(options.angles, summary.entries));
+        words.missing_from = degrees_of(angle_of(options.layout.angles, summary.entries));
     }
     if (summary.entries != 0) {
-        append(words.title, "%s%zu %s beyond the tolerance of %s ulp, max error %s ulp",
+        const char* unit = error_unit(*options.layout.format);
+        append(words.title, "%s%zu %s beyond the tolerance of %s %s, max error %s %s",
                measured.is_short() ? "; " : ": ", summary.beyond, entries_word(summary.beyond),
-               options.tolerance_text.c_str(), readable_error(options, summary.worst).c_str());
+               options.tolerance_text.c_str(), unit, readable_error(options, summary.worst).c_str(), unit);
     }
     words.subtitle = std::to_string(summary.entries) + " " + entries_word(summary.entries) + " against " +
-                     angles_text(options.angles) + "; the largest error in each half degree";
+                     layout_text(options.layout) + "; the largest error in each half degree";
     return words;
 }
 

@@ -22,7 +22,7 @@ std::string notes_text(const std::vector<Note>& notes);
 
 // The label of a row of the histogram, and whether the report shows it: the
 // first row, those that hold entries, and the row of entries not finite.
-std::string row_label(std::size_t row);
+std::string row_label(std::size_t row, const char* unit);
 bool row_shown(const Summary& summary, std::size_t row);
 
 // The report, with the notes, and for a short table its last lines, which
@@ -30,8 +30,8 @@ bool row_shown(const Summary& summary, std::size_t row);
 std::string report(const Options& options, const Table& table, const Measured& measured,
                    const std::vector<Note>& notes);
 
-// The lines of --list, one for each entry beyond the tolerance.
-std::string list_text(const Options& options, const std::vector<Named>& beyond);
+// The lines of --list, one for each entry it lists.
+std::string list_text(const Options& options, const std::vector<Named>& listed);
 
 // What the plot says of the table in words.
 PlotWords plot_words(const Options& options, const Table& table, const Measured& measured,

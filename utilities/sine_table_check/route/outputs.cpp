@@ -22,15 +22,21 @@ bool names_stdout(const char* path)
                                            named.st_dev == out.st_dev && named.st_ino == out.st_ino);
 }
 
-// Stdout is closed once its document is written, even an empty one, so
-// that a failure to write it is never missed.
-void write_text(const std::string& text, Place place)
+void write_to(const std::string& text, Place place)
 {
     if (place == Place::standard_output) {
         sine_table::write_stdout(text.data(), text.size(), status_trouble);
-        sine_table::close_stdout(status_trouble);
     } else if (place == Place::standard_error && !text.empty()) {
         (void)std::fputs(text.c_str(), stderr);
+    }
+}
+
+// Stdout is closed once its document is written, even an empty one, so
+// that a failure to write it is never missed.
+void finish(Place place)
+{
+    if (place == Place::standard_output) {
+        sine_table::close_stdout(status_trouble);
     }
 }
 
@@ -69,18 +75,27 @@ Outputs::Outputs(const Options& options, const Routes& routes, const Table& tabl
     }
 }
 
-void Outputs::write(const Documents& documents)
+void Outputs::write(const Documents& documents, Listing* listing)
 {
     if (routes_.plot == Place::standard_output) {
-        write_text(documents.svg, Place::standard_output);
+        write_to(documents.svg, Place::standard_output);
+        finish(Place::standard_output);
     } else if (routes_.plot == Place::file) {
         const std::string& svg = documents.svg;
         if (std::fwrite(svg.data(), 1, svg.size(), file_.stream()) != svg.size() || !file_.commit()) {
             sine_table::fail_errno(status_trouble, plot_path_, errno);
         }
     }
-    write_text(documents.main, routes_.main);
-    write_text(documents.notes, routes_.notes);
+    write_to(documents.main, routes_.main);
+    if (listing != nullptr) {
+        std::string text;
+        while (listing->next(text)) {
+            write_to(text, routes_.main);
+        }
+    }
+    write_to(documents.main_end, routes_.main);
+    finish(routes_.main);
+    write_to(documents.notes, routes_.notes);
 }
 
 } // namespace sine_table_check

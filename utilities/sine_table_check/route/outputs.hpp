@@ -43,8 +43,9 @@ public:
     Outputs(const Options& options, const Routes& routes, const Table& table);
 
     // Writes each document where it goes: the plot first, which is then
-    // whole whatever becomes of stdout, then stdout, then stderr.
-    void write(const Documents& documents);
+    // whole whatever becomes of stdout, then stdout, then stderr. With
+    // --list, the listing goes between main and main_end, as it comes.
+    void write(const Documents& documents, Listing* listing);
 
 private:
     const char* plot_path_;

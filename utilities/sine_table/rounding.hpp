@@ -1,0 +1,87 @@
+// What an entry of a layout should hold, from a sine: the sine rounded
+// correctly to a floating-point format (to nearest, ties to even, with its
+// subnormals), or the integer nearest to scale * sine + offset, saturated to
+// the format's range (ties away from zero, as C's round() takes them). From
+// the double sine of sine.hpp, within 2^-48 of the exact one, that value is
+// certain wherever both ends of the sine's interval round alike.
+#ifndef SINE_TABLE_ROUNDING_HPP
+#define SINE_TABLE_ROUNDING_HPP
+
+#include "sine_table/layout.hpp"
+#include "sine_table/sine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace sine_table {
+
+// The exponent of the least subnormal of a floating-point format:
+// 2^(least_exponent - precision + 1), -149 for binary32.
+constexpr int least_subnormal_exponent(const Format& format)
+{
+    return format.least_exponent - format.precision + 1;
+}
+
+// The ulp of the format at a magnitude: 2^(max(E, least_exponent) -
+// precision + 1) for 2^E <= magnitude < 2^(E+1), and its least subnormal at
+// 0. 1 for an integer format.
+inline double ulp_in(const Format& format, double magnitude)
+{
+    if (format.integer) {
+        return 1;
+    }
+    const int exponent =
+        magnitude == 0 ? format.least_exponent : std::max(std::ilogb(magnitude), format.least_exponent);
+    return std::ldexp(1.0, exponent - format.precision + 1);
+}
+
+// value rounded to the format: to nearest, ties to even, for a
+// floating-point one (exact: the scaling is by powers of two, and value
+// is within the format's range); to the nearest integer, ties away from
+// zero, saturated, for an integer one.
+inline double round_to(const Format& format, double value)
+{
+    if (format.integer) {
+        return std::clamp(std::round(value), format.least, format.most);
+    }
+    const double ulp = ulp_in(format, std::fabs(value));
+    return std::nearbyint(value / ulp) * ulp;
+}
+
+// What an entry should hold where the sine is exactly sine.
+inline double target_of(const Layout& layout, double sine)
+{
+    return layout.format->integer ? layout.scale * sine + layout.offset : sine;
+}
+
+// The entry's correctly rounded value, from a double sine within
+// sine_relative_error of the exact one, where that decides it: not where
+// the sine is 0 (exact, but its sign and an integer's tie are MPFR's to
+// tell), nor for binary64, which holds more than the double sine knows.
+inline std::optional<double> certainly_rounded(const Layout& layout, double sine)
+{
+    const Format& format = *layout.format;
+    if (sine == 0 || format.encoding == Encoding::binary64) {
+        return std::nullopt;
+    }
+    // The interval of the exact sine, widened a little for the rounding of
+    // its ends, and of the scale and offset where there are some.
+    const double spread = std::fabs(sine) * sine_relative_error * (1 + 0x1p-40);
+    double low = target_of(layout, sine - spread);
+    double high = target_of(layout, sine + spread);
+    if (format.integer) {
+        const double slack = 2 * std::ldexp(1.0, std::ilogb(std::fabs(layout.scale) + std::fabs(layout.offset)) - 52);
+        low -= slack;
+        high += slack;
+    }
+    const double rounded = round_to(format, low);
+    if (rounded != round_to(format, high) || (rounded == 0 && std::signbit(low) != std::signbit(high))) {
+        return std::nullopt;
+    }
+    return rounded;
+}
+
+} // namespace sine_table
+
+#endif
