@@ -80,20 +80,28 @@ std::optional<RoundedError> error_at_precision(mpfr_ptr error, const sine_table:
         // scale * 2^(binade - precision) of the exact one, and 2^-(precision
         // + 126) of itself, which a bound of 4 scale 2^(binade - precision)
         // covers; exact where the sine is.
+        // Saturated where certainly beyond the range, and then exact.
+        const long bound_exponent = binade - precision + std::ilogb(layout.scale) + 3;
         mpfr_set_prec(error, precision + 128);
         mpfr_mul_d(error, sine, layout.scale, MPFR_RNDN);
         mpfr_add_d(error, error, layout.offset, MPFR_RNDN);
-        if (mpfr_cmp_d(error, format.most) > 0) {
-            mpfr_set_d(error, format.most, MPFR_RNDN);
-        } else if (mpfr_cmp_d(error, format.least) < 0) {
-            mpfr_set_d(error, format.least, MPFR_RNDN);
+        bool saturated = false;
+        for (const double end : {format.least, format.most}) {
+            Mpfr beyond(precision + 128);
+            mpfr_sub_d(beyond, error, end, MPFR_RNDN);
+            if ((end == format.most ? mpfr_sgn(static_cast<mpfr_ptr>(beyond)) > 0
+                                    : mpfr_sgn(static_cast<mpfr_ptr>(beyond)) < 0)) {
+                mpfr_abs(beyond, beyond, MPFR_RNDN);
+                saturated = exact || mpfr_cmp_ui_2exp(beyond, 1, bound_exponent) > 0;
+                mpfr_set_d(error, end, MPFR_RNDN);
+            }
         }
         mpfr_sub_d(error, error, entry, MPFR_RNDN);
         mpfr_abs(error, error, MPFR_RNDN);
-        if (exact) {
+        if (exact || saturated) {
             return RoundedError{};
         }
-        return RoundedError{binade - precision + std::ilogb(layout.scale) + 3};
+        return RoundedError{bound_exponent};
     }
 
     // The difference is exact: the entry's bits and the sine's together span

@@ -1,0 +1,368 @@
+"""Tables of other layouts than sintab.bin's, through both tools that take
+layout options: make_sintab must write the correctly rounded table of each,
+byte for byte, and sine_table_check must measure each, as a maker makes it,
+with the figures of an oracle computed here: mpmath's sines of the exact
+angles (Python's fractions), rounded with integer arithmetic to the format
+or to the nearest integer of scale * sine + offset, saturated, raising the
+precision until the rounding is certain.
+
+One table of cases spans the families of layouts: steps of a turn, of
+degrees, waves with and without their end; binary32, binary64, binary16,
+bfloat16; signed integers scaled (Q7, Q15, 2^24 - 1), offset binary;
+big-endian; a header. Each case's maker is a few lines of Python as a
+maker's C would be, in float or double arithmetic: their honest error is
+what the checker measures.
+
+Usage: test_layouts.py MAKE_SINTAB SINE_TABLE_CHECK [unittest arguments]
+"""
+
+import functools
+import json
+import math
+import os
+import re
+import struct
+import sys
+import unittest
+from fractions import Fraction
+
+from mpmath import libmp
+
+import harness
+from harness import to_binary32
+
+MAKE = None
+CHECK = None
+
+# How each format stores its entries: struct's code, the significand's bits
+# and the exponent of the least normal number for floating point, the range
+# and the scale and offset unless given for integers.
+FLOATS = {"binary32": ("f", 24, -126), "binary64": ("d", 53, -1022), "binary16": ("e", 11, -14),
+          "bfloat16": ("H", 8, -126)}
+INTEGERS = {"int8": ("b", -128, 127, 127, 0), "q7": ("b", -128, 127, 128, 0),
+            "int16": ("h", -32768, 32767, 32767, 0), "q15": ("h", -32768, 32767, 32768, 0),
+            "int32": ("i", -2 ** 31, 2 ** 31 - 1, 2 ** 31 - 1, 0),
+            "uint8": ("B", 0, 255, 127, 128), "uint16": ("H", 0, 65535, 32767, 32768)}
+
+
+class Layout:
+    """A layout as its options give it, and what the oracle needs of it."""
+
+    def __init__(self, angles, format="binary32", wave="full", closed=False, scale=None, offset=None,
+                 big_endian=False, header=0):
+        self.angles, self.format, self.wave, self.closed = angles, format, wave, closed
+        self.big_endian, self.header = big_endian, header
+        if format in INTEGERS:
+            _, self.least, self.most, default_scale, default_offset = INTEGERS[format]
+            self.scale = Fraction(scale if scale is not None else default_scale)
+            self.offset = Fraction(offset if offset is not None else default_offset)
+        # In the order that the tools give them back.
+        self.options = ["--angles=" + angles]
+        if wave != "full":
+            self.options.append("--wave=" + wave)
+        if closed:
+            self.options.append("--closed")
+        self.options.append("--format=" + format)
+        if scale is not None:
+            self.options.append("--scale=%s" % scale)
+        if offset is not None:
+            self.options.append("--offset=%s" % offset)
+        if big_endian:
+            self.options.append("--big-endian")
+        if header:
+            self.options.append("--header=%d" % header)
+
+    def turns(self):
+        """Each entry's angle in turns, exactly: k D / 360 below the wave's
+        end (or at it, closed), or k / N."""
+        kind, value = self.angles.split("=")
+        end = Fraction(1, {"full": 1, "half": 2, "quarter": 4}[self.wave])
+        step = Fraction(value) / 360 if kind == "step" else Fraction(1, int(value))
+        count = math.ceil(end / step)
+        if self.closed and (end / step).denominator == 1:
+            count += 1
+        return [k * step for k in range(count)]
+
+    def pack(self, values):
+        """The table of these entries: the header of zeros, each entry in the
+        format and byte order."""
+        order = ">" if self.big_endian else "<"
+        if self.format == "bfloat16":
+            bits = [struct.unpack("<I", struct.pack("<f", value))[0] >> 16 for value in values]
+            return bytes(self.header) + struct.pack(order + "%dH" % len(bits), *bits)
+        code = FLOATS[self.format][0] if self.format in FLOATS else INTEGERS[self.format][0]
+        return bytes(self.header) + struct.pack(order + "%d%s" % (len(values), code), *values)
+
+
+def sine_of_turn(t, precision):
+    """sin(2 pi t) as a raw mpf within 2^-precision of its size, or exactly
+    (Niven: 0, 1/2 and 1 are the only rational sines), as (mpf, exact)."""
+    degrees = (t * 360) % 360
+    exact = {0: 0, 30: 0.5, 90: 1, 150: 0.5, 180: 0, 210: -0.5, 270: -1, 330: -0.5}
+    if degrees in exact:
+        return libmp.from_float(exact[degrees]), True
+    work = precision + 16
+    half_turns = libmp.mpf_div(libmp.from_int(2 * t.numerator), libmp.from_int(t.denominator), work)
+    return libmp.mpf_sin_pi(half_turns, work), False
+
+
+def to_fraction(mpf):
+    sign, man, exp, _ = mpf if mpf != libmp.fzero else (0, 0, 0, 0)
+    return (-1 if sign else 1) * Fraction(man) * Fraction(2) ** exp
+
+
+def round_half_even(x):
+    whole = math.floor(x)
+    rest = x - whole
+    return whole + (1 if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole % 2) else 0)
+
+
+def float_ulp(layout, magnitude):
+    """The format's ulp at an exact magnitude, and at 0 its least subnormal."""
+    _, precision, least = FLOATS[layout.format]
+    binade = least if magnitude == 0 else max(math.floor(math.log2(magnitude)), least)
+    # log2 of a fraction a hair below a power of two can round up to it.
+    if magnitude != 0 and binade > least and Fraction(2) ** binade > magnitude:
+        binade -= 1
+    return Fraction(2) ** (binade - precision + 1)
+
+
+def round_value(layout, value):
+    """An exact value rounded to the format: ties to even for floating
+    point, away from zero (and saturated) for integers."""
+    if layout.format in FLOATS:
+        ulp = float_ulp(layout, abs(value))
+        return round_half_even(value / ulp) * ulp
+    target = layout.scale * value + layout.offset
+    whole = math.floor(abs(target) + Fraction(1, 2)) * (1 if target >= 0 else -1)
+    return min(max(whole, layout.least), layout.most)
+
+
+def target(layout, sine):
+    """What an entry holds where the sine is exact: the sine, or the
+    saturated scale * sine + offset."""
+    if layout.format in FLOATS:
+        return sine
+    return min(max(layout.scale * sine + layout.offset, layout.least), layout.most)
+
+
+@functools.lru_cache(maxsize=None)
+def oracle(layout_key):
+    """Each angle's (correctly rounded value, exact sine as a fraction)."""
+    layout = LAYOUTS[layout_key]
+    results = []
+    for t in layout.turns():
+        precision = 96
+        while True:
+            sine, exact = sine_of_turn(t, precision)
+            value = to_fraction(sine)
+            if exact:
+                results.append((round_value(layout, value), value))
+                break
+            spread = abs(value) * Fraction(2) ** -(precision - 2)
+            ends = {round_value(layout, value - spread), round_value(layout, value + spread)}
+            if len(ends) == 1:
+                results.append((ends.pop(), value))
+                break
+            precision *= 2
+    return results
+
+
+def error_of(layout, entry, sine):
+    """An entry's error in ulps of the format, or in units of 1 against the
+    saturated scale * sine + offset; inf where it is not finite."""
+    if math.isnan(entry) or math.isinf(entry):
+        return math.inf
+    if layout.format in FLOATS:
+        return abs(Fraction(entry) - sine) / float_ulp(layout, abs(sine))
+    return abs(Fraction(entry) - target(layout, sine))
+
+
+def maker_sin(t):
+    """sin(2 pi t) in double, as a maker's C computes it."""
+    return math.sin(2 * math.pi * float(t))
+
+
+def maker_sinf(t):
+    """sinf((float)(2 pi t)) in float."""
+    return to_binary32(math.sin(to_binary32(2 * math.pi * float(t))))
+
+
+def bfloat16_truncated(value):
+    """The high half of a float, as a maker who truncates takes it."""
+    bits = struct.unpack("<I", struct.pack("<f", value))[0] & 0xFFFF0000
+    return struct.unpack("<f", struct.pack("<I", bits))[0]
+
+
+# name: (layout, a maker's table of it, as the values of its entries).
+LAYOUTS = {
+    "q15-1024": Layout("turn=1024", "int16"),
+    "q15-32768": Layout("turn=4096", "q15"),
+    "q7": Layout("turn=360", "q7"),
+    "dac8": Layout("turn=256", "uint8"),
+    "dac12": Layout("turn=4096", "uint16", scale=2047, offset=2048),
+    # The negative sines saturate at 0, exactly.
+    "uint8-without-offset": Layout("turn=256", "uint8", offset=0),
+    "quarter-int32": Layout("turn=1024", "int32", wave="quarter", closed=True, scale=2 ** 24 - 1),
+    "binary32-513": Layout("turn=512", closed=True),
+    "centidegrees-quarter": Layout("step=0.01", wave="quarter"),
+    "degrees-half-binary16": Layout("step=1", "binary16", wave="half", big_endian=True),
+    "bfloat16-header": Layout("turn=2048", "bfloat16", header=16),
+    "binary64": Layout("turn=1024", "binary64"),
+}
+MAKERS = {
+    "q15-1024": lambda t: round(32767 * maker_sin(t)),
+    "q15-32768": lambda t: max(-32768, min(32767, round(32768 * maker_sin(t)))),
+    "q7": lambda t: max(-128, min(127, int(math.floor(128 * maker_sin(t) + 0.5)))),
+    "dac8": lambda t: int(128 + 127 * maker_sin(t) + 0.5),
+    "dac12": lambda t: int(2048 + 2047 * maker_sinf(t) + 0.5),
+    "uint8-without-offset": lambda t: max(0, int(127 * maker_sin(t) + 0.5)),
+    "quarter-int32": lambda t: round((2 ** 24 - 1) * maker_sin(t)),
+    "binary32-513": lambda t: maker_sinf(t),
+    "centidegrees-quarter": lambda t: to_binary32(math.sin(math.radians(float(t * 36000) * 0.01))),
+    "degrees-half-binary16": lambda t: maker_sin(t),
+    "bfloat16-header": lambda t: bfloat16_truncated(to_binary32(maker_sin(t))),
+    "binary64": lambda t: maker_sin(t),
+}
+
+
+def stored(layout, value):
+    """A maker's value as the format stores it and reads back."""
+    return struct.unpack("<f", struct.pack("<f", value))[0] if layout.format in ("binary32", "bfloat16") else \
+        struct.unpack("<e", struct.pack("<e", value))[0] if layout.format == "binary16" else value
+
+
+def parsed(layout, text):
+    """A value as the reports print it, back as the format's value."""
+    if layout.format in INTEGERS:
+        return Fraction(int(text))
+    value = float(text)
+    return Fraction(value if layout.format == "binary64" else to_binary32(value))
+
+
+class LayoutTest(harness.TemporaryDirectoryTest):
+    def tool(self, exe, *args):
+        return self.run_tool(exe, args)
+
+    def test_make_sintab_writes_each_layout_correctly_rounded(self):
+        for name, layout in LAYOUTS.items():
+            with self.subTest(layout=name):
+                run = self.tool(MAKE, *layout.options, "--force", "table.bin")
+                self.assertEqual((run.status, run.stderr), (0, ""))
+                with open(os.path.join(self.dir, "table.bin"), "rb") as f:
+                    made = f.read()
+                expected = layout.pack([int(value) if layout.format in INTEGERS else float(value)
+                                        for value, _ in oracle(name)])
+                self.assertEqual(len(made), len(expected))
+                if made != expected:
+                    size = (len(made) - layout.header) // len(oracle(name))
+                    first = next(k for k in range(len(oracle(name)))
+                                 if made[layout.header + k * size:layout.header + (k + 1) * size] !=
+                                 expected[layout.header + k * size:layout.header + (k + 1) * size])
+                    self.fail("entry %d differs from the oracle's %s" % (first, oracle(name)[first][0]))
+                # And the checker passes it.
+                run = self.tool(CHECK, *layout.options, "table.bin")
+                self.assertEqual(run.status, 0, run.stdout.decode())
+                self.assertIn("correctly rounded: %d of %d\n" % (len(oracle(name)), len(oracle(name))),
+                              run.stdout.decode())
+
+    def test_the_checker_measures_a_makers_table_of_each_layout(self):
+        for name, layout in LAYOUTS.items():
+            with self.subTest(layout=name):
+                reference = oracle(name)
+                values = [MAKERS[name](t) for t in layout.turns()]
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack(values))
+                entries = [stored(layout, value) for value in values]
+                errors = [error_of(layout, entry, sine) for entry, (_, sine) in zip(entries, reference)]
+                correct = sum(1 for entry, (value, _) in zip(entries, reference) if Fraction(entry) == value)
+                beyond = sum(1 for error in errors if error > Fraction(1, 2))
+                worst = max(range(len(errors)), key=lambda k: (errors[k], -k))
+                unit = "ulp" if layout.format in FLOATS else "LSB"
+
+                run = self.tool(CHECK, *layout.options, "table.bin")
+                report = run.stdout.decode()
+                self.assertEqual(run.status, 1 if beyond else 0, report)
+                self.assertIn("table: table.bin, %d entries, against " % len(reference), report)
+                self.assertIn("correctly rounded: %d of %d\n" % (correct, len(reference)), report)
+                self.assertIn("beyond the tolerance of 0.5 %s: %d\n" % (unit, beyond), report)
+                match = re.search(r"^max error: (\S+) %s at entry (\d+)," % unit, report, re.MULTILINE)
+                self.assertIsNotNone(match, report)
+                # Entries of equal exact errors (sines of opposite angles)
+                # may be told apart by their double sines' last bits.
+                self.assertLessEqual(abs(errors[int(match.group(2))] - errors[worst]),
+                                     errors[worst] * Fraction(2) ** -80)
+                # Three decimals, or four significant digits from 10^6 on.
+                self.assertAlmostEqual(float(match.group(1)), float(errors[worst]),
+                                       delta=max(1e-3, 1e-3 * float(errors[worst])))
+
+                # The list names the same entries, with their oracle's values.
+                run = self.tool(CHECK, *layout.options, "--list", "table.bin")
+                lines = run.stdout.decode().splitlines()
+                self.assertEqual([int(line.split("\t")[0]) for line in lines],
+                                 [k for k, error in enumerate(errors) if error > Fraction(1, 2)])
+                for line in lines[:50]:
+                    k, _, _, correctly_rounded, error, _ = line.split("\t")
+                    self.assertEqual(parsed(layout, correctly_rounded), reference[int(k)][0])
+                    self.assertAlmostEqual(float(error), float(errors[int(k)]), delta=1e-3)
+
+    def test_a_deliberate_slip_is_beyond_the_tolerance(self):
+        """Each family's table with one slip of its own: an angle a step off,
+        a scale or offset off by one, saturation missed (a Q15 1 as 32768,
+        which wraps to -32768), an offset left out of the options (the
+        errors of the saturated entries are whole numbers, some of them
+        exactly the histogram's bounds)."""
+        cases = [
+            ("q15-1024", lambda t: round(32767 * maker_sin(t + Fraction(1, 1024)))),
+            ("dac8", lambda t: int(127 + 127 * maker_sin(t) + 0.5)),
+            ("dac12", lambda t: int(2048 + 2046 * maker_sinf(t) + 0.5)),
+            ("q15-32768", lambda t: round(32768 * maker_sin(t)) if round(32768 * maker_sin(t)) < 32768 else -32768),
+            ("uint8-without-offset", MAKERS["dac8"]),
+        ]
+        for name, maker in cases:
+            with self.subTest(layout=name):
+                layout = LAYOUTS[name]
+                values = [maker(t) for t in layout.turns()]
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack(values))
+                errors = [error_of(layout, value, sine) for value, (_, sine) in zip(values, oracle(name))]
+                run = self.tool(CHECK, *layout.options, "table.bin")
+                beyond = sum(1 for error in errors if error > Fraction(1, 2))
+                self.assertGreater(beyond, 0)
+                self.assertEqual(run.status, 1)
+                self.assertIn("beyond the tolerance of 0.5 LSB: %d\n" % beyond, run.stdout.decode())
+
+    def test_every_entry_listed(self):
+        """--list=all gives a line for every entry: its angle in degrees,
+        exactly, the entry and the correctly rounded value; with --json, the
+        same entries in the object's "entries"."""
+        for name in ("q15-1024", "binary32-513", "degrees-half-binary16"):
+            with self.subTest(layout=name):
+                layout = LAYOUTS[name]
+                reference = oracle(name)
+                run = self.tool(MAKE, *layout.options, "-f", "table.bin")
+                self.assertEqual(run.status, 0)
+                run = self.tool(CHECK, *layout.options, "--list=all", "table.bin")
+                self.assertEqual(run.status, 0)
+                lines = run.stdout.decode().splitlines()
+                self.assertEqual(len(lines), len(reference))
+                for k, (line, t) in enumerate(zip(lines, layout.turns())):
+                    index, angle, entry, correctly_rounded, error, _ = line.split("\t")
+                    self.assertEqual(int(index), k)
+                    self.assertEqual(Fraction(angle), t * 360)
+                    self.assertEqual(parsed(layout, entry), reference[k][0])
+                    self.assertEqual(entry, correctly_rounded)
+                    self.assertLessEqual(float(error), 0.5)
+                run = self.tool(CHECK, *layout.options, "--list=all", "--json", "table.bin")
+                report = json.loads(run.stdout.decode())
+                self.assertEqual([entry["entry"] for entry in report["entries"]], list(range(len(reference))))
+                self.assertEqual(report["layout"]["options"], [option for option in layout.options
+                                                               if option != "--format=binary32"])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__.split("\n\n")[-1].rstrip())
+    MAKE = harness.executable_from_command_line(__doc__)
+    CHECK = harness.executable_from_command_line(__doc__)
+    unittest.main()
