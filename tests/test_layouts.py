@@ -198,7 +198,7 @@ def bfloat16_truncated(value):
 LAYOUTS = {
     "q15-1024": Layout("turn=1024", "int16"),
     "q15-32768": Layout("turn=4096", "q15"),
-    "q7": Layout("turn=360", "q7"),
+    "q7": Layout("step=1", "q7"),
     "dac8": Layout("turn=256", "uint8"),
     "dac12": Layout("turn=4096", "uint16", scale=2047, offset=2048),
     # The negative sines saturate at 0, exactly.
@@ -331,6 +331,39 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 self.assertGreater(beyond, 0)
                 self.assertEqual(run.status, 1)
                 self.assertIn("beyond the tolerance of 0.5 LSB: %d\n" % beyond, run.stdout.decode())
+
+    def test_a_table_of_another_layout_is_recognised(self):
+        """A plain check of a maker's table of another layout names it, in a
+        note whose options check it: the figures then are those of the
+        layout, with no note. A file of zeros or of random bytes, of such a
+        size, gets none."""
+        for name, layout in LAYOUTS.items():
+            # A header, and integers saturated at 0 for half the turn, are
+            # not looked for.
+            if layout.header or name == "uint8-without-offset":
+                continue
+            with self.subTest(layout=name):
+                values = [MAKERS[name](t) for t in layout.turns()]
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack(values))
+                run = self.tool(CHECK, "--json", "table.bin")
+                self.assertEqual(run.status, 1)
+                notes = json.loads(run.stdout.decode())["notes"]
+                self.assertEqual([note["key"] for note in notes], ["layout"], notes)
+                options = [option for option in layout.options if option != "--format=binary32"]
+                self.assertEqual(notes[0]["options"], options)
+                self.assertTrue(notes[0]["text"].endswith(": check it with " + " ".join(options)), notes[0]["text"])
+                self.assertIn("the file holds %d " % len(values), notes[0]["text"])
+                run = self.tool(CHECK, "--json", *options, "table.bin")
+                report = json.loads(run.stdout.decode())
+                self.assertEqual(report["notes"], [])
+                self.assertEqual(report["angle_count"], len(values))
+        for name, data in (("zeros", bytes(2048)), ("random", os.urandom(4096))):
+            with self.subTest(file=name):
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(data)
+                run = self.tool(CHECK, "--json", "table.bin")
+                self.assertEqual(json.loads(run.stdout.decode())["notes"], [])
 
     def test_every_entry_listed(self):
         """--list=all gives a line for every entry: its angle in degrees,

@@ -285,7 +285,8 @@ std::string angles_words(const AngleSet& angles)
     } else if (full == AngleSet::nominal) {
         words = "the nominal angles k * 0.001";
     } else if (angles.kind == AngleSet::Kind::step) {
-        words = "the angles k * " + angles_spelling(angles).substr(5) + " degrees";
+        const std::string step = angles_spelling(angles).substr(5);
+        words = step == "1" ? "the angles k degrees" : "the angles k * " + step + " degrees";
     } else {
         words = std::to_string(angles.numerator) + " equal steps of a turn";
     }

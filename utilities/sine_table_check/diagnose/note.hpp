@@ -21,8 +21,9 @@ struct NoteParameter {
 
 // A note: what it says, by a key that stays the same from release to
 // release (big-endian, shift, ...), what was found of it, its line as the
-// report prints it (with no newline), and the entries it holds for, close
-// of of, where it holds for entries.
+// report prints it (with no newline), the entries it holds for, close of
+// of, where it holds for entries, and the arguments of the tools' command
+// line that read the table as it says, where it names another layout.
 struct Note {
     struct Count {
         std::size_t close;
@@ -32,6 +33,7 @@ struct Note {
     std::vector<NoteParameter> parameters;
     std::string text;
     std::optional<Count> count;
+    std::vector<std::string> options;
 };
 
 } // namespace sine_table_check

@@ -2,11 +2,19 @@
 
 #include "sine_table/table.hpp"
 #include "sine_table/text.hpp"
+#include "sine_table_check/diagnose/layouts.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
 
 #include <utility>
 
 namespace sine_table_check {
+
+namespace {
+
+// The largest file whose layout is looked for: 2^24 entries of binary64.
+constexpr std::size_t most_recognised_bytes = std::size_t{8} << 24;
+
+} // namespace
 
 std::vector<Note> diagnose(const Options& options, Table& table, const Summary& summary, bool is_short)
 {
@@ -22,6 +30,16 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
             table.read_on(slip_bytes(angles));
         }
         out = slip_notes(table.bytes(), angles);
+        // Where no slip of sintab.bin's explains it, the whole file may be
+        // a table of another layout.
+        if (out.empty()) {
+            table.read_on(most_recognised_bytes);
+            if (table.read_whole()) {
+                if (const auto other = recognised_layout(table.bytes())) {
+                    out.push_back(layout_note(*other));
+                }
+            }
+        }
     }
     const std::size_t checked_bytes = layout.table_bytes();
     if (table.size() && *table.size() > checked_bytes) {
@@ -29,7 +47,8 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
                     {{"bytes", static_cast<long long>(*table.size())},
                      {"checked_bytes", static_cast<long long>(checked_bytes)}},
                     "",
-                    std::nullopt};
+                    std::nullopt,
+                    {}};
         const char* whose = angles == AngleSet::sweep     ? "the sweep's"
                             : angles == AngleSet::nominal ? "the nominal angles'"
                                                           : "the layout's";

@@ -910,7 +910,7 @@ Note text_note(const TableBytes& bytes)
         first_line.pop_back();
     }
     constexpr std::size_t shown = 60;
-    Note note{"text", {}, "", std::nullopt};
+    Note note{"text", {}, "", std::nullopt, {}};
     note.text =
         "note: the file holds text, not binary32 values; its first line is \"" + escaped(first_line, shown) + "\"";
     return note;

@@ -71,6 +71,12 @@ public:
         return bytes_;
     }
 
+    // Whether the bytes read are all the file's.
+    [[nodiscard]] bool read_whole() const
+    {
+        return at_end_ || (size_ && bytes_.size() >= *size_);
+    }
+
     // The bytes there were to read, where that is known (a regular file).
     [[nodiscard]] std::optional<std::uintmax_t> size() const
     {

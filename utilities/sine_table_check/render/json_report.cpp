@@ -123,6 +123,13 @@ std::string note_object(const Note& note)
     object.add("key", json_string(note.key)).add("parameters", parameters.text()).add("text", json_string(note.text));
     object.add("entries", note.count ? json_number(note.count->close) : "null")
         .add("of", note.count ? json_number(note.count->of) : "null");
+    if (!note.options.empty()) {
+        JsonArray options;
+        for (const std::string& option : note.options) {
+            options.add(json_string(option));
+        }
+        object.add("options", options.text());
+    }
     return object.text();
 }
 
