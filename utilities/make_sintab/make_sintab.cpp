@@ -53,6 +53,12 @@ constexpr const char* help_start = "Write a sine table to FILE, sintab.bin if no
                                    "\n"
                                    "  -f, --force           replace FILE if it exists\n"
                                    "      --nominal         the same as --angles=nominal\n";
+#if SINE_TABLE_EXACT
+constexpr const char* built_without = "";
+#else
+constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
+                                      "sine cannot decide is its nearest value, which may be an ulp off.\n";
+#endif
 constexpr const char* help_end = "      --help            display this help and exit\n"
                                  "      --version         output version information and exit\n"
                                  "\n"
@@ -102,7 +108,8 @@ Options parse_options(int argc, char** argv)
             break;
         case help_option:
             sine_table::print_help_and_exit(
-                usage, (std::string(help_start) + sine_table::layout_help + help_end).c_str(), status_failed);
+                usage, (std::string(help_start) + sine_table::layout_help + help_end + built_without).c_str(),
+                status_failed);
         case version_option:
             sine_table::print_version_and_exit(status_failed);
         default:
@@ -122,8 +129,9 @@ Options parse_options(int argc, char** argv)
 }
 
 // The table of the layout: its header, of zeros, and each entry's
-// correctly rounded value. Without MPFR, an entry that the double sine
-// cannot decide fails the run.
+// correctly rounded value. Built without MPFR, an entry whose rounding the
+// double sine cannot decide is that sine's nearest value, which may be an
+// ulp off: about one entry of the sweep's, for one.
 std::vector<unsigned char> table_of(const sine_table::Layout& layout)
 {
     std::vector<unsigned char> table(layout.table_bytes());
@@ -135,12 +143,8 @@ std::vector<unsigned char> table_of(const sine_table::Layout& layout)
 #if SINE_TABLE_EXACT
         const double value = sine_table::correctly_rounded(layout, angle, sine);
 #else
-        const auto rounded = sine_table::certainly_rounded(layout, sine);
-        if (!rounded) {
-            sine_table::fail(status_failed, ("entry " + std::to_string(k)).c_str(),
-                             "its rounding needs MPFR, which this make_sintab was built without");
-        }
-        const double value = *rounded;
+        const double value = sine_table::certainly_rounded(layout, sine)
+                                 .value_or(sine_table::round_to(*layout.format, sine_table::target_of(layout, sine)));
 #endif
         // A correctly rounded value is one of the format's.
         const auto bits = sine_table::bits_of_value(encoding, value);

@@ -56,13 +56,17 @@ inline double target_of(const Layout& layout, double sine)
 }
 
 // The entry's correctly rounded value, from a double sine within
-// sine_relative_error of the exact one, where that decides it: not where
-// the sine is 0 (exact, but its sign and an integer's tie are MPFR's to
-// tell), nor for binary64, which holds more than the double sine knows.
+// sine_relative_error of the exact one, where that decides it: not for
+// binary64, which holds more than the double sine knows, but where the
+// sine is 0. That is exact, as the bound is relative, and +0 for the angles
+// from 0 on, as IEEE 754's sinPi has it; the target is then the offset.
 inline std::optional<double> certainly_rounded(const Layout& layout, double sine)
 {
     const Format& format = *layout.format;
-    if (sine == 0 || format.encoding == Encoding::binary64) {
+    if (sine == 0) {
+        return round_to(format, target_of(layout, 0.0));
+    }
+    if (format.encoding == Encoding::binary64) {
         return std::nullopt;
     }
     // The interval of the exact sine, widened a little for the rounding of
