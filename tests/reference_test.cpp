@@ -128,7 +128,7 @@ std::string verdict_differs(Angle angle, float entry, const std::vector<double>&
 std::string verdicts_differ(Angle angle)
 {
     const std::vector<double> thresholds = {0.5, 1, 2};
-    const float rounded = sine_table_check::measure_exactly(angle, 0, thresholds).correctly_rounded;
+    const auto rounded = static_cast<float>(sine_table_check::measure_exactly(angle, 0, thresholds).correctly_rounded);
     // Also an entry beyond every threshold, and ones that are not finite.
     const float far = std::bit_cast<float>(std::bit_cast<std::uint32_t>(rounded) + 5);
     for (const float entry : {rounded, std::nextafter(rounded, 2.0F), std::nextafter(rounded, -2.0F), far,

@@ -123,12 +123,16 @@ constexpr std::size_t angle_count(const AngleSet& angles)
 {
     const unsigned waves = waves_per_turn(angles.wave);
     if (angles.kind == AngleSet::Kind::sweep) {
-        return angles.wave == Wave::full ? sweep_length : detail::sweep_angles_below(static_cast<float>(360 / waves));
+        return angles.wave == Wave::full ? sweep_length
+                                         : detail::sweep_angles_below(360.0F / static_cast<float>(waves));
     }
     // The wave's end, in the unit, over the step between angles: the angles
     // below it, and with a closed wave the end itself where it is one.
     const std::uint64_t end = unit_of(angles);
     const std::uint64_t per = integer_step(angles) * waves;
+    if (per == 0) {
+        return 0;
+    }
     const std::uint64_t below = (end + per - 1) / per;
     return static_cast<std::size_t>(angles.closed && end % per == 0 ? below + 1 : below);
 }

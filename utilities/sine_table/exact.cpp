@@ -25,7 +25,7 @@ namespace {
 // where it is a hair from a power of two.
 double rounded_to_format(const Format& format, Angle angle)
 {
-    for (mpfr_prec_t precision = 2 * 64;; precision *= 2) {
+    for (mpfr_prec_t precision = 128;; precision *= 2) {
         Mpfr sine(precision);
         const int ternary = set_sine(sine, angle);
         if (mpfr_zero_p(sine) != 0) {

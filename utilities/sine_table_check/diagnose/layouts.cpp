@@ -32,8 +32,8 @@ double value_at(const Layout& layout, const TableBytes& bytes, std::size_t k)
     const unsigned char* at = bytes.data() + layout.header + k * layout.entry_bytes();
     return sine_table::with_encoding(layout.format->encoding, [&](auto encoding) {
         constexpr sine_table::Encoding format = decltype(encoding)::value;
-        const std::uint64_t bits = layout.big_endian ? sine_table::bits_at<format, true>(at)
-                                                     : sine_table::bits_at<format, false>(at);
+        const std::uint64_t bits =
+            layout.big_endian ? sine_table::bits_at<format, true>(at) : sine_table::bits_at<format, false>(at);
         return sine_table::value_of_bits<format>(bits);
     });
 }
@@ -108,7 +108,7 @@ std::vector<AngleSet> angle_sets_of(std::size_t count)
                 continue;
             }
             AngleSet set = AngleSet::turn_of(parts);
-            constexpr std::uint64_t thousandths = 360 * 1000;
+            constexpr std::uint64_t thousandths = std::uint64_t{360} * 1000;
             if (thousandths % parts == 0) {
                 const std::uint64_t step = thousandths / parts;
                 const std::uint64_t common = std::gcd(step, std::uint64_t{1000});

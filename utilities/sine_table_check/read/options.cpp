@@ -51,6 +51,9 @@ constexpr const char* help_end = "  -l, --list[=all]      list the entries beyon
 // "+2", "5." and "1e3" as people write them. -0 is 0.
 double parse_tolerance(const char* value)
 {
+    if (value == nullptr) {
+        sine_table::usage_error(usage, status_trouble);
+    }
     char* end = nullptr;
     const double tolerance = std::strtod(value, &end);
     if (end == value || *end != '\0' || !std::isfinite(tolerance) || tolerance < 0) {
