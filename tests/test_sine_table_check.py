@@ -13,11 +13,14 @@ Usage: test_sine_table_check.py EXECUTABLE [unittest arguments]
 """
 
 import bisect
+import bz2
 import decimal
 import errno
 import functools
+import gzip
 import itertools
 import json
+import lzma
 import math
 import multiprocessing
 import os
@@ -829,6 +832,27 @@ class SlipTest(CheckTestCase):
              "2147483647 " + every),
             ("binary64", struct.pack("<%dd" % SWEEP_LENGTH, *sines),
              "note: the file holds binary64 values, 8 bytes an entry " + every),
+            ("bfloat16", struct.pack("<%dH" % SWEEP_LENGTH, *[bits >> 16 for bits in ref.bits]),
+             "note: the file holds bfloat16 (the high half of a binary32) values, 2 bytes an entry " + every),
+            ("(sin + 1) / 2", floats([(sine + 1) / 2 for sine in sines]),
+             "note: the entries are the sines scaled by 0.5 and offset by +0.5 " + every),
+            ("negated cosines", floats([-cosine for cosine in slipped_function("cosine")]),
+             "note: the entries are the negated cosines of their angles, not the sines " + every),
+            ("negated radians", floats([-sine for sine in slipped_function("radians")]),
+             "note: the entries are the sines of their angles taken in radians, not degrees, negated " + every),
+            ("angles doubled", floats([math.sin(math.radians(2 * angle)) for angle in ANGLES]),
+             "note: the entries are the sines of their angles doubled " + every),
+            ("angles halved", floats([math.sin(math.radians(angle / 2)) for angle in ANGLES]),
+             "note: the entries are the sines of their angles halved " + every),
+            ("gzip", gzip.compress(ref.table(), mtime=0),
+             "note: the file is gzip-compressed: decompress it first (gunzip)"),
+            ("xz", lzma.compress(ref.table()), "note: the file is xz-compressed: decompress it first (unxz)"),
+            ("bzip2", bz2.compress(ref.table()), "note: the file is bzip2-compressed: decompress it first (bunzip2)"),
+            # A zstd frame's magic number, before what would follow it.
+            ("zstd", b"\x28\xb5\x2f\xfd" + bytes(range(256)) * 16,
+             "note: the file is zstd-compressed: decompress it first (unzstd)"),
+            ("JSON on one line", json.dumps(sines).encode(),
+             "note: the file holds text, not binary32 values; its first line begins \"%s\"" % json.dumps(sines)[:40]),
         ]
         for slip, table, note in cases:
             with self.subTest(slip):

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -53,7 +54,7 @@ constexpr std::size_t most_header = 4096;
 // order they are tried: its size, whether its entries are whole numbers
 // (the sines, scaled), and its key and name in the notes; read_entry_as
 // decodes it.
-enum class Format { binary32, binary64, binary16, int16, int32 };
+enum class Format { binary32, binary64, binary16, int16, int32, bfloat16 };
 
 struct FormatSlip {
     Format format;
@@ -63,12 +64,13 @@ struct FormatSlip {
     const char* name;
 };
 
-constexpr std::array<FormatSlip, 5> formats = {{
+constexpr std::array<FormatSlip, 6> formats = {{
     {Format::binary32, 4, false, "", "binary32"},
     {Format::binary64, 8, false, "binary64", "binary64"},
     {Format::binary16, 2, false, "binary16", "binary16 (half precision)"},
     {Format::int16, 2, true, "fixed-point", "16-bit integers"},
     {Format::int32, 4, true, "fixed-point", "32-bit integers"},
+    {Format::bfloat16, 2, false, "bfloat16", "bfloat16 (the high half of a binary32)"},
 }};
 
 constexpr const FormatSlip& format_slip(Format format)
@@ -142,6 +144,8 @@ double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t k)
     }
     if constexpr (format == Format::binary32) {
         return std::bit_cast<float>(bits);
+    } else if constexpr (format == Format::bfloat16) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(bits) << 16);
     } else if constexpr (format == Format::binary16) {
         return from_binary16(bits);
     } else if constexpr (format == Format::int16) {
@@ -174,6 +178,8 @@ auto with_reading(const Reading& reading, Visit visit)
     switch (reading.format) {
     case Format::binary16:
         return with_order<Format::binary16>(reading, visit);
+    case Format::bfloat16:
+        return with_order<Format::bfloat16>(reading, visit);
     case Format::binary64:
         return with_order<Format::binary64>(reading, visit);
     case Format::int16:
@@ -242,6 +248,9 @@ struct Slip {
     // Whether close allows the honest error too: off only to tell apart
     // candidate scales on an exact table (2^31 from 2^31 - 1).
     bool honest = true;
+    // Added to the scaled values: (sin + 1) / 2 is scaled by 0.5 and offset
+    // by 0.5.
+    double value_offset = 0;
 };
 
 // The entries that the slip has a value and an angle for, first to end - 1.
@@ -268,12 +277,15 @@ Angle angle_for(const Slip& slip, std::size_t k)
 }
 
 // Close is within 1 for whole numbers, else within 4 ulps of binary32 (one
-// of binary16, for binary16 values), or within the honest error, scaled as
-// the entries are.
+// of binary16 or bfloat16, for their values), or within the honest error,
+// scaled as the entries are.
 Closeness closeness_of(const Slip& slip)
 {
-    const bool half = slip.reading.format == Format::binary16;
-    return {half ? 0x1p-14 : 0x1p-126, half ? 0x1p-10 : std::ldexp(0x1p-23, close_ulps_exponent),
+    const Format format = slip.reading.format;
+    const double ulps = format == Format::binary16   ? 0x1p-10
+                        : format == Format::bfloat16 ? 0x1p-7
+                                                     : std::ldexp(0x1p-23, close_ulps_exponent);
+    return {format == Format::binary16 ? 0x1p-14 : 0x1p-126, ulps,
             slip.honest ? honest_error * std::fabs(slip.scale) : 0, slip.whole};
 }
 
@@ -343,7 +355,7 @@ void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::sp
 {
     with_reading(slip.reading, [&](auto read_entry) {
         for (std::size_t j = 0; j < batch.count; ++j) {
-            values[j] = read_entry(bytes, batch.contiguous ? batch.first + j : batch.k[j]);
+            values[j] = read_entry(bytes, batch.contiguous ? batch.first + j : batch.k[j]) - slip.value_offset;
         }
     });
 }
@@ -556,6 +568,64 @@ std::vector<double> round_near(double x)
     return candidates;
 }
 
+// The slip of a table of floating-point values scaled and offset, (sin +
+// 1) / 2 say, read as the slip reads them, where one explains it: the scale
+// and the offset fitted by least squares to the sines on part of the
+// sample, then tried as round numbers near them. None for integers (their
+// offset is another layout's), nor where the values as they are explain
+// the table or the offset is nought.
+std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
+{
+    if (too_few(slip, bytes) || is_integer(slip.reading.format) || explains(slip, bytes)) {
+        return std::nullopt;
+    }
+    constexpr std::size_t enough = 512;
+    double sum_s = 0;
+    double sum_v = 0;
+    double sum_ss = 0;
+    double sum_sv = 0;
+    std::size_t used = 0;
+    const Sample sample{entries_of(slip, bytes)};
+    for (std::size_t j = 0; j < sample.size() && used < enough; ++j) {
+        const std::size_t k = sample[j];
+        const double value = read_entry(bytes, slip.reading, k);
+        if (std::isfinite(value)) {
+            const double sine = expected(slip, angle_for(slip, k));
+            sum_s += sine;
+            sum_v += value;
+            sum_ss += sine * sine;
+            sum_sv += sine * value;
+            ++used;
+        }
+    }
+    constexpr std::size_t fewest = 16;
+    const auto n = static_cast<double>(used);
+    const double spread = n * sum_ss - sum_s * sum_s;
+    if (used < fewest || !(spread > 0)) {
+        return std::nullopt;
+    }
+    const double scale = (n * sum_sv - sum_s * sum_v) / spread;
+    const double offset = (sum_v - scale * sum_s) / n;
+    // The offset must be more than the honest error could make of nought.
+    constexpr double least_scale = 1e-3;
+    if (!std::isfinite(scale) || !std::isfinite(offset) || std::fabs(scale) < least_scale ||
+        std::fabs(offset) <= 16 * honest_error * std::fabs(scale)) {
+        return std::nullopt;
+    }
+    for (const double candidate_offset : round_near(offset)) {
+        for (const double candidate_scale : round_near(scale)) {
+            if (candidate_scale != 0 && candidate_offset != 0) {
+                slip.scale = candidate_scale;
+                slip.value_offset = candidate_offset;
+                if (explains(slip, bytes)) {
+                    return slip;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // The slip of a table whose angles were offset, or multiplied by a factor
 // near 1 (a wrong pi), where one explains it: both estimated from the
 // sample's phase, (entry - sin a) / cos a where the cosine is at least 1/2,
@@ -679,6 +749,8 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
     for (const AngleSet angles : {base, other}) {
         if (const auto slip = scaled({reading, angles}, bytes)) {
             found.push_back(*slip);
+        } else if (const auto offset = offset_scaled({reading, angles}, bytes)) {
+            found.push_back(*offset);
         }
         if (is_integer(reading.format)) {
             continue;
@@ -695,12 +767,20 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
                 tried.push_back({reading, angles, Function::sine, shift});
             }
         }
+        // The functions, as they are and negated; the sine negated, and of
+        // the angle doubled or halved.
         for (const FunctionSlip& function : functions) {
             if (function.function != Function::sine) {
                 tried.push_back({reading, angles, function.function});
+                tried.push_back({reading, angles, function.function, 0, -1});
             }
         }
         tried.push_back({reading, angles, Function::sine, 0, -1});
+        for (const double factor : {2.0, 0.5}) {
+            Slip slip{reading, angles};
+            slip.angle_factor = factor;
+            tried.push_back(slip);
+        }
         for (const Slip& slip : tried) {
             if (explains(slip, bytes)) {
                 found.push_back(slip);
@@ -738,6 +818,17 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
             }
         }
     }
+    // Where the reading explains the table with no shift, its shifts do
+    // too only because its format is coarse (bfloat16's values of
+    // neighbouring angles are an ulp apart or less): they say nothing more.
+    std::erase_if(found, [&](const Slip& slip) {
+        return slip.shift != 0 && std::any_of(found.begin(), found.end(), [&](const Slip& unshifted) {
+                   return unshifted.shift == 0 && unshifted.reading == slip.reading &&
+                          unshifted.angles == slip.angles && unshifted.function == slip.function &&
+                          unshifted.scale == slip.scale && unshifted.angle_factor == slip.angle_factor &&
+                          unshifted.angle_offset == slip.angle_offset;
+               });
+    });
     // A header of whole entries also reads as entries shifted towards the
     // start: the header is what the maker did.
     std::erase_if(found, [&](const Slip& slip) {
@@ -782,11 +873,26 @@ struct Part {
 std::vector<Part> parts_of(const Slip& slip, Note& note)
 {
     std::vector<Part> parts;
+    const Reading& reading = slip.reading;
+    // Another function negated is said with it: the negated cosines.
+    const bool negated_function = !is_integer(reading.format) && slip.scale == -1 && slip.function != Function::sine;
     if (slip.function != Function::sine) {
         const FunctionSlip& function = function_slip(slip.function);
-        parts.push_back({function.key, function.words});
+        if (!negated_function) {
+            parts.push_back({function.key, function.words});
+        } else if (slip.function == Function::cosine) {
+            parts.push_back({std::string("negated+") + function.key,
+                             "the entries are the negated cosines of their angles, not the sines"});
+        } else {
+            parts.push_back({std::string("negated+") + function.key, std::string(function.words) + ", negated"});
+        }
     }
-    if (slip.angle_factor != 1) {
+    if (slip.angle_factor == 2 || slip.angle_factor == 0.5) {
+        const bool doubled = slip.angle_factor == 2;
+        parts.push_back({doubled ? "doubled" : "halved",
+                         std::string("the entries are the sines of their angles ") + (doubled ? "doubled" : "halved")});
+        note.parameters.push_back({"angle_factor", slip.angle_factor});
+    } else if (slip.angle_factor != 1) {
         const double pi = slip.angle_factor * std::numbers::pi;
         std::string words;
         append(words, "the entries are the sines of their angles as if pi were %.5g", pi);
@@ -810,12 +916,16 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         parts.push_back({"shift", words});
         note.parameters.push_back({"shift", static_cast<long long>(slip.shift)});
     }
-    const Reading& reading = slip.reading;
-    if (!is_integer(reading.format) && slip.scale == -1) {
+    if (!is_integer(reading.format) && slip.scale == -1 && !negated_function) {
         parts.push_back({"negated", "the entries are negated: each is minus the sine of its angle"});
-    } else if (!is_integer(reading.format) && slip.scale != 1) {
-        parts.push_back({"scaled", "the entries are the sines scaled by " + scale_text(slip.scale)});
+    } else if (!is_integer(reading.format) && (slip.scale != 1 || slip.value_offset != 0) && !negated_function) {
+        std::string words = "the entries are the sines scaled by " + scale_text(slip.scale);
         note.parameters.push_back({"scale", slip.scale});
+        if (slip.value_offset != 0) {
+            append(words, " and offset by %+.6g", slip.value_offset);
+            note.parameters.push_back({"offset", slip.value_offset});
+        }
+        parts.push_back({slip.value_offset != 0 ? "scaled+offset" : "scaled", words});
     }
     const char* order = reading.big_endian ? "big-endian" : "little-endian";
     if (reading.header != 0) {
@@ -899,7 +1009,10 @@ bool is_text(const TableBytes& bytes)
     const bool printable = std::all_of(start.begin(), start.end(), [](unsigned char byte) {
         return (byte >= 0x20 && byte < 0x7F) || byte == '\n' || byte == '\r' || byte == '\t';
     });
-    return !start.empty() && printable && std::find(start.begin(), start.end(), '\n') != start.end();
+    // A line ended, or one longer than all that is looked at (JSON written
+    // on one line, say).
+    return !start.empty() && printable &&
+           (std::find(start.begin(), start.end(), '\n') != start.end() || start.size() == looked_at);
 }
 
 Note text_note(const TableBytes& bytes)
@@ -909,11 +1022,52 @@ Note text_note(const TableBytes& bytes)
     if (!first_line.empty() && first_line.back() == '\r') {
         first_line.pop_back();
     }
+    // A long line by its start alone, which says what the text is.
     constexpr std::size_t shown = 60;
+    constexpr std::size_t start = 40;
     Note note{"text", {}, "", std::nullopt, {}};
-    note.text =
-        "note: the file holds text, not binary32 values; its first line is \"" + escaped(first_line, shown) + "\"";
+    note.text = "note: the file holds text, not binary32 values; its first line ";
+    if (first_line.size() <= shown) {
+        note.text += "is \"" + escaped(first_line) + "\"";
+    } else {
+        note.text += "begins \"" + escaped(first_line.substr(0, start)) + "\"";
+    }
     return note;
+}
+
+// The compressed files' formats, by their magic bytes, and the command that
+// undoes each.
+struct Compression {
+    const char* name;
+    std::string_view magic;
+    const char* command;
+};
+
+constexpr std::array<Compression, 4> compressions = {{
+    {"gzip", "\x1f\x8b", "gunzip"},
+    {"xz",
+     std::string_view("\xfd"
+                      "7zXZ\0",
+                      6),
+     "unxz"},
+    {"zstd", "\x28\xb5\x2f\xfd", "unzstd"},
+    {"bzip2", "BZh", "bunzip2"},
+}};
+
+// The note of a compressed file, where the file is one.
+std::optional<Note> compressed_note(const TableBytes& bytes)
+{
+    for (const Compression& compression : compressions) {
+        if (bytes.size() >= compression.magic.size() &&
+            std::equal(compression.magic.begin(), compression.magic.end(), bytes.begin(),
+                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
+            Note note{"compressed", {{"compression", std::string(compression.name)}}, "", std::nullopt, {}};
+            note.text = std::string("note: the file is ") + compression.name + "-compressed: decompress it first (" +
+                        compression.command + ")";
+            return note;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -926,6 +1080,10 @@ std::size_t slip_bytes(AngleSet angles)
 std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
 {
     std::vector<Note> notes;
+    if (const auto compressed = compressed_note(bytes)) {
+        notes.push_back(*compressed);
+        return notes;
+    }
     if (is_text(bytes)) {
         notes.push_back(text_note(bytes));
         return notes;
