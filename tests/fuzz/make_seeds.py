@@ -68,8 +68,9 @@ def tables():
 
 
 # The options byte: bit 0 the nominal angles, 1 --list, 2 --json, 3 a plot,
-# 4-6 the tolerance's index; bit 7 is not read.
-CHOICES = [0x00, 0x01, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x18, 0x2C, 0x7F]
+# 4-6 the tolerance's index, 7 another layout, which the next byte's top 3
+# bits choose.
+CHOICES = [0x00, 0x01, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x18, 0x2C, 0x7F, 0x80, 0x86, 0x8A]
 
 
 def check_seeds():
@@ -77,7 +78,8 @@ def check_seeds():
     for n, (name, table) in enumerate(tables()):
         for choice in CHOICES:
             table_name = names[(n + choice) % len(names)]
-            yield "%s-%02x" % (name, choice), bytes([choice, len(table_name)]) + table_name + table
+            layout = (n % 8) << 5 if choice & 0x80 else 0
+            yield "%s-%02x" % (name, choice), bytes([choice, len(table_name) | layout]) + table_name + table
 
 
 def lines_seeds():
