@@ -755,6 +755,23 @@ def float_polynomial(angle):
     return value if quadrant < 2 else -value
 
 
+def taylor_polynomial(angle):
+    """A sine from the Taylor polynomial of degree 7 in float on [-90, 90]
+    degrees, after folding the angle there in float: an honest error of up
+    to 1.6e-4, at 90 degrees."""
+    folded = angle - 360 if angle > 180 else angle
+    folded = 180 - folded if folded > 90 else -180 - folded if folded < -90 else folded
+    x = in_float(folded, "*", F32_PI, "/", 180)
+    x2 = in_float(x, "*", x)
+    return in_float(x, "*", in_float(1, "+", in_float(x2, "*", in_float(-1 / 6, "+", in_float(
+        x2, "*", in_float(1 / 120, "+", in_float(x2, "*", -1 / 5040)))))))
+
+
+@functools.lru_cache(maxsize=None)
+def taylor_table():
+    return [taylor_polynomial(angle) for angle in ANGLES]
+
+
 def rotation_recurrence():
     """Each sine and cosine from the ones before by a rotation of 0.001
     degrees, in float."""
@@ -814,6 +831,16 @@ class SlipTest(CheckTestCase):
             # Entries late by whole entries, zeros before them: a header.
             ("shifted by -16", shifted(ref.bits, -16),
              "note: the entries start after a header of 64 bytes (358412 of 358412 entries)"),
+            # A sweep started at -0.003 degrees: the sines before 0 first,
+            # which are no header.
+            ("started 3 steps before 0", floats([math.sin(math.radians(-0.001 * j)) for j in (3, 2, 1)])
+             + shifted(ref.bits, 0)[:-12],
+             "note: the entries are shifted by -3 entries: entry k holds the sine of angle k - 3, so each sine comes "
+             "3 entries late (358425 of 358425 entries)"),
+            # Read the other way, values of a larger honest error are no
+            # sines at all.
+            ("big-endian, a float Taylor polynomial of degree 7", big_endian(taylor_table()),
+             "note: each entry's 4 bytes are in big-endian order, most significant first " + every),
             ("cosines", floats(slipped_function("cosine")),
              "note: the entries are the cosines of their angles, not the sines " + every),
             ("radians", floats(slipped_function("radians")),
@@ -984,6 +1011,7 @@ class SlipTest(CheckTestCase):
             ("sinf in float", floats(sinf_table()), [], 1),
             ("a float polynomial", floats([float_polynomial(a) for a in ANGLES]), [], 1),
             ("a float rotation recurrence", floats(rotation_recurrence()), [], 1),
+            ("a float Taylor polynomial of degree 7", floats(taylor_table()), [], 1),
             ("linear interpolation from a table of whole degrees", floats(interpolated()), [], 1),
         ]
         for name, table, args, status in cases:

@@ -40,6 +40,8 @@ constexpr int close_ulps_exponent = 2;
 // the sine by far more than this nearly everywhere: a shift or the other
 // angle set by 1.7e-5 times the cosine, or more.
 constexpr double honest_error = 0x1p-18;
+// The honest error that a reading of the bytes alone allows.
+constexpr double reading_honest_error = 0x1p-11;
 constexpr double nearly_all = 0.99;
 constexpr double enough_finite = 0.5;
 // A slip is named on no fewer finite entries: on a handful, some reading of
@@ -251,6 +253,9 @@ struct Slip {
     // Added to the scaled values: (sin + 1) / 2 is scaled by 0.5 and offset
     // by 0.5.
     double value_offset = 0;
+    // Whether close allows the larger honest error of a reading alone
+    // (slips_that_explain).
+    bool loose = false;
 };
 
 // The entries that the slip has a value and an angle for, first to end - 1.
@@ -285,8 +290,9 @@ Closeness closeness_of(const Slip& slip)
     const double ulps = format == Format::binary16   ? 0x1p-10
                         : format == Format::bfloat16 ? 0x1p-7
                                                      : std::ldexp(0x1p-23, close_ulps_exponent);
-    return {format == Format::binary16 ? 0x1p-14 : 0x1p-126, ulps,
-            slip.honest ? honest_error * std::fabs(slip.scale) : 0, slip.whole};
+    const double honest = slip.loose ? reading_honest_error : honest_error;
+    return {format == Format::binary16 ? 0x1p-14 : 0x1p-126, ulps, slip.honest ? honest * std::fabs(slip.scale) : 0,
+            slip.whole};
 }
 
 // The sampled entries: spread evenly over a span.
@@ -790,6 +796,30 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
     return found;
 }
 
+// Whether the entries in the header of a slip that has one are the sines of
+// the angles before the slip's first, the angles of the set's first step
+// going back: -0.001, -0.002, ... degrees. A header of zeros is not.
+bool sines_before(const Slip& slip, const TableBytes& bytes)
+{
+    const std::size_t size = bytes_per_entry(slip.reading.format);
+    const std::size_t before = slip.reading.header / size;
+    if (before == 0 || is_integer(slip.reading.format)) {
+        return false;
+    }
+    const Reading header_reading{slip.reading.format, slip.reading.big_endian, 0};
+    const Angle first = angle_of(slip.angles, 0);
+    const Angle step = angle_of(slip.angles, 1);
+    const Closeness closeness = closeness_of(slip);
+    for (std::size_t j = 0; j < before; ++j) {
+        const double back = static_cast<double>(before - j);
+        const double sine = expected(slip, {first.x - back * (step.x - first.x), first.unit});
+        if (!close(read_entry(bytes, header_reading, j), sine, closeness)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
 {
     const AngleSet other = other_than(base);
@@ -830,16 +860,38 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
                });
     });
     // A header of whole entries also reads as entries shifted towards the
-    // start: the header is what the maker did.
+    // start. Where the header's entries are the sines of the angles before
+    // the first (a sweep started at -0.003 degrees), the shift is what the
+    // maker did; else the header.
+    auto same_but_for_the_header = [&](const Slip& shift, const Slip& with_header) {
+        return shift.shift < 0 && shift.reading.header == 0 &&
+               with_header.reading.header ==
+                   static_cast<std::size_t>(-shift.shift) * bytes_per_entry(shift.reading.format) &&
+               with_header.reading.format == shift.reading.format &&
+               with_header.reading.big_endian == shift.reading.big_endian && with_header.angles == shift.angles;
+    };
     std::erase_if(found, [&](const Slip& slip) {
-        return slip.shift < 0 && std::any_of(found.begin(), found.end(), [&](const Slip& with_header) {
-                   return with_header.reading.header ==
-                              static_cast<std::size_t>(-slip.shift) * bytes_per_entry(slip.reading.format) &&
-                          with_header.reading.format == slip.reading.format &&
-                          with_header.reading.big_endian == slip.reading.big_endian &&
-                          with_header.angles == slip.angles && slip.reading.header == 0;
-               });
+        return std::any_of(found.begin(), found.end(), [&](const Slip& other) {
+            return (same_but_for_the_header(slip, other) && !sines_before(other, bytes)) ||
+                   (same_but_for_the_header(other, slip) && sines_before(slip, bytes));
+        });
     });
+    // Read in another byte order or format, a table's bytes are no sines at
+    // all: where nothing else explains the table, such a reading alone may
+    // allow the larger honest error of a maker's float polynomial (1.6e-4
+    // for a Taylor polynomial of degree 7) and still name no slip by chance.
+    // It cannot tell the shifts of such values apart (neighbouring sines are
+    // 1.7e-5 apart or less), so it is tried alone, and last.
+    if (found.empty()) {
+        for (const Reading& reading : readings()) {
+            Slip slip{reading, base};
+            slip.loose = true;
+            if (slip.reading != as_read && !is_integer(reading.format) && explains(slip, bytes)) {
+                found.push_back(slip);
+                break;
+            }
+        }
+    }
     return found;
 }
 
