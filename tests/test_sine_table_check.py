@@ -867,6 +867,12 @@ class SlipTest(CheckTestCase):
              "note: the entries are the negated cosines of their angles, not the sines " + every),
             ("negated radians", floats([-sine for sine in slipped_function("radians")]),
              "note: the entries are the sines of their angles taken in radians, not degrees, negated " + every),
+            ("descending", table_of(ref.bits[::-1]),
+             "note: the entries are in descending order: the last is for the first angle " + every),
+            ("interleaved with the cosines",
+             floats([value for pair in zip(sines, slipped_function("cosine")) for value in pair]),
+             "note: the entries are interleaved with the cosines: each sine is followed by the cosine of its "
+             "angle " + every),
             ("angles doubled", floats([math.sin(math.radians(2 * angle)) for angle in ANGLES]),
              "note: the entries are the sines of their angles doubled " + every),
             ("angles halved", floats([math.sin(math.radians(angle / 2)) for angle in ANGLES]),

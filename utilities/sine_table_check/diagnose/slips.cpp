@@ -88,6 +88,9 @@ struct Reading {
     Format format = Format::binary32;
     bool big_endian = false;
     std::size_t header = 0;
+    // Entries interleaved with others: entry k is the file's entry k *
+    // stride (after the header), and the rest are other values.
+    std::size_t stride = 1;
 
     friend bool operator==(const Reading&, const Reading&) = default;
 };
@@ -136,11 +139,11 @@ Unsigned byte_swapped(Unsigned word)
 // int32 is one exactly. Loaded as a word of this machine's byte order, and
 // swapped where the reading's is the other.
 template <Format format, bool big_endian>
-double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t k)
+double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t stride, std::size_t k)
 {
     constexpr std::size_t size = bytes_per_entry(format);
     Word<size> bits = 0;
-    std::memcpy(&bits, bytes.data() + header + k * size, size);
+    std::memcpy(&bits, bytes.data() + header + k * stride * size, size);
     if constexpr (big_endian != (std::endian::native == std::endian::big)) {
         bits = byte_swapped(bits);
     }
@@ -166,11 +169,11 @@ auto with_order(const Reading& reading, Visit visit)
 {
     if (reading.big_endian) {
         return visit([&reading](const TableBytes& bytes, std::size_t k) {
-            return read_entry_as<format, true>(bytes, reading.header, k);
+            return read_entry_as<format, true>(bytes, reading.header, reading.stride, k);
         });
     }
     return visit([&reading](const TableBytes& bytes, std::size_t k) {
-        return read_entry_as<format, false>(bytes, reading.header, k);
+        return read_entry_as<format, false>(bytes, reading.header, reading.stride, k);
     });
 }
 
@@ -256,6 +259,9 @@ struct Slip {
     // Whether close allows the larger honest error of a reading alone
     // (slips_that_explain).
     bool loose = false;
+    // Whether the entries are in descending order of their angles: entry k
+    // is for angle n - 1 - k of the n that the table holds.
+    bool descending = false;
 };
 
 // The entries that the slip has a value and an angle for, first to end - 1.
@@ -267,7 +273,8 @@ struct Span {
 Span entries_of(const Slip& slip, const TableBytes& bytes)
 {
     const std::size_t held = bytes.size() > slip.reading.header ? bytes.size() - slip.reading.header : 0;
-    const std::size_t read = std::min(held / bytes_per_entry(slip.reading.format), angle_count(slip.angles));
+    const std::size_t read =
+        std::min(held / (bytes_per_entry(slip.reading.format) * slip.reading.stride), angle_count(slip.angles));
     const auto shift = static_cast<std::size_t>(std::abs(slip.shift));
     if (read <= shift) {
         return {0, 0};
@@ -275,10 +282,18 @@ Span entries_of(const Slip& slip, const TableBytes& bytes)
     return slip.shift < 0 ? Span{shift, read} : Span{0, read - shift};
 }
 
-// The angle of entry k that the slip says.
-Angle angle_for(const Slip& slip, std::size_t k)
+// The index among the angles of entry k that the slip says, where the
+// table holds held entries.
+std::size_t angle_index(const Slip& slip, std::size_t k, std::size_t held)
 {
-    return angle_of(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
+    const auto index = static_cast<std::size_t>(static_cast<long>(k) + slip.shift);
+    return slip.descending ? held - 1 - index : index;
+}
+
+// The angle of entry k that the slip says.
+Angle angle_for(const Slip& slip, std::size_t k, const TableBytes& bytes)
+{
+    return angle_of(slip.angles, angle_index(slip, k, entries_of(slip, bytes).end));
 }
 
 // Close is within 1 for whole numbers, else within 4 ulps of binary32 (one
@@ -339,16 +354,26 @@ Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::s
     sine_table::AnglesInOrder angles(slip.angles);
     for (std::size_t j = 0; j < batch.count; ++j) {
         batch.k[j] = sample[first + j];
-        batch.x[j] = angles(static_cast<std::size_t>(static_cast<long>(batch.k[j]) + slip.shift)).x;
+        const std::size_t index = angle_index(slip, batch.k[j], sample.span.end);
+        batch.x[j] = slip.descending ? angle_of(slip.angles, index).x : angles(index).x;
     }
     return batch;
 }
 
 // The entries from k on, below end, as many as a batch holds whose angles
-// are one progression.
-Batch batch_of(const Slip& slip, std::size_t k, std::size_t end)
+// are one progression; in descending order, of a table that holds held
+// entries, as many as a batch of the sample holds, each at its angle.
+Batch batch_of(const Slip& slip, std::size_t k, std::size_t end, std::size_t held)
 {
     Batch batch;
+    if (slip.descending) {
+        batch.count = std::min(sample_batch_size, end - k);
+        for (std::size_t j = 0; j < batch.count; ++j) {
+            batch.k[j] = k + j;
+            batch.x[j] = angle_of(slip.angles, angle_index(slip, k + j, held)).x;
+        }
+        return batch;
+    }
     batch.contiguous = true;
     batch.first = k;
     batch.angles = sine_table::progression_at(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
@@ -470,7 +495,7 @@ Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
     const std::vector<std::size_t> parts = in_parallel(span.end - span.first, [&](std::size_t first, std::size_t end) {
         std::size_t count = 0;
         for (std::size_t k = span.first + first, batch = 0; k < span.first + end; k += batch) {
-            const Batch entries = batch_of(slip, k, span.first + end);
+            const Batch entries = batch_of(slip, k, span.first + end, span.end);
             batch = entries.count;
             count += judge(slip, bytes, entries).close;
         }
@@ -510,7 +535,7 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
         const std::size_t k = sample[j];
         const double value = read_entry(bytes, slip.reading, k);
         if (std::isfinite(value)) {
-            const double sine = expected(slip, angle_for(slip, k));
+            const double sine = expected(slip, angle_for(slip, k, bytes));
             whole = whole && value == std::nearbyint(value);
             if (std::fabs(sine) >= 0.5) {
                 ratios.push_back(value / sine);
@@ -596,7 +621,7 @@ std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
         const std::size_t k = sample[j];
         const double value = read_entry(bytes, slip.reading, k);
         if (std::isfinite(value)) {
-            const double sine = expected(slip, angle_for(slip, k));
+            const double sine = expected(slip, angle_for(slip, k, bytes));
             sum_s += sine;
             sum_v += value;
             sum_ss += sine * sine;
@@ -650,7 +675,7 @@ std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
     for (std::size_t j = 0; j < sample.size() && phases.size() < enough; ++j) {
         const std::size_t k = sample[j];
         const double value = read_entry(bytes, slip.reading, k);
-        const Angle angle = angle_for(slip, k);
+        const Angle angle = angle_for(slip, k, bytes);
         const auto [sine, cosine] = sine_and_cosine(slip, angle);
         if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
             const double phase = (value - sine) / cosine;
@@ -708,7 +733,7 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
         const Sample sample{span, quick};
         std::array<double, quick> sines{};
         for (std::size_t j = 0; j < sample.size(); ++j) {
-            sines[j] = expected(plain, angle_for(plain, sample[j]));
+            sines[j] = expected(plain, angle_for(plain, sample[j], bytes));
         }
         // Every header's reading is binary32, as the file as read is.
         const Closeness closeness = closeness_of(plain);
@@ -787,6 +812,9 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
             slip.angle_factor = factor;
             tried.push_back(slip);
         }
+        Slip descending{reading, angles};
+        descending.descending = true;
+        tried.push_back(descending);
         for (const Slip& slip : tried) {
             if (explains(slip, bytes)) {
                 found.push_back(slip);
@@ -876,6 +904,18 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
                    (same_but_for_the_header(other, slip) && sines_before(slip, bytes));
         });
     });
+    // Pairs of a sine and a cosine: every other entry the sine, each one
+    // followed by its angle's cosine.
+    if (found.empty()) {
+        for (const bool big_endian : {false, true}) {
+            const Slip sines{{Format::binary32, big_endian, 0, 2}, base};
+            const Slip cosines{{Format::binary32, big_endian, sine_table::entry_size, 2}, base, Function::cosine};
+            if (explains(sines, bytes) && explains(cosines, bytes)) {
+                found.push_back(sines);
+                break;
+            }
+        }
+    }
     // Read in another byte order or format, a table's bytes are no sines at
     // all: where nothing else explains the table, such a reading alone may
     // allow the larger honest error of a maker's float polynomial (1.6e-4
@@ -938,6 +978,13 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         } else {
             parts.push_back({std::string("negated+") + function.key, std::string(function.words) + ", negated"});
         }
+    }
+    if (slip.descending) {
+        parts.push_back({"descending", "the entries are in descending order: the last is for the first angle"});
+    }
+    if (reading.stride == 2) {
+        parts.push_back({"interleaved", "the entries are interleaved with the cosines: each sine is followed by "
+                                        "the cosine of its angle"});
     }
     if (slip.angle_factor == 2 || slip.angle_factor == 0.5) {
         const bool doubled = slip.angle_factor == 2;
