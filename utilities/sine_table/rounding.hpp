@@ -36,6 +36,19 @@ inline double ulp_in(const Format& format, double magnitude)
     return std::ldexp(1.0, exponent - format.precision + 1);
 }
 
+// The nearest integer to value, ties away from zero, as std::round gives
+// it, but inline: |value| below 2^62 converts to an integer exactly
+// truncated, and the difference is exact.
+inline double round_half_away(double value)
+{
+    if (!(std::fabs(value) < 0x1p62)) {
+        return std::round(value);
+    }
+    const auto whole = static_cast<double>(static_cast<long long>(value));
+    const double rest = value - whole;
+    return std::fabs(rest) >= 0.5 ? whole + std::copysign(1.0, value) : whole;
+}
+
 // value rounded to the format: to nearest, ties to even, for a
 // floating-point one (exact: the scaling is by powers of two, and value
 // is within the format's range); to the nearest integer, ties away from
@@ -43,7 +56,7 @@ inline double ulp_in(const Format& format, double magnitude)
 inline double round_to(const Format& format, double value)
 {
     if (format.integer) {
-        return std::clamp(std::round(value), format.least, format.most);
+        return std::clamp(round_half_away(value), format.least, format.most);
     }
     const double ulp = ulp_in(format, std::fabs(value));
     return std::nearbyint(value / ulp) * ulp;
@@ -75,7 +88,8 @@ inline std::optional<double> certainly_rounded(const Layout& layout, double sine
     double low = target_of(layout, sine - spread);
     double high = target_of(layout, sine + spread);
     if (format.integer) {
-        const double slack = 2 * std::ldexp(1.0, std::ilogb(std::fabs(layout.scale) + std::fabs(layout.offset)) - 52);
+        // Two roundings of results below scale + |offset|.
+        const double slack = (std::fabs(layout.scale) + std::fabs(layout.offset)) * 0x1p-51;
         low -= slack;
         high += slack;
     }

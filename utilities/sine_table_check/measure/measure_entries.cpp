@@ -43,15 +43,18 @@ Measured measure_other_format(const Options& options, const Table& table, const 
     }
     std::array<double, quick_chunk> values;
     std::array<std::uint64_t, quick_chunk> bits;
+    std::array<double, quick_chunk> sines;
+    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
     const unsigned long unit = sine_table::unit_of(layout.angles);
+    const sine_table::detail::UnitScales scales = sine_table::detail::unit_scales(unit);
     for (std::size_t start = first, count = 0; start < end; start += count) {
         const sine_table::Progression progression = sine_table::progression_at(layout.angles, start);
         count = std::min({quick_chunk, end - start, progression.count});
         read_chunk(layout, table, start, count, values.data(), bits.data());
+        writer.sines_along(progression, count, scales, sines.data());
         for (std::size_t k = 0; k < count; ++k) {
             const Angle angle{progression.x(static_cast<int>(k)), unit};
-            const Verdict verdict =
-                layout_verdict(layout, angle, sine_table::sine(angle), values[k], classes.thresholds());
+            const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
             const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
             if (listing && (beyond || options.list_all)) {
                 part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k]});

@@ -195,6 +195,12 @@ using TallyAlong = Tally (*)(const sine_table::Progression& angles, const double
 // found from the error.
 using FirstOf = std::size_t (*)(const double* values, double value, std::size_t count);
 
+// The double sines of the first count angles of a progression, x / unit of
+// a turn (scales), into sines[k]: what the measuring of a format other than
+// binary32 starts from.
+using SinesAlong = void (*)(const sine_table::Progression& angles, std::size_t count,
+                            const sine_table::detail::UnitScales& scales, double* sines);
+
 struct QuickVerdictWriter {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
@@ -205,6 +211,7 @@ struct QuickVerdictWriter {
     TallyAt tally_at;
     TallyAlong tally_along;
     FirstOf first_of;
+    SinesAlong sines_along;
 };
 
 // Every writer of this build, fastest first; the last needs nothing.

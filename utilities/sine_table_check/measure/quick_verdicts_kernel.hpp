@@ -258,6 +258,24 @@ void write_progression(const sine_table::Progression& angles, const float* entri
                                                                               thresholds, quick);
 }
 
+template <sine_table::Polynomials polynomials>
+[[gnu::noinline]] void sines_of_progression(const sine_table::Progression& angles, std::size_t count,
+                                            const sine_table::detail::UnitScales& scales, double* sines)
+{
+    const auto x_of = from_progression(angles);
+    for (std::size_t k = 0; k < count; ++k) {
+        sines[k] = sine_table::sine<polynomials>(x_of(k), scales);
+    }
+}
+
+void sines_along(const sine_table::Progression& angles, std::size_t count, const sine_table::detail::UnitScales& scales,
+                 double* sines)
+{
+    sine_table::with_polynomials(polynomials_along(angles, count, 0, scales), [&](auto polynomials) {
+        sines_of_progression<decltype(polynomials)::value>(angles, count, scales, sines);
+    });
+}
+
 void rank(const float* entries, std::size_t count, Thresholds thresholds, QuickVerdicts& quick)
 {
     rank_quick_verdicts(entries, count, thresholds, quick);

@@ -234,7 +234,7 @@ std::optional<LayoutBounds> layout_bounds(const sine_table::Layout& layout, doub
     if (format.integer) {
         // Monotonic in the sine, and 1-Lipschitz where saturated, with the
         // product's and the sum's rounding.
-        const double slack = 2 * std::ldexp(1.0, std::ilogb(layout.scale + std::fabs(layout.offset)) - 52);
+        const double slack = (layout.scale + std::fabs(layout.offset)) * 0x1p-51;
         low = std::clamp(layout.scale * low + layout.offset - slack, format.least, format.most);
         high = std::clamp(layout.scale * high + layout.offset + slack, format.least, format.most);
     } else {
