@@ -217,8 +217,10 @@ TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
 }
 
 // The same writer, given the angles as progressions (as the checker gives
-// them), makes each angle of both sets exactly, and the same quick verdicts
-// as from the angles themselves.
+// them), makes each angle exactly (of the sweep, the nominal angles, 4096
+// steps of a turn and steps of 0.01 degree), and the same quick verdicts and
+// sines (sines_along, which the other formats take) as from the angles
+// themselves.
 TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
 {
     const sine_table_check::QuickVerdictWriter& writer = *GetParam();
@@ -227,12 +229,15 @@ TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
     }
     const std::vector<double> thresholds = {0.5, 1, 2};
     std::size_t differing = 0;
-    for (const sine_table::AngleSet set : {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal}) {
+    for (const sine_table::AngleSet set :
+         {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal, sine_table::AngleSet::turn_of(4096),
+          sine_table::AngleSet::step_of(1, 100)}) {
         const unsigned long unit = sine_table::unit_of(set);
         sine_table_check::QuickVerdicts from_progression;
         sine_table_check::QuickVerdicts from_angles;
         std::array<double, sine_table_check::quick_chunk> x{};
         std::array<float, sine_table_check::quick_chunk> entries{};
+        std::array<double, sine_table_check::quick_chunk> sines{};
         for (std::size_t start = 0, count = 0; start < sine_table::angle_count(set); start += count) {
             const sine_table::Progression progression = sine_table::progression_at(set, start);
             count = std::min({sine_table_check::quick_chunk, sine_table::angle_count(set) - start, progression.count});
@@ -244,11 +249,13 @@ TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
                                               from_progression);
             sine_table_check::measure_quickly(writer, {x.data(), count}, unit, {entries.data(), count}, thresholds,
                                               from_angles);
+            writer.sines_along(progression, count, sine_table::detail::unit_scales(unit), sines.data());
             for (std::size_t k = 0; k < count; ++k) {
                 const bool same =
                     std::bit_cast<std::uint64_t>(from_progression.x[k]) == std::bit_cast<std::uint64_t>(x[k]) &&
                     std::bit_cast<std::uint64_t>(from_progression.sine[k]) ==
                         std::bit_cast<std::uint64_t>(from_angles.sine[k]) &&
+                    std::bit_cast<std::uint64_t>(sines[k]) == std::bit_cast<std::uint64_t>(from_angles.sine[k]) &&
                     std::bit_cast<std::uint64_t>(from_progression.error[k]) ==
                         std::bit_cast<std::uint64_t>(from_angles.error[k]);
                 if (!same && ++differing <= 5) {
