@@ -6,7 +6,9 @@ sine_table_check beside it.
 
 Builds the tools, the baseline (one fread and one printf per angle), the bare
 write, the line writers alone (format_lines), the sample-table generator and
-the dump's test build that runs a named line writer, in BUILD_DIR; makes the sample table in a temporary directory;
+the dump's test build that runs a named line writer, in BUILD_DIR; makes the sample table in a temporary directory,
+and tables of three other layouts (4096 Q15 entries a turn, 0.01 degrees in binary32, 2^24 binary32 entries a
+turn), each checked with its options, without them (recognised) and listed whole, in fewer rounds;
 then runs everything side by side with its output going to a regular file
 (truncated before each run, outside the timing): a warm-up, then ROUNDS
 interleaved rounds, each in a shuffled order; the dump and the checker also
@@ -59,6 +61,16 @@ DUMP_ONE_CPU = "sine_table_dump, one CPU"
 CHECK_ONE_CPU = "sine_table_check, one CPU"
 ONE_CPU = (DUMP_ONE_CPU, CHECK_ONE_CPU)
 SWAPPED_TABLE = "swapped.bin"
+# Tables of other layouts, each checked with its options, without them (a
+# plain check, which recognises the layout) and listed whole: (name, file,
+# options).
+OTHER_LAYOUTS = (
+    ("4096 Q15 entries a turn", "q15.bin", ["--angles=turn=4096", "--format=int16"]),
+    ("36000 binary32 entries, 0.01 degrees", "centidegrees.bin", ["--angles=step=0.01"]),
+    ("2^24 binary32 entries a turn", "turn24.bin", ["--angles=turn=16777216"]),
+)
+# Their plain checks, whose status is 1: the table is not sintab.bin.
+RECOGNISED = ", recognised"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
 FORMAT_PASSES = 300
 
@@ -87,8 +99,12 @@ SLIPPED_TABLES = (SWAPPED_TABLE, "combined.bin", "header.bin")
 
 def expected_status(command):
     """The checker's status is 1 for a table beyond its tolerance: the
-    slipped ones; the sample table is within it."""
-    return 1 if any(table in command for table in SLIPPED_TABLES) else 0
+    slipped ones, and those of other layouts checked as sintab.bin; the
+    sample table is within it."""
+    if any(table in command for table in SLIPPED_TABLES):
+        return 1
+    other = [table for _, table, _ in OTHER_LAYOUTS if table in command]
+    return 1 if other and not any(argument.startswith("--angles=") for argument in command) else 0
 
 
 def timed_run(command, cwd, output_path, one_cpu=False):
@@ -207,7 +223,23 @@ def main():
         outputs = {name: os.path.join(work, "out%d.txt" % k) for k, name in enumerate(programs)}
         to_null = {name: os.devnull for name in programs}
 
+        # Other layouts, made correctly rounded; their rounds are fewer, as
+        # a whole list of 2^24 entries writes 600 MB.
+        layouts = {}
+        if "sine_table_check" in exe:
+            for title, table, options in OTHER_LAYOUTS:
+                subprocess.run([exe["make_sintab"], *options, table], cwd=work, check=True)
+                check = exe["sine_table_check"]
+                layouts["%s %s, its options" % (CHECK, title)] = [check, *options, table]
+                layouts["%s %s%s" % (CHECK, title, RECOGNISED)] = [check, table]
+                layouts["%s %s, --list=all" % (CHECK, title)] = [check, *options, "--list=all", table]
+        layout_outputs = {name: os.path.join(work, "layout%d.txt" % k) for k, name in enumerate(layouts)}
+        layout_rounds = max(1, args.rounds // 5)
+
         times = interleaved_times(programs, work, outputs, args.rounds)
+        layout_times = interleaved_times(layouts, work, layout_outputs, layout_rounds)
+        for output in layout_outputs.values():
+            os.remove(output)
         for name in programs:
             if name.startswith(tool) or name == BASELINE:
                 with open(outputs[name], "rb") as a, open(reference, "rb") as b:
@@ -266,6 +298,16 @@ def main():
             "%d KiB" % rss[name] if name in rss else "-"))
     if SPARSE in rss:
         print("%-52s %8s %8s %8s %8s %7s %15s %10s" % (SPARSE, "", "", "", "", "", "", "%d KiB" % rss[SPARSE]))
+    if layouts:
+        print()
+        print("other layouts, %d rounds after a warm-up (min, median, max and CPU ms):" % layout_rounds)
+        for name in layouts:
+            print("  %-72s %9.2f %9.2f %9.2f %9.2f" % (name, *(value * 1e3 for value in layout_times[name])))
+        for title, _, _ in OTHER_LAYOUTS:
+            with_options = layout_times["%s %s, its options" % (CHECK, title)][1]
+            ratios["%s: recognised / its options" % title] = \
+                layout_times["%s %s%s" % (CHECK, title, RECOGNISED)][1] / with_options
+            print("  %s: recognised / its options = %.2f" % (title, ratios["%s: recognised / its options" % title]))
     print()
     print("wall, output to a file (ratios of the medians):")
     for name in [tool, *dumps]:
@@ -308,6 +350,9 @@ def main():
             "line_writers_alone": {writer: {"fastest_ms": fastest_ms, "median_ms": median_ms}
                                    for writer, (fastest_ms, median_ms) in alone.items()},
             "sparse_table_peak_rss_kib": rss.get(SPARSE),
+            "other_layouts": {name: {"min_ms": layout_times[name][0] * 1e3, "median_ms": layout_times[name][1] * 1e3,
+                                     "max_ms": layout_times[name][2] * 1e3, "cpu_ms": layout_times[name][3] * 1e3}
+                              for name in layouts},
             "ratios": ratios,
         }
         with open(args.json, "w", encoding="utf-8") as out:

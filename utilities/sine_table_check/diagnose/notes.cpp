@@ -25,20 +25,30 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
     // sets.
     const bool slips_apply =
         layout.is_default_but_angles() && (angles == AngleSet::sweep || angles == AngleSet::nominal);
-    if (slips_apply && (summary.beyond != 0 || is_short)) {
-        if (!is_short) {
-            table.read_on(slip_bytes(angles));
-        }
-        out = slip_notes(table.bytes(), angles);
-        // Where no slip of sintab.bin's explains it, the whole file may be
-        // a table of another layout.
-        if (out.empty()) {
-            table.read_on(most_recognised_bytes);
-            if (table.read_whole()) {
-                if (const auto other = recognised_layout(table.bytes())) {
-                    out.push_back(layout_note(*other));
-                }
+    // The whole file may be a table of another layout: looked for first
+    // where the file's size is known (the search is cheap, and the slip
+    // search of a small file that is not sintab.bin is not), after the
+    // slips in a pipe, which is then read on.
+    auto recognise = [&] {
+        table.read_on(most_recognised_bytes);
+        if (table.read_whole()) {
+            if (const auto other = recognised_layout(table.bytes())) {
+                out.push_back(layout_note(*other));
             }
+        }
+    };
+    if (slips_apply && (summary.beyond != 0 || is_short)) {
+        if (table.size()) {
+            recognise();
+        }
+        if (out.empty()) {
+            if (!is_short) {
+                table.read_on(slip_bytes(angles));
+            }
+            out = slip_notes(table.bytes(), angles);
+        }
+        if (out.empty() && !table.size()) {
+            recognise();
         }
     }
     const std::size_t checked_bytes = layout.table_bytes();
