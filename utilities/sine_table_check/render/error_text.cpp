@@ -53,8 +53,8 @@ std::string error_text(const sine_table::Layout& layout, Angle angle, double ent
         return on_its_side(
             [&](int decimals) {
                 char text[64];
-                (void)std::snprintf(text, sizeof text, "%.*f", decimals, error);
-                return std::string(text);
+                return std::string(
+                    text, std::to_chars(text, text + sizeof text, error, std::chars_format::fixed, decimals).ptr);
             },
             3, error, tolerance, beyond);
     }
@@ -101,25 +101,26 @@ std::string angle_text(const sine_table::AngleSet& angles, Angle angle)
         ++whole;
         fraction = 0;
     }
-    char text[48];
-    if (decimals == 0) {
-        (void)std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(whole));
-    } else {
-        (void)std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(whole), decimals,
-                            static_cast<unsigned long long>(fraction));
+    std::string text = std::to_string(whole);
+    if (decimals > 0) {
+        std::string digits(static_cast<std::size_t>(decimals), '0');
+        for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, fraction /= 10) {
+            *digit = static_cast<char>('0' + fraction % 10);
+        }
+        text.push_back('.');
+        text.append(digits);
     }
     return text;
 }
 
 std::string value_text(const sine_table::Format& format, double value)
 {
+    // std::to_chars with a precision prints as printf does.
     char text[48];
-    (void)std::snprintf(text, sizeof text,
-                        format.integer                                      ? "%.0f"
-                        : format.encoding == sine_table::Encoding::binary64 ? "%.17g"
-                                                                            : "%.9g",
-                        value);
-    return text;
+    const auto printed = format.integer ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
+                                        : std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                                                        format.encoding == sine_table::Encoding::binary64 ? 17 : 9);
+    return std::string(text, printed.ptr);
 }
 
 std::string readable_error_text(double error, double tolerance, bool beyond)
@@ -154,11 +155,12 @@ std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, d
         const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
         bound = std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;
     }
-    char low[32];
-    char high[32];
-    (void)std::snprintf(low, sizeof low, "%.3g", std::max(0.0, verdict.absolute_error - bound));
-    (void)std::snprintf(high, sizeof high, "%.3g", verdict.absolute_error + bound);
-    if (std::strcmp(low, high) == 0) {
+    auto printed = [](double value) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3).ptr);
+    };
+    const std::string low = printed(std::max(0.0, verdict.absolute_error - bound));
+    if (low == printed(verdict.absolute_error + bound)) {
         return low;
     }
     // Else from a sine of 256 bits: an entry differs from a sine that is

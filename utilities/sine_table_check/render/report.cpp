@@ -115,12 +115,16 @@ std::string list_text(const Options& options, const std::vector<Named>& listed)
     std::string out;
     const sine_table::Layout& layout = options.layout;
     for (const Named& named : listed) {
-        append(
-            out, "%zu\t%s\t%s\t%s\t%s\t%s\n", named.k, angle_text(layout.angles, named.angle).c_str(),
-            value_text(*layout.format, named.entry).c_str(),
-            value_text(*layout.format, named.verdict.correctly_rounded).c_str(),
-            error_text(layout, named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond).c_str(),
-            absolute_error_text(layout, named.angle, named.entry, named.verdict).c_str());
+        out += std::to_string(named.k);
+        for (const std::string& field :
+             {angle_text(layout.angles, named.angle), value_text(*layout.format, named.entry),
+              value_text(*layout.format, named.verdict.correctly_rounded),
+              error_text(layout, named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond),
+              absolute_error_text(layout, named.angle, named.entry, named.verdict)}) {
+            out.push_back('\t');
+            out += field;
+        }
+        out.push_back('\n');
     }
     return out;
 }
