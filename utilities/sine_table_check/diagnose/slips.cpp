@@ -643,6 +643,13 @@ std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
         std::fabs(offset) <= 16 * honest_error * std::fabs(scale)) {
         return std::nullopt;
     }
+    // The fit itself explains a table that is so, to its honest error: else
+    // nothing near it does, and no round number is tried.
+    slip.scale = scale;
+    slip.value_offset = offset;
+    if (!explains(slip, bytes)) {
+        return std::nullopt;
+    }
     for (const double candidate_offset : round_near(offset)) {
         for (const double candidate_scale : round_near(scale)) {
             if (candidate_scale != 0 && candidate_offset != 0) {
