@@ -51,7 +51,7 @@ inline constexpr std::array<Format, 13> formats = {{
     {"binary32", "binary32", Encoding::binary32, 4, false, 24, -126, 0, 0, 1, 0},
     {"binary64", "binary64", Encoding::binary64, 8, false, 53, -1022, 0, 0, 1, 0},
     {"binary16", "binary16 (half precision)", Encoding::binary16, 2, false, 11, -14, 0, 0, 1, 0},
-    {"bfloat16", "bfloat16", Encoding::bfloat16, 2, false, 8, -126, 0, 0, 1, 0},
+    {"bfloat16", "bfloat16 (the high half of a binary32)", Encoding::bfloat16, 2, false, 8, -126, 0, 0, 1, 0},
     {"int8", "8-bit integers", Encoding::int8, 1, true, 0, 0, -128, 127, 127, 0},
     {"int16", "16-bit integers", Encoding::int16, 2, true, 0, 0, -32768, 32767, 32767, 0},
     {"int32", "32-bit integers", Encoding::int32, 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483647.0, 0},

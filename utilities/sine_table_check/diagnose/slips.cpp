@@ -51,41 +51,15 @@ constexpr std::size_t sample_size = 4096;
 constexpr int most_shift = 16;
 constexpr std::size_t most_header = 4096;
 
-// How the file's bytes are read as entries: their format and byte order,
-// after a header of some bytes. Each format is one entry of formats, in the
-// order they are tried: its size, whether its entries are whole numbers
-// (the sines, scaled), and its key and name in the notes; read_entry_as
-// decodes it.
-enum class Format { binary32, binary64, binary16, int16, int32, bfloat16 };
-
-struct FormatSlip {
-    Format format;
-    std::size_t bytes;
-    bool integer;
-    const char* key;
-    const char* name;
-};
-
-constexpr std::array<FormatSlip, 6> formats = {{
-    {Format::binary32, 4, false, "", "binary32"},
-    {Format::binary64, 8, false, "binary64", "binary64"},
-    {Format::binary16, 2, false, "binary16", "binary16 (half precision)"},
-    {Format::int16, 2, true, "fixed-point", "16-bit integers"},
-    {Format::int32, 4, true, "fixed-point", "32-bit integers"},
-    {Format::bfloat16, 2, false, "bfloat16", "bfloat16 (the high half of a binary32)"},
-}};
-
-constexpr const FormatSlip& format_slip(Format format)
-{
-    return formats[static_cast<std::size_t>(format)];
-}
-
-static_assert(std::all_of(formats.begin(), formats.end(),
-                          [](const FormatSlip& slip) { return &format_slip(slip.format) == &slip; }),
-              "formats lists each format at its own index");
+// How the file's bytes are read as entries: their format (the library's
+// formats, those of them that the slips try, in the order they are tried)
+// and byte order, after a header of some bytes.
+using sine_table::Encoding;
+constexpr std::array<Encoding, 6> slip_encodings = {Encoding::binary32, Encoding::binary64, Encoding::binary16,
+                                                    Encoding::int16,    Encoding::int32,    Encoding::bfloat16};
 
 struct Reading {
-    Format format = Format::binary32;
+    Encoding format = Encoding::binary32;
     bool big_endian = false;
     std::size_t header = 0;
     // Entries interleaved with others: entry k is the file's entry k *
@@ -97,104 +71,43 @@ struct Reading {
 
 constexpr Reading as_read{};
 
-constexpr std::size_t bytes_per_entry(Format format)
+constexpr std::size_t bytes_per_entry(Encoding format)
 {
-    return format_slip(format).bytes;
+    return sine_table::bytes_of(format);
 }
 
-constexpr bool is_integer(Format format)
+constexpr bool is_integer(Encoding format)
 {
-    return format_slip(format).integer;
+    return sine_table::format_of(format).integer;
 }
 
-// binary16 as a double, which holds each one exactly.
-double from_binary16(std::uint64_t bits)
+// The key of a reading's format in the notes: fixed-point for the integers,
+// none for binary32.
+constexpr std::string_view key_of(Encoding format)
 {
-    const int sign = (bits >> 15) != 0 ? -1 : 1;
-    const auto exponent = static_cast<int>((bits >> 10) & 0x1F);
-    const auto fraction = static_cast<double>(bits & 0x3FF);
-    if (exponent == 0x1F) {
-        return fraction == 0 ? sign * HUGE_VAL : std::nan("");
-    }
-    return exponent == 0 ? sign * std::ldexp(fraction, -24) : sign * std::ldexp(1024 + fraction, exponent - 25);
-}
-
-// The unsigned integer of an entry's size.
-template <std::size_t size>
-using Word = std::conditional_t<size == 2, std::uint16_t, std::conditional_t<size == 4, std::uint32_t, std::uint64_t>>;
-
-template <typename Unsigned>
-Unsigned byte_swapped(Unsigned word)
-{
-    if constexpr (sizeof word == 2) {
-        return __builtin_bswap16(word);
-    } else if constexpr (sizeof word == 4) {
-        return __builtin_bswap32(word);
-    } else {
-        return __builtin_bswap64(word);
-    }
-}
-
-// Entry k of a reading, as a double: every binary16, binary32, int16 and
-// int32 is one exactly. Loaded as a word of this machine's byte order, and
-// swapped where the reading's is the other.
-template <Format format, bool big_endian>
-double read_entry_as(const TableBytes& bytes, std::size_t header, std::size_t stride, std::size_t k)
-{
-    constexpr std::size_t size = bytes_per_entry(format);
-    Word<size> bits = 0;
-    std::memcpy(&bits, bytes.data() + header + k * stride * size, size);
-    if constexpr (big_endian != (std::endian::native == std::endian::big)) {
-        bits = byte_swapped(bits);
-    }
-    if constexpr (format == Format::binary32) {
-        return std::bit_cast<float>(bits);
-    } else if constexpr (format == Format::bfloat16) {
-        return std::bit_cast<float>(static_cast<std::uint32_t>(bits) << 16);
-    } else if constexpr (format == Format::binary16) {
-        return from_binary16(bits);
-    } else if constexpr (format == Format::int16) {
-        return std::bit_cast<std::int16_t>(bits);
-    } else if constexpr (format == Format::int32) {
-        return std::bit_cast<std::int32_t>(bits);
-    } else {
-        return std::bit_cast<double>(bits);
-    }
+    return is_integer(format)             ? "fixed-point"
+           : format == Encoding::binary32 ? ""
+                                          : sine_table::format_of(format).spelling;
 }
 
 // Calls visit with a reader of entry k for the reading, compiled for its
-// format and byte order.
-template <Format format, typename Visit>
-auto with_order(const Reading& reading, Visit visit)
-{
-    if (reading.big_endian) {
-        return visit([&reading](const TableBytes& bytes, std::size_t k) {
-            return read_entry_as<format, true>(bytes, reading.header, reading.stride, k);
-        });
-    }
-    return visit([&reading](const TableBytes& bytes, std::size_t k) {
-        return read_entry_as<format, false>(bytes, reading.header, reading.stride, k);
-    });
-}
-
+// format and byte order: every entry of the slips' formats is a double
+// exactly.
 template <typename Visit>
 auto with_reading(const Reading& reading, Visit visit)
 {
-    switch (reading.format) {
-    case Format::binary16:
-        return with_order<Format::binary16>(reading, visit);
-    case Format::bfloat16:
-        return with_order<Format::bfloat16>(reading, visit);
-    case Format::binary64:
-        return with_order<Format::binary64>(reading, visit);
-    case Format::int16:
-        return with_order<Format::int16>(reading, visit);
-    case Format::int32:
-        return with_order<Format::int32>(reading, visit);
-    case Format::binary32:
-        break;
-    }
-    return with_order<Format::binary32>(reading, visit);
+    return sine_table::with_encoding(reading.format, [&](auto encoding) {
+        constexpr Encoding format = decltype(encoding)::value;
+        constexpr std::size_t size = sine_table::bytes_of(format);
+        auto entry = [&reading](const TableBytes& bytes, std::size_t k, auto big_endian) {
+            const unsigned char* at = bytes.data() + reading.header + k * reading.stride * size;
+            return sine_table::value_of_bits<format>(sine_table::bits_at<format, decltype(big_endian)::value>(at));
+        };
+        if (reading.big_endian) {
+            return visit([&](const TableBytes& bytes, std::size_t k) { return entry(bytes, k, std::true_type{}); });
+        }
+        return visit([&](const TableBytes& bytes, std::size_t k) { return entry(bytes, k, std::false_type{}); });
+    });
 }
 
 double read_entry(const TableBytes& bytes, const Reading& reading, std::size_t k)
@@ -301,12 +214,12 @@ Angle angle_for(const Slip& slip, std::size_t k, const TableBytes& bytes)
 // scaled as the entries are.
 Closeness closeness_of(const Slip& slip)
 {
-    const Format format = slip.reading.format;
-    const double ulps = format == Format::binary16   ? 0x1p-10
-                        : format == Format::bfloat16 ? 0x1p-7
-                                                     : std::ldexp(0x1p-23, close_ulps_exponent);
+    const Encoding format = slip.reading.format;
+    const double ulps = format == Encoding::binary16   ? 0x1p-10
+                        : format == Encoding::bfloat16 ? 0x1p-7
+                                                       : std::ldexp(0x1p-23, close_ulps_exponent);
     const double honest = slip.loose ? reading_honest_error : honest_error;
-    return {format == Format::binary16 ? 0x1p-14 : 0x1p-126, ulps, slip.honest ? honest * std::fabs(slip.scale) : 0,
+    return {format == Encoding::binary16 ? 0x1p-14 : 0x1p-126, ulps, slip.honest ? honest * std::fabs(slip.scale) : 0,
             slip.whole};
 }
 
@@ -746,7 +659,7 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
         const Closeness closeness = closeness_of(plain);
         for (const bool big_endian : {false, true}) {
             for (std::size_t header = 1; header <= most; ++header) {
-                const Slip slip{{Format::binary32, big_endian, header}, angles};
+                const Slip slip{{Encoding::binary32, big_endian, header}, angles};
                 std::size_t misses = 0;
                 for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
                     const double value = read_entry(bytes, slip.reading, sample[j]);
@@ -766,9 +679,9 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
 std::vector<Reading> readings()
 {
     std::vector<Reading> all;
-    for (const FormatSlip& format : formats) {
+    for (const Encoding format : slip_encodings) {
         for (const bool big_endian : {false, true}) {
-            all.push_back({format.format, big_endian, 0});
+            all.push_back({format, big_endian, 0});
         }
     }
     return all;
@@ -915,8 +828,8 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     // followed by its angle's cosine.
     if (found.empty()) {
         for (const bool big_endian : {false, true}) {
-            const Slip sines{{Format::binary32, big_endian, 0, 2}, base};
-            const Slip cosines{{Format::binary32, big_endian, sine_table::entry_size, 2}, base, Function::cosine};
+            const Slip sines{{Encoding::binary32, big_endian, 0, 2}, base};
+            const Slip cosines{{Encoding::binary32, big_endian, sine_table::entry_size, 2}, base, Function::cosine};
             if (explains(sines, bytes) && explains(cosines, bytes)) {
                 found.push_back(sines);
                 break;
@@ -1040,10 +953,12 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         parts.push_back({"header", words});
         note.parameters.push_back({"header_bytes", static_cast<long long>(reading.header)});
     }
-    const FormatSlip& format = format_slip(reading.format);
+    const sine_table::Format& format = sine_table::format_of(reading.format);
+    const std::string key(key_of(reading.format));
+    const std::string name(format.words);
     if (format.integer) {
         std::string words;
-        append(words, "the file holds %s %s, the sines", order, format.name);
+        append(words, "the file holds %s %s, the sines", order, name.c_str());
         note.parameters.push_back({"bits", static_cast<long long>(8 * format.bytes)});
         if (const auto q = q_format(std::fabs(slip.scale))) {
             append(words, " in Q%d fixed point", *q);
@@ -1051,12 +966,12 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         }
         append(words, " scaled by %s", scale_text(slip.scale).c_str());
         note.parameters.push_back({"scale", slip.scale});
-        parts.push_back({format.key, words});
-    } else if (reading.format != Format::binary32) {
+        parts.push_back({key, words});
+    } else if (reading.format != Encoding::binary32) {
         std::string words;
         append(words, "the file holds %s%s values, %zu bytes an entry", reading.big_endian ? "big-endian " : "",
-               format.name, format.bytes);
-        parts.push_back({format.key, words});
+               name.c_str(), format.bytes);
+        parts.push_back({key, words});
         if (reading.big_endian) {
             parts.push_back({"big-endian", ""});
         }
@@ -1180,7 +1095,7 @@ std::optional<Note> compressed_note(const TableBytes& bytes)
 
 std::size_t slip_bytes(AngleSet angles)
 {
-    return angle_count(angles) * bytes_per_entry(Format::binary64) + most_header;
+    return angle_count(angles) * bytes_per_entry(Encoding::binary64) + most_header;
 }
 
 std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
