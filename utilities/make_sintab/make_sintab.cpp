@@ -22,6 +22,8 @@
 #include "sine_table/program.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
+#include "sine_table/standard_streams.hpp"
+#include "sine_table/text.hpp"
 #if SINE_TABLE_EXACT
 #include "sine_table/exact.hpp"
 #endif
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,7 +101,8 @@ Options parse_options(int argc, char** argv)
             const char* value = option == nominal_option ? "nominal" : optarg;
             if (const std::string reason = layout.take(o, value); !reason.empty()) {
                 sine_table::usage_error(usage, status_usage, "--%s%s%s: %s", sine_table::layout_options[o].name,
-                                        value != nullptr ? "=" : "", value != nullptr ? value : "", reason.c_str());
+                                        value != nullptr ? "=" : "",
+                                        value != nullptr ? sine_table::escaped(value).c_str() : "", reason.c_str());
             }
             continue;
         }
@@ -120,7 +124,7 @@ Options parse_options(int argc, char** argv)
         options.file = argv[optind++];
     }
     if (optind < argc) {
-        sine_table::usage_error(usage, status_usage, "extra operand '%s'", argv[optind]);
+        sine_table::usage_error(usage, status_usage, "extra operand '%s'", sine_table::escaped(argv[optind]).c_str());
     }
     if (const std::string reason = layout.make(options.layout); !reason.empty()) {
         sine_table::usage_error(usage, status_usage, "%s", reason.c_str());
@@ -154,17 +158,24 @@ std::vector<unsigned char> table_of(const sine_table::Layout& layout)
     return table;
 }
 
-// Whether path holds exactly these bytes: false where it cannot be read.
-bool holds(const char* path, const std::vector<unsigned char>& bytes)
+// Whether path holds exactly these bytes; where it cannot be read to tell,
+// the errno of the call that failed.
+struct Holds {
+    bool same = false;
+    int error = 0;
+};
+
+Holds holds(const char* path, const std::vector<unsigned char>& bytes)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        return false;
+        return {false, errno};
     }
     std::vector<unsigned char> held(bytes.size() + 1);
     const std::size_t got = std::fread(held.data(), 1, held.size(), file);
+    const int error = std::ferror(file) != 0 ? errno : 0;
     (void)std::fclose(file);
-    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+    return {error == 0 && got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin()), error};
 }
 
 // To stdout, which the shell has opened: not a terminal, where a binary
@@ -184,16 +195,24 @@ void write_to_file(const Options& options, const std::vector<unsigned char>& tab
 {
     struct stat status {};
     if (stat(options.file, &status) == 0 && S_ISREG(status.st_mode)) {
-        if (holds(options.file, table)) {
+        const Holds held = holds(options.file, table);
+        if (held.same) {
             return;
+        }
+        if (!options.force && held.error != 0) {
+            const std::string reason = std::string(std::strerror(held.error)) +
+                                       ", so whether it holds the table cannot be told (--force replaces it)";
+            sine_table::fail(status_failed, options.file, reason.c_str());
         }
         if (!options.force) {
             sine_table::fail(status_failed, options.file, "File exists (--force replaces it)");
         }
     }
     sine_table::FileReplacement file;
-    if (!file.open(options.file) || std::fwrite(table.data(), 1, table.size(), file.stream()) != table.size() ||
-        !file.commit()) {
+    if (!file.open(options.file)) {
+        sine_table::fail_errno(status_failed, file.refused().c_str(), errno);
+    }
+    if (std::fwrite(table.data(), 1, table.size(), file.stream()) != table.size() || !file.commit()) {
         sine_table::fail_errno(status_failed, options.file, errno);
     }
 }
@@ -203,12 +222,18 @@ void write_to_file(const Options& options, const std::vector<unsigned char>& tab
 int main(int argc, char** argv)
 {
     sine_table::set_program_name("make_sintab");
+    sine_table::hold_standard_streams();
     const Options options = parse_options(argc, argv);
-    const std::vector<unsigned char> table = table_of(options.layout);
-    if (std::strcmp(options.file, "-") == 0) {
-        write_to_stdout(table);
-    } else {
-        write_to_file(options, table);
+    try {
+        const std::vector<unsigned char> table = table_of(options.layout);
+        if (std::strcmp(options.file, "-") == 0) {
+            write_to_stdout(table);
+        } else {
+            write_to_file(options, table);
+        }
+    } catch (const std::bad_alloc&) {
+        sine_table::fail_errno(status_failed, std::strcmp(options.file, "-") == 0 ? "standard output" : options.file,
+                               ENOMEM);
     }
     return EXIT_SUCCESS;
 }

@@ -168,11 +168,23 @@ bool follow_links(const char* path, std::string& target)
 
 // A new file, ".<name>.<12 random hex digits>" beside target, made with
 // mode 0666 as the umask and the directory's default ACL allow, as any new
-// file, and marked pending; -1 with errno set if none can be made.
+// file, and marked pending; -1 with errno set if none can be made. A name
+// too long for that (a shell's ">" makes names of up to 255 bytes) is cut
+// to leave room for the 14 bytes it adds, at a character's start.
 int create_temporary(const std::string& target, std::string& name)
 {
     const std::string directory = directory_of(target);
-    const std::string prefix = directory + "." + target.substr(directory.size()) + ".";
+    constexpr std::size_t most_name = 255;
+    constexpr std::size_t added = 1 + 1 + 12;
+    std::string base = target.substr(directory.size());
+    if (base.size() + added > most_name) {
+        std::size_t cut = most_name - added;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        base.resize(cut);
+    }
+    const std::string prefix = directory + "." + base + ".";
     if (prefix.size() + 12 >= pending.size()) {
         errno = ENAMETOOLONG;
         return -1;
@@ -234,6 +246,7 @@ FileReplacement::~FileReplacement()
 
 bool FileReplacement::open(const char* path)
 {
+    refused_ = path;
     struct stat status {};
     const bool exists = stat(path, &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) {
@@ -267,6 +280,12 @@ bool FileReplacement::open(const char* path)
         const int error = errno;
         temporary_.clear();
         restore_file_size_signal();
+        // A directory that may not be written is what refused, not the
+        // file, which may be written.
+        if (error == EACCES || error == EROFS) {
+            const std::string directory = directory_of(target_);
+            refused_ = directory.empty() ? "." : directory.substr(0, std::max<std::size_t>(1, directory.size() - 1));
+        }
         errno = error;
         return false;
     }

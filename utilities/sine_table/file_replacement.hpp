@@ -42,6 +42,13 @@ public:
     // that cannot be written, a path that is a directory, links that loop).
     bool open(const char* path);
 
+    // What refused, where open failed: the path, or the directory that no
+    // new file could be made in.
+    [[nodiscard]] const std::string& refused() const
+    {
+        return refused_;
+    }
+
     // Where to write the new contents.
     [[nodiscard]] std::FILE* stream() const
     {
@@ -59,6 +66,7 @@ private:
     // Empty when the path is written in place.
     std::string temporary_;
     std::string target_;
+    std::string refused_;
 };
 
 } // namespace sine_table

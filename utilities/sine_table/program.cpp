@@ -1,5 +1,7 @@
 #include "sine_table/program.hpp"
 
+#include "sine_table/text.hpp"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -30,13 +32,16 @@ const char* program_name()
 
 namespace {
 
+// What failed, often a file's name, is shown escaped, so that no name can
+// play tricks on a terminal or split the line.
 void print_failure(const char* what, const char* reason)
 {
-    if (reason == nullptr) {
-        (void)std::fprintf(stderr, "%s: %s\n", name_of_program, what);
-    } else {
-        (void)std::fprintf(stderr, "%s: %s: %s\n", name_of_program, what, reason);
+    (void)std::fprintf(stderr, "%s: ", name_of_program);
+    write_escaped(stderr, what);
+    if (reason != nullptr) {
+        (void)std::fprintf(stderr, ": %s", reason);
     }
+    (void)std::fputc('\n', stderr);
 }
 
 } // namespace

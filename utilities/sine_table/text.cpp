@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace sine_table {
@@ -72,6 +73,17 @@ void for_each_piece(std::string_view text, Visit visit)
         k += length;
     }
 }
+
+} // namespace
+
+void write_escaped(std::FILE* stream, std::string_view text)
+{
+    for_each_piece(text, [stream](std::string_view shown, std::size_t) {
+        (void)std::fwrite(shown.data(), 1, shown.size(), stream);
+    });
+}
+
+namespace {
 
 struct Piece {
     std::string shown;

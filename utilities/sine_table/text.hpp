@@ -90,6 +90,10 @@ std::string escaped(std::string_view text);
 // ellipsis where characters were left out; an escape is never cut.
 std::string escaped(std::string_view text, std::size_t width);
 
+// Writes text to stream as escaped() shows it, a piece at a time, taking
+// no memory: for diagnostics, which may be printed where there is none.
+void write_escaped(std::FILE* stream, std::string_view text);
+
 } // namespace sine_table
 
 #endif

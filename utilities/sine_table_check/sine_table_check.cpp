@@ -12,6 +12,7 @@
 
 #include "sine_table/angles.hpp"
 #include "sine_table/program.hpp"
+#include "sine_table/standard_streams.hpp"
 #include "sine_table_check/check_run.hpp"
 #include "sine_table_check/read/options.hpp"
 #include "sine_table_check/read/table_input.hpp"
@@ -87,6 +88,7 @@ int check(const sine_table_check::Options& options)
 int main(int argc, char** argv)
 {
     sine_table::set_program_name("sine_table_check");
+    sine_table::hold_standard_streams();
     mp_set_memory_functions(allocate, reallocate, release);
     const sine_table_check::Options options = sine_table_check::parse_options(argc, argv);
     table_for_messages = options.table;

@@ -1,6 +1,7 @@
 #include "sine_table_check/read/options.hpp"
 
 #include "sine_table/program.hpp"
+#include "sine_table/text.hpp"
 
 #include <getopt.h>
 
@@ -44,7 +45,7 @@ constexpr const char* help_end = "  -l, --list[=all]      list the entries beyon
 
 [[noreturn]] void bad_value(const char* option, const char* value, const char* reason)
 {
-    sine_table::usage_error(usage, status_trouble, "--%s=%s: %s", option, value, reason);
+    sine_table::usage_error(usage, status_trouble, "--%s=%s: %s", option, sine_table::escaped(value).c_str(), reason);
 }
 
 // What strtod reads as a finite number, not negative, as a whole argument:
@@ -139,7 +140,7 @@ Options parse_options(int argc, char** argv)
         options.table = argv[optind++];
     }
     if (optind < argc) {
-        sine_table::usage_error(usage, status_trouble, "extra operand '%s'", argv[optind]);
+        sine_table::usage_error(usage, status_trouble, "extra operand '%s'", sine_table::escaped(argv[optind]).c_str());
     }
     if (const std::string reason = layout.make(options.layout); !reason.empty()) {
         sine_table::usage_error(usage, status_trouble, "%s", reason.c_str());

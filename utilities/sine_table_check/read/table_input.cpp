@@ -1,6 +1,7 @@
 #include "sine_table_check/read/table_input.hpp"
 
 #include "sine_table/program.hpp"
+#include "sine_table/text.hpp"
 #include "sine_table_check/read/options.hpp"
 
 #include <sys/mman.h>
@@ -144,7 +145,7 @@ bool Table::map_until(std::size_t total)
         mapping_length_ = length;
         const int written =
             std::snprintf(shrunk_message, sizeof shrunk_message, "%s: %s: the file shrank while it was read\n",
-                          sine_table::program_name(), name_);
+                          sine_table::program_name(), sine_table::escaped(name_).c_str());
         shrunk_length = std::min(sizeof shrunk_message - 1, static_cast<std::size_t>(std::max(written, 0)));
         struct sigaction action {};
         action.sa_handler = on_bus_error;

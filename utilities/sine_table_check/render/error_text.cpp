@@ -159,7 +159,7 @@ std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, d
         char text[32];
         return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3).ptr);
     };
-    const std::string low = printed(std::max(0.0, verdict.absolute_error - bound));
+    std::string low = printed(std::max(0.0, verdict.absolute_error - bound));
     if (low == printed(verdict.absolute_error + bound)) {
         return low;
     }

@@ -1,6 +1,7 @@
 #include "sine_table_check/route/outputs.hpp"
 
 #include "sine_table/program.hpp"
+#include "sine_table/text.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +55,7 @@ Routes routes_of(const Options& options)
     }
     if (options.list || options.json) {
         sine_table::usage_error(usage, status_trouble, "%s and --plot=%s both write to standard output",
-                                options.json ? "--json" : "--list", options.plot);
+                                options.json ? "--json" : "--list", sine_table::escaped(options.plot).c_str());
     }
     routes.plot = Place::standard_output;
     routes.main = Place::standard_error;
@@ -71,7 +72,7 @@ Outputs::Outputs(const Options& options, const Routes& routes, const Table& tabl
         sine_table::fail(status_trouble, (std::string("--plot=") + plot_path_).c_str(), "is the table being checked");
     }
     if (routes.plot == Place::file && !file_.open(plot_path_)) {
-        sine_table::fail_errno(status_trouble, plot_path_, errno);
+        sine_table::fail_errno(status_trouble, file_.refused().c_str(), errno);
     }
 }
 
