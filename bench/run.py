@@ -55,6 +55,9 @@ CHECK_JSON = "sine_table_check --json"
 CHECK_HEADER = "sine_table_check, a header of 16 bytes"
 CHECK_COMBINED = "sine_table_check, byte-swapped, first entry missing"
 CHECK_PLOT = "sine_table_check --plot"
+# Every entry wrong, listed: its peak RSS must not grow with the list.
+CHECK_LIST_WRONG = "sine_table_check --list --json, every entry wrong"
+WRONG_TABLE = "wrong.bin"
 # The dump and the checker again, each held to one CPU (the first this
 # process may use): the checker's threads then take turns.
 DUMP_ONE_CPU = "sine_table_dump, one CPU"
@@ -94,7 +97,7 @@ def build(build_dir):
     return {name: os.path.join(bin_dir, name) for name in targets}
 
 
-SLIPPED_TABLES = (SWAPPED_TABLE, "combined.bin", "header.bin")
+SLIPPED_TABLES = (SWAPPED_TABLE, "combined.bin", "header.bin", WRONG_TABLE)
 
 
 def expected_status(command):
@@ -220,6 +223,9 @@ def main():
             with open(os.path.join(work, "header.bin"), "wb") as headed:
                 headed.write(b"SINTAB\x00\x01" + bytes(range(8)) + data)
             programs[CHECK_HEADER] = [exe["sine_table_check"], "header.bin"]
+            with open(os.path.join(work, WRONG_TABLE), "wb") as wrong:
+                wrong.write(b"\x00\x00\x00\x40" * (len(data) // 4))
+            programs[CHECK_LIST_WRONG] = [exe["sine_table_check"], "--list", "--json", WRONG_TABLE]
         outputs = {name: os.path.join(work, "out%d.txt" % k) for k, name in enumerate(programs)}
         to_null = {name: os.devnull for name in programs}
 

@@ -1,8 +1,9 @@
 """Makes the fuzz targets' seed corpora: for fuzz_check, short tables of
 true sines and of each slip that the checker names, odd lengths, zeros,
-NaNs, infinities and random bytes, each under a few choices of options; for
-fuzz_lines, runs of special, boundary and random entries at angles across
-the sweep. Nothing here is kept in the sources: the seeds are made at build
+NaNs, infinities and random bytes, each under a few choices of options, and
+apart (fuzz_check_whole) whole tables, which CI fuzzes with libFuzzer's
+-len_control=0; for fuzz_lines, runs of special, boundary and random
+entries at angles across the sweep. Nothing here is kept in the sources: the seeds are made at build
 time, into the directory given.
 
 Usage: make_seeds.py DIRECTORY
@@ -101,10 +102,35 @@ def write(directory, seeds):
             seed.write(data)
 
 
+def whole_table_seeds():
+    """Whole tables, as the checker meets them and as libFuzzer's growing
+    inputs never reach: the sweep's 358,428 true sines, and the same
+    big-endian, shifted and as Q15, each plainly checked and listed as
+    JSON; 4096 Q15 entries a turn, checked plainly and as their layout."""
+    angles = sweep_angles(358428)
+    sines = [math.sin(math.radians(a)) for a in angles]
+    quarter = [math.sin(2 * math.pi * k / 4096) for k in range(4096)]
+    q15 = struct.pack("<4096h", *[round(32767 * s) for s in quarter])
+    tables = [
+        ("sweep", floats(sines)),
+        ("big-endian", floats(sines, ">")),
+        ("shifted", floats(sines[1:] + [0.0])),
+        ("q15", struct.pack("<358428h", *[round(32767 * s) for s in sines])),
+    ]
+    for name, table in tables:
+        for choice in (0x00, 0x06):
+            yield "whole-%s-%02x" % (name, choice), bytes([choice, 0]) + table
+    # Bit 7 with the name's length byte 0: the first other layout, 1024
+    # Q15 entries a turn; this table is 4096.
+    yield "whole-q15-4096", bytes([0x00, 0]) + q15
+    yield "whole-q15-4096-as-1024", bytes([0x80, 0]) + q15
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__.split("\n\n")[-1].strip())
     write(os.path.join(argv[1], "fuzz_check"), check_seeds())
+    write(os.path.join(argv[1], "fuzz_check_whole"), whole_table_seeds())
     write(os.path.join(argv[1], "fuzz_lines"), lines_seeds())
 
 

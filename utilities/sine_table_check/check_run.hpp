@@ -33,7 +33,7 @@ public:
     bool next(std::string& text) override;
 
 private:
-    static constexpr std::size_t block = 65536;
+    static constexpr std::size_t block = 8192;
 
     const Options& options_;
     const Table& table_;

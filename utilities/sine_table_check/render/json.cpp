@@ -1,5 +1,7 @@
 #include "sine_table_check/render/json.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,15 +43,23 @@ std::string json_number(double value)
     if (!std::isfinite(value)) {
         return "null";
     }
-    // 17 significant digits read back as any double; most need fewer.
+    // The fewest significant digits that "%.*g" reads back from as the
+    // same double. No fewer than those of the shortest form that reads
+    // back at all (std::to_chars's), which are counted first; more where
+    // "%.*g"'s own rounding to that many misses (17 always do).
     char text[32];
-    for (int digits = 1; digits <= 17; ++digits) {
-        (void)std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) {
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    char* exponent = std::find(text, end, 'e');
+    int digits = static_cast<int>(std::count_if(text, exponent, [](char c) { return c >= '0' && c <= '9'; }));
+    for (;; ++digits) {
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
+        double back = 0;
+        (void)std::from_chars(text, end, back);
+        if (back == value || digits >= 17) {
             break;
         }
     }
-    return text;
+    return std::string(text, end);
 }
 
 std::string json_number(std::size_t value)
