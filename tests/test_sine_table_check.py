@@ -260,6 +260,17 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         exact but the errors, which must be within 0.001 ulp, or to four
         digits from 10^6 ulp on. Returns the notes after it."""
         lines = self.report_lines(run)
+        # The notes that say what the table is come first, each with the
+        # figures of the table read so, then a line that says that those
+        # below are for the table as the options read it.
+        first = next(k for k, line in enumerate(lines) if line.startswith("table: "))
+        leading = [line for line in lines[:first] if line.startswith("note: ")]
+        if first:
+            self.assertEqual(lines[first - 1], "the figures below are for the table as the options read it: "
+                             "little-endian binary32, %s" % ("the angles of the sweep" if angle_set == "sweep"
+                                                             else "the nominal angles k * 0.001"))
+            self.assertTrue(all(line.startswith(("note: ", "  read as ")) for line in lines[:first - 1]))
+        lines = lines[first:]
         errors = ref.errors_of(entry_bits)
         against = "the angles of the sweep" if angle_set == "sweep" else "the nominal angles k * 0.001"
         self.assertEqual(lines[0], "table: %s, %d %s, against %s" % (
@@ -306,8 +317,8 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         length = SWEEP_LENGTH if angle_set == "sweep" else NOMINAL_LENGTH
         if len(entry_bits) < length:
             self.assertEqual(notes[-2:], short_table_lines(len(entry_bits), length))
-            return notes[:-2]
-        return notes
+            return leading + notes[:-2]
+        return leading + notes
 
     def assert_readable_error(self, text, error, exact, tolerance=None):
         """An error as the report and the plot print it: as assert_error_text
@@ -898,6 +909,47 @@ class SlipTest(CheckTestCase):
                 self.assertEqual(listed.status, 1)
                 self.assertTrue(all(line.count("\t") == 5 for line in listed.stdout.decode().splitlines()))
                 self.assertIn(note + "\n", listed.stderr)
+
+    def test_a_reading_is_followed_by_the_figures_of_the_table_read_so(self):
+        """Big-endian bytes, a header, the nominal angles: the note comes
+        first, and under it the figures of the table read as it says,
+        which are the oracle's of the table it was made from; then the
+        figures of the table as read. In the JSON, the same under the
+        note, which is the first key after the version."""
+        ref = reference("sweep")
+        nominal = reference("nominal")
+        worst = max(ref.errors)
+        cases = [
+            ("big-endian", swapped(ref.table()), "big-endian binary32", ref, SWEEP_LENGTH),
+            ("a header", b"SINTAB\x00\x01" + bytes(range(8)) + ref.table(),
+             "little-endian binary32, after a header of 16 bytes", ref, SWEEP_LENGTH),
+            ("the nominal angles", nominal.table(), "little-endian binary32 for the nominal angles k * 0.001",
+             nominal, NOMINAL_LENGTH),
+        ]
+        for name, table, words, oracle, entries in cases:
+            with self.subTest(name):
+                self.write_table(table)
+                run = self.run_check()
+                self.assertEqual(run.status, 1)
+                lines = self.report_lines(run)
+                self.assertTrue(lines[0].startswith("note: "), lines[0])
+                match = re.fullmatch(r"  read as (.*): (\d+) of (\d+) correctly rounded, max error (\S+) ulp at "
+                                     r"entry (\d+), (\d+) beyond the tolerance of 0.5 ulp", lines[1])
+                self.assertTrue(match, lines[1])
+                self.assertEqual(match.group(1), words)
+                self.assertEqual([int(match.group(k)) for k in (2, 3, 6)], [entries, entries, 0])
+                self.assertAlmostEqual(float(match.group(4)), max(oracle.errors), delta=1e-3)
+                self.assertLessEqual(oracle.errors[int(match.group(5))], max(oracle.errors))
+                self.assertEqual(lines[2], "the figures below are for the table as the options read it: "
+                                           "little-endian binary32, the angles of the sweep")
+                self.assertTrue(lines[3].startswith("table: sintab.bin, 358428 entries"))
+                data = json.loads(self.run_check("--json").stdout)
+                self.assertEqual(list(data)[:2], ["version", "notes"])
+                read_as = data["notes"][0]["read_as"]
+                self.assertEqual((read_as["entries"], read_as["correctly_rounded"], read_as["beyond_tolerance"]),
+                                 (entries, entries, 0))
+                self.assertAlmostEqual(read_as["max_error"]["ulps"], max(oracle.errors), delta=2 ** -19)
+        self.assertLessEqual(worst, 0.5)
 
     def assert_note_like(self, notes, expected, of):
         """One note, as expected but for its count, "{count}", which must be
@@ -1504,7 +1556,10 @@ class PlotTest(CheckTestCase):
             with self.subTest(name=name):
                 self.write_table(table, os.path.join(self.dir, name))
                 report = self.run_check("--plot=p.svg", name)
-                notes = [line for line in report.stdout.decode().splitlines() if line.startswith("note: ")]
+                # The notes, each with the figures of the table read as it
+                # says where it says so.
+                notes = [line.strip() for line in report.stdout.decode().splitlines()
+                         if line.startswith(("note: ", "  read as "))]
                 self.assertTrue(notes)
                 root = ElementTree.parse(os.path.join(self.dir, "p.svg")).getroot()
                 lines = [text.text for text in root.findall(".//%sg[@class='notes']/%stext" % (SVG, SVG))]
@@ -1568,6 +1623,13 @@ class JsonReportTest(CheckTestCase):
     def assert_like_the_report(self, data, lines, name, status):
         self.assertEqual(data["version"], 1)
         self.assertEqual(data["status"], status)
+        # Where notes say what the table is, they come first, in the report
+        # and in the object.
+        first = next(k for k, line in enumerate(lines) if line.startswith("table: "))
+        if first:
+            self.assertEqual(list(data)[:2], ["version", "notes"])
+        leading = [line for line in lines[:first] if line.startswith("note: ")]
+        lines = lines[first:]
         match = re.fullmatch(r"table: (.*), (\d+) entr(?:y|ies), against (.*)", lines[0])
         shown, entries, against = match.groups()
         self.assertEqual((data["table"]["name"], data["table"]["entries"]), (shown, int(entries)))
@@ -1613,7 +1675,7 @@ class JsonReportTest(CheckTestCase):
             rest = rest[:-2]
         else:
             self.assertEqual(int(entries), data["needed"])
-        self.assertEqual([note["text"] for note in data["notes"]], rest)
+        self.assertEqual([note["text"] for note in data["notes"]], leading + rest)
         for note in data["notes"]:
             counted = re.search(r"\((\d+) of (\d+) entries\)", note["text"])
             self.assertEqual((note["entries"], note["of"]),

@@ -217,13 +217,26 @@ void write_to_file(const Options& options, const std::vector<unsigned char>& tab
     }
 }
 
+// What the message of memory that runs out names: the file, once it is
+// known.
+const char* file_for_messages = "sintab.bin";
+
+// Memory that runs out is said and ends the run, rather than thrown: where
+// it is that short, there may be none left to throw bad_alloc with.
+[[noreturn]] void out_of_memory()
+{
+    sine_table::fail_errno(status_failed, file_for_messages, ENOMEM);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     sine_table::set_program_name("make_sintab");
     sine_table::hold_standard_streams();
+    std::set_new_handler(out_of_memory);
     const Options options = parse_options(argc, argv);
+    file_for_messages = std::strcmp(options.file, "-") == 0 ? "standard output" : options.file;
     try {
         const std::vector<unsigned char> table = table_of(options.layout);
         if (std::strcmp(options.file, "-") == 0) {
@@ -232,8 +245,7 @@ int main(int argc, char** argv)
             write_to_file(options, table);
         }
     } catch (const std::bad_alloc&) {
-        sine_table::fail_errno(status_failed, std::strcmp(options.file, "-") == 0 ? "standard output" : options.file,
-                               ENOMEM);
+        out_of_memory();
     }
     return EXIT_SUCCESS;
 }

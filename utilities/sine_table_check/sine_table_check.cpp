@@ -32,9 +32,9 @@ using sine_table_check::status_trouble;
 using sine_table_check::status_within;
 
 // GMP and MPFR take their memory through these, and cannot be told that
-// there is none: the check ends here, on whichever thread, with the same
-// message as when the checker's own memory runs out. A plot's temporary file
-// is still removed.
+// there is none: the check ends here, on whichever thread, as it does when
+// the checker's own memory runs out. A plot's temporary file is still
+// removed.
 const char* table_for_messages = "sintab.bin";
 
 [[noreturn]] void out_of_memory()
@@ -90,6 +90,11 @@ int main(int argc, char** argv)
     sine_table::set_program_name("sine_table_check");
     sine_table::hold_standard_streams();
     mp_set_memory_functions(allocate, reallocate, release);
+    // The same for the checker's own memory: said and ended where it runs
+    // out, on whichever thread, rather than thrown (where memory is that
+    // short, there may be none left to throw bad_alloc with, and then C++
+    // aborts).
+    std::set_new_handler(out_of_memory);
     const sine_table_check::Options options = sine_table_check::parse_options(argc, argv);
     table_for_messages = options.table;
     try {

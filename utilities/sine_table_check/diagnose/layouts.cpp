@@ -262,7 +262,7 @@ std::optional<Layout> recognised_layout(const TableBytes& bytes)
 
 Note layout_note(const Layout& layout)
 {
-    Note note{"layout", {}, "", std::nullopt, sine_table::layout_arguments(layout)};
+    Note note{"layout", {}, "", std::nullopt, sine_table::layout_arguments(layout), layout, std::nullopt};
     const Format& format = *layout.format;
     std::string held = std::to_string(layout.entries()) + " ";
     if (format.bytes > 1) {

@@ -4,6 +4,9 @@
 #ifndef SINE_TABLE_CHECK_DIAGNOSE_NOTE_HPP
 #define SINE_TABLE_CHECK_DIAGNOSE_NOTE_HPP
 
+#include "sine_table/layout.hpp"
+#include "sine_table_check/measure/summary.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -34,6 +37,11 @@ struct Note {
     std::string text;
     std::optional<Count> count;
     std::vector<std::string> options;
+    // Where the note names a reading of the bytes (their byte order, their
+    // format, a header, another layout): that layout, and the figures of
+    // the table read so.
+    std::optional<sine_table::Layout> reading;
+    std::optional<Summary> read_as;
 };
 
 } // namespace sine_table_check

@@ -4,7 +4,9 @@
 #include "sine_table/text.hpp"
 #include "sine_table_check/diagnose/layouts.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
+#include "sine_table_check/measure/measure_entries.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace sine_table_check {
@@ -51,6 +53,18 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
             recognise();
         }
     }
+    // The figures of the table as a note says it should be read.
+    for (Note& note : out) {
+        if (note.reading) {
+            Options read_options = options;
+            read_options.layout = *note.reading;
+            read_options.list = false;
+            const std::size_t after_header =
+                table.bytes().size() > note.reading->header ? table.bytes().size() - note.reading->header : 0;
+            const std::size_t entries = std::min(note.reading->entries(), after_header / note.reading->entry_bytes());
+            note.read_as = measure_layout(read_options, table, entries).summary;
+        }
+    }
     const std::size_t checked_bytes = layout.table_bytes();
     if (table.size() && *table.size() > checked_bytes) {
         Note longer{"longer-file",
@@ -58,7 +72,9 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
                      {"checked_bytes", static_cast<long long>(checked_bytes)}},
                     "",
                     std::nullopt,
-                    {}};
+                    {},
+                    std::nullopt,
+                    std::nullopt};
         const char* whose = angles == AngleSet::sweep     ? "the sweep's"
                             : angles == AngleSet::nominal ? "the nominal angles'"
                                                           : "the layout's";

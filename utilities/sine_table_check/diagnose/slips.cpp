@@ -981,6 +981,24 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
     return parts;
 }
 
+// The layout that reads the table as the slip says it is, where the slip
+// is one of the reading alone (a byte order, a format, a header, the other
+// angles): none where the values themselves are other than the sines.
+std::optional<sine_table::Layout> reading_of(const Slip& slip)
+{
+    const Reading& reading = slip.reading;
+    const bool integer = is_integer(reading.format);
+    if (slip.function != Function::sine || slip.shift != 0 || slip.angle_factor != 1 || slip.angle_offset != 0 ||
+        slip.value_offset != 0 || slip.descending || reading.stride != 1 || (!integer && slip.scale != 1) ||
+        (integer && !(slip.scale > 0))) {
+        return std::nullopt;
+    }
+    sine_table::Layout layout{
+        slip.angles,   &sine_table::format_of(reading.format), integer ? slip.scale : 1, 0, reading.big_endian,
+        reading.header};
+    return layout;
+}
+
 Note note(const Slip& slip, AngleSet base, Count count)
 {
     Note note;
@@ -1012,6 +1030,7 @@ Note note(const Slip& slip, AngleSet base, Count count)
         }
     }
     append(text, " (%zu of %zu entries)", count.close, count.of);
+    note.reading = reading_of(slip);
     // The option reads the table right only where the other angles are all
     // that is wrong with it.
     if (other_angles && parts.empty()) {
@@ -1046,7 +1065,7 @@ Note text_note(const TableBytes& bytes)
     // A long line by its start alone, which says what the text is.
     constexpr std::size_t shown = 60;
     constexpr std::size_t start = 40;
-    Note note{"text", {}, "", std::nullopt, {}};
+    Note note{"text", {}, "", std::nullopt, {}, std::nullopt, std::nullopt};
     note.text = "note: the file holds text, not binary32 values; its first line ";
     if (first_line.size() <= shown) {
         note.text += "is \"" + escaped(first_line) + "\"";
@@ -1082,7 +1101,9 @@ std::optional<Note> compressed_note(const TableBytes& bytes)
         if (bytes.size() >= compression.magic.size() &&
             std::equal(compression.magic.begin(), compression.magic.end(), bytes.begin(),
                        [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
-            Note note{"compressed", {{"compression", std::string(compression.name)}}, "", std::nullopt, {}};
+            Note note{
+                "compressed", {{"compression", std::string(compression.name)}}, "", std::nullopt, {}, std::nullopt,
+                std::nullopt};
             note.text = std::string("note: the file is ") + compression.name + "-compressed: decompress it first (" +
                         compression.command + ")";
             return note;

@@ -181,6 +181,11 @@ Measured measure_entries(const Options& options, const Table& table, bool plotte
     return measure_stretch(options, table, plotted, 0, table.entries(), false);
 }
 
+Measured measure_layout(const Options& options, const Table& table, std::size_t entries)
+{
+    return measure_stretch(options, table, false, 0, entries, false);
+}
+
 std::vector<Named> listed_entries(const Options& options, const Table& table, std::size_t first, std::size_t end)
 {
     return measure_stretch(options, table, false, first, end, true).listed;

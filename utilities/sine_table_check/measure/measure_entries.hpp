@@ -33,6 +33,10 @@ struct Measured {
 // summarises and bins (where plotted) what it finds.
 Measured measure_entries(const Options& options, const Table& table, bool plotted);
 
+// Measures the first entries entries of the table, read as the options'
+// layout says, where that may be another than the table was read for.
+Measured measure_layout(const Options& options, const Table& table, std::size_t entries);
+
 // Measures entries first to end - 1 again, and gives those that --list
 // lists: those beyond the tolerance, or with --list=all every one. A stretch
 // at a time, the listing of a table of any length takes little memory.

@@ -113,7 +113,28 @@ std::string parameter_value(const NoteParameter& parameter)
     return json_string(std::get<std::string>(parameter.value));
 }
 
-std::string note_object(const Note& note)
+// The figures of the table read as a note says.
+std::string read_as_object(const Options& options, const Note& note)
+{
+    const sine_table::Layout& reading = *note.reading;
+    const Summary& summary = *note.read_as;
+    JsonObject object;
+    object.add("layout", layout_object(reading))
+        .add("entries", json_number(summary.entries))
+        .add("correctly_rounded", json_number(summary.correctly_rounded));
+    if (summary.entries == 0) {
+        object.add("max_error", "null");
+    } else {
+        object.add("max_error", named_entry(reading, summary.worst,
+                                            readable_error_text(summary.worst.verdict.error, options.tolerance,
+                                                                summary.worst.beyond))
+                                    .text());
+    }
+    object.add("beyond_tolerance", json_number(summary.beyond));
+    return object.text();
+}
+
+std::string note_object(const Options& options, const Note& note)
 {
     JsonObject parameters;
     for (const NoteParameter& parameter : note.parameters) {
@@ -124,11 +145,14 @@ std::string note_object(const Note& note)
     object.add("entries", note.count ? json_number(note.count->close) : "null")
         .add("of", note.count ? json_number(note.count->of) : "null");
     if (!note.options.empty()) {
-        JsonArray options;
+        JsonArray arguments;
         for (const std::string& option : note.options) {
-            options.add(json_string(option));
+            arguments.add(json_string(option));
         }
-        object.add("options", options.text());
+        object.add("options", arguments.text());
+    }
+    if (note.read_as) {
+        object.add("read_as", read_as_object(options, note));
     }
     return object.text();
 }
@@ -153,8 +177,19 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
     const Summary& summary = measured.summary;
     const sine_table::Layout& layout = options.layout;
     const sine_table::AngleSet& angles = layout.angles;
+    JsonArray note_array;
+    bool diagnosed = false;
+    for (const Note& note : notes) {
+        note_array.add(note_object(options, note));
+        diagnosed = diagnosed || note.key != "longer-file";
+    }
     JsonObject report;
-    report.add("version", std::to_string(json_version)).add("table", table_object(table, summary));
+    report.add("version", std::to_string(json_version));
+    // What the table is, first, where a note says it.
+    if (diagnosed) {
+        report.add("notes", note_array.text());
+    }
+    report.add("table", table_object(table, summary));
     if (!layout.is_default_but_angles() || (angles != AngleSet::sweep && angles != AngleSet::nominal)) {
         report.add("layout", layout_object(layout));
     }
@@ -187,11 +222,9 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
         report.add("first_beyond", "null");
     }
     report.add("short", measured.is_short() ? "true" : "false").add("needed", json_number(layout.entries()));
-    JsonArray note_array;
-    for (const Note& note : notes) {
-        note_array.add(note_object(note));
+    if (!diagnosed) {
+        report.add("notes", note_array.text());
     }
-    report.add("notes", note_array.text());
     const std::string status_member = "\"status\":" + std::to_string(status) + "}\n";
     if (!options.list) {
         report.add("status", std::to_string(status));

@@ -33,6 +33,13 @@ std::string readable_error(const Options& options, const Named& named)
     return readable_error_text(named.verdict.error, options.tolerance, named.beyond);
 }
 
+// Whether a note says what the table is (a slip, another layout, text): it
+// comes before the figures. The others (a longer file) follow them.
+bool leads(const Note& note)
+{
+    return note.key != "longer-file";
+}
+
 } // namespace
 
 std::string row_label(std::size_t row, const char* unit)
@@ -63,6 +70,24 @@ std::string notes_text(const std::vector<Note>& notes)
     return out;
 }
 
+std::string read_as_text(const Options& options, const Note& note)
+{
+    const sine_table::Layout& reading = *note.reading;
+    const Summary& summary = *note.read_as;
+    std::string text = "read as " + sine_table::format_words(reading);
+    if (reading.angles != options.layout.angles) {
+        text += " for " + sine_table::angles_words(reading.angles);
+    }
+    const char* unit = error_unit(*reading.format);
+    append(text, ": %zu of %zu correctly rounded", summary.correctly_rounded, summary.entries);
+    if (summary.entries != 0) {
+        append(text, ", max error %s %s at entry %zu", readable_error(options, summary.worst).c_str(), unit,
+               summary.worst.k);
+    }
+    append(text, ", %zu beyond the tolerance of %s %s", summary.beyond, options.tolerance_text.c_str(), unit);
+    return text;
+}
+
 std::string report(const Options& options, const Table& table, const Measured& measured, const std::vector<Note>& notes)
 {
     const Summary& summary = measured.summary;
@@ -70,6 +95,22 @@ std::string report(const Options& options, const Table& table, const Measured& m
     const sine_table::AngleSet& angles = layout.angles;
     const char* unit = error_unit(*layout.format);
     std::string out;
+    // What the table is, first, with the figures of the table read so;
+    // then the figures of the table as the options read it, said to be so.
+    bool diagnosed = false;
+    for (const Note& note : notes) {
+        if (leads(note)) {
+            out += note.text + "\n";
+            if (note.read_as) {
+                out += "  " + read_as_text(options, note) + "\n";
+            }
+            diagnosed = true;
+        }
+    }
+    if (diagnosed) {
+        append(out, "the figures below are for the table as the options read it: %s, %s\n",
+               sine_table::format_words(layout).c_str(), sine_table::angles_words(angles).c_str());
+    }
     append(out, "table: %s, %zu %s, against %s\n", escaped(table.name()).c_str(), summary.entries,
            entries_word(summary.entries), layout_text(layout).c_str());
     append(out, "correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
@@ -100,7 +141,11 @@ std::string report(const Options& options, const Table& table, const Measured& m
         append(out, "first beyond the tolerance: entry %zu, angle %s\n", summary.first_beyond->k,
                angle_text(angles, summary.first_beyond->angle).c_str());
     }
-    out += notes_text(notes);
+    for (const Note& note : notes) {
+        if (!leads(note)) {
+            out += note.text + "\n";
+        }
+    }
     if (measured.is_short()) {
         append(out, "table too short: %zu of %zu entries\n", summary.entries, measured.needed);
         const std::size_t missing = measured.needed - summary.entries;
@@ -136,6 +181,9 @@ PlotWords plot_words(const Options& options, const Table& table, const Measured&
     PlotWords words;
     for (const Note& note : notes) {
         words.notes.push_back(note.text);
+        if (note.read_as) {
+            words.notes.push_back(read_as_text(options, note));
+        }
     }
     words.name = table.name();
     words.unit = error_unit(*options.layout.format);

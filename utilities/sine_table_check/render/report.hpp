@@ -20,6 +20,10 @@ namespace sine_table_check {
 // The notes' lines.
 std::string notes_text(const std::vector<Note>& notes);
 
+// The figures of the table read as a note says, where it names a reading:
+// "read as big-endian binary32: 358428 of 358428 correctly rounded, ...".
+std::string read_as_text(const Options& options, const Note& note);
+
 // The label of a row of the histogram, and whether the report shows it: the
 // first row, those that hold entries, and the row of entries not finite.
 std::string row_label(std::size_t row, const char* unit);
