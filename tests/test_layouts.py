@@ -365,6 +365,33 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 run = self.tool(CHECK, "--json", "table.bin")
                 self.assertEqual(json.loads(run.stdout.decode())["notes"], [])
 
+    def test_the_json_gives_exact_errors_and_angles(self):
+        """In the JSON, each entry that the report names (the largest error,
+        the largest absolute error, those listed: here all of them) has
+        its errors as the exact ones rounded to the nearest double, and its
+        angle as the nearest double to the exact one, in degrees."""
+        for name in ("q15-1024", "dac12", "binary32-513", "degrees-half-binary16", "binary64"):
+            with self.subTest(layout=name):
+                layout = LAYOUTS[name]
+                turns = layout.turns()
+                entries = [stored(layout, MAKERS[name](t)) for t in turns]
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack(entries))
+                run = self.tool(CHECK, *layout.options, "--json", "--list=all", "table.bin")
+                report = json.loads(run.stdout.decode())
+                named = [report["max_error"], report["max_absolute_error"]] + report["entries"]
+                for entry in named:
+                    k = entry["entry"]
+                    sine = to_fraction(sine_of_turn(turns[k], 320)[0])
+                    self.assertEqual(entry["angle_degrees"], float(turns[k] * 360))
+                    if "ulps" in entry:
+                        self.assertEqual(entry["ulps"], float(error_of(layout, entries[k], sine)), entry)
+                    if "absolute_error" in entry:
+                        value = Fraction(entries[k])
+                        if layout.format in INTEGERS:
+                            value = (value - layout.offset) / layout.scale
+                        self.assertEqual(entry["absolute_error"], float(abs(value - sine)), entry)
+
     def test_every_entry_listed(self):
         """--list=all gives a line for every entry: its angle in degrees,
         exactly, the entry and the correctly rounded value; with --json, the

@@ -57,6 +57,18 @@ def half_turns(angle_set, k):
     return k, 180000
 
 
+def fine_sine(angle_set, k, precision=320):
+    """The sine of angle k as a fraction within 2^-precision of its size:
+    fine enough to round an entry's error to a double."""
+    numerator, denominator = half_turns(angle_set, k)
+    t = libmp.mpf_div(libmp.from_int(numerator), libmp.from_int(denominator), precision + 16)
+    sine = libmp.mpf_sin_pi(t, precision + 16)
+    if sine == libmp.fzero:
+        return Fraction(0)
+    negative, man, exp, _ = sine
+    return (-1 if negative else 1) * Fraction(man) * Fraction(2) ** exp
+
+
 def ulp_exponent(binade):
     return max(binade, -126) - 23
 
@@ -141,6 +153,12 @@ def exact_error_of(sine, ulp, entry_bits):
     return absolute if absolute == math.inf else absolute / Fraction(2) ** ulp
 
 
+def not_finite_text(entry_bits):
+    """How the report says the error of an entry that is not finite: "nan"
+    for a NaN, whose error is no number, "inf" for an infinity."""
+    return "nan" if math.isnan(value_of(entry_bits)) else "inf"
+
+
 def printf_g3(value):
     """What printf("%.3g") prints for an exact value, a fraction or inf:
     rounded to three significant digits, ties to even, in decimal."""
@@ -193,7 +211,10 @@ class Reference:
         return abs(libmp.to_float(libmp.mpf_sub(libmp.from_float(entry), self.sines[k], 128)))
 
     def absolute_error_text(self, k, entry_bits):
-        """The absolute error as printf("%.3g") prints it."""
+        """The absolute error as printf("%.3g") prints it, or what an entry
+        that is not finite has."""
+        if not math.isfinite(value_of(entry_bits)):
+            return not_finite_text(entry_bits)
         return printf_g3(absolute_error_of(self.sines[k], entry_bits))
 
     def errors_of(self, entry_bits):
@@ -283,7 +304,7 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         self.assertTrue(match, lines[2])
         k = int(match.group(2))
         self.assert_readable_error(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]),
-                                   float(tolerance))
+                                   float(tolerance), entry_bits[k])
         if worst == math.inf:
             self.assertEqual(k, errors.index(math.inf), "the first of the largest errors")
         else:
@@ -320,29 +341,30 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
             return leading + notes[:-2]
         return leading + notes
 
-    def assert_readable_error(self, text, error, exact, tolerance=None):
+    def assert_readable_error(self, text, error, exact, tolerance=None, entry_bits=None):
         """An error as the report and the plot print it: as assert_error_text
         below 10^6 ulp, from there on with four significant digits as "%.3e"
         prints them, within one unit of the last of them."""
         if error == math.inf or error < 1e6 * (1 - 1e-9):
-            self.assert_error_text(text, error, exact, tolerance)
+            self.assert_error_text(text, error, exact, tolerance, entry_bits)
             return
         match = re.fullmatch(r"\d\.\d{3}e\+(\d{2,3})", text)
         if error <= 1e6 * (1 + 1e-9) and not match:
-            self.assert_error_text(text, error, exact, tolerance)
+            self.assert_error_text(text, error, exact, tolerance, entry_bits)
             return
         self.assertTrue(match, text)
         unit = Fraction(10) ** (int(match.group(1)) - 3)
         self.assertLessEqual(abs(Fraction(text) - exact()), unit, (text, error))
 
-    def assert_error_text(self, text, error, exact=None, tolerance=None):
-        """An error as printed, against the oracle's: inf, or three decimals
-        within 0.001. A float holds errors below 2^32 to far better than
-        that; larger ones are compared with exact(), the error as a
-        fraction. Given the tolerance, the text reads on the same side of
-        it as the error, with the fewest decimals from three on that do."""
+    def assert_error_text(self, text, error, exact=None, tolerance=None, entry_bits=None):
+        """An error as printed, against the oracle's: inf (nan for a NaN
+        entry, given its bits), or three decimals within 0.001. A float
+        holds errors below 2^32 to far better than that; larger ones are
+        compared with exact(), the error as a fraction. Given the tolerance,
+        the text reads on the same side of it as the error, with the fewest
+        decimals from three on that do."""
         if error == math.inf:
-            self.assertEqual(text, "inf")
+            self.assertEqual(text, "inf" if entry_bits is None else not_finite_text(entry_bits))
             return
         self.assertRegex(text, r"^\d+\.\d{3,}$")
         decimals = len(text) - text.index(".") - 1
@@ -516,7 +538,7 @@ class SpoiledTableTest(CheckTestCase):
             self.assertEqual(fields[:4], [str(k), ANGLE_TEXTS[k], c_general(self.bits[k]),
                                           c_general(self.ref.bits[k])], line)
             self.assert_error_text(fields[4], self.ref.error(k, self.bits[k]),
-                                   lambda: self.ref.exact_error(k, self.bits[k]), tolerance)
+                                   lambda: self.ref.exact_error(k, self.bits[k]), tolerance, self.bits[k])
             self.assertEqual(fields[5], self.ref.absolute_error_text(k, self.bits[k]), line)
 
     def test_report(self):
@@ -1412,19 +1434,24 @@ class PlotTest(CheckTestCase):
         self.assertEqual(root.tag, SVG + "svg")
         self.assertEqual(root.get("viewBox"), "0 0 %s %s" % (root.get("width"), root.get("height")))
         title = root.find(SVG + "title").text
-        self.assertEqual(title, "sintab.bin: 5 entries beyond the tolerance of 2 ulp, max error inf ulp")
+        self.assertEqual(title, "sintab.bin: 5 entries beyond the tolerance of 2 ulp, max error nan ulp")
 
         bars = root.findall(".//%srect[@class='bin']" % SVG)
         self.assertEqual(len(bars), 720)
         maxima = self.bin_maxima(ref, bits)
         points = []
         for b, bar in enumerate(bars):
-            match = re.fullmatch(r"(\S+)\u00b0 to (\S+)\u00b0: max (\S+) ulp at entry (\d+)",
+            # A bar that is not finite says so, not whether a NaN or an
+            # infinity made it.
+            match = re.fullmatch(r"(\S+)\u00b0 to (\S+)\u00b0: (?:max (\S+) ulp|not finite) at entry (\d+)",
                                  bar.find(SVG + "title").text)
             self.assertTrue(match, bar.find(SVG + "title").text)
             self.assertEqual((float(match.group(1)), float(match.group(2))), (b / 2, (b + 1) / 2))
             error, k = maxima[b]
-            self.assert_readable_error(match.group(3), error, lambda: ref.exact_error(k, bits[k]), 2)
+            if error == math.inf:
+                self.assertIsNone(match.group(3))
+            else:
+                self.assert_readable_error(match.group(3), error, lambda: ref.exact_error(k, bits[k]), 2)
             self.assertEqual(int(match.group(4)), k)
             top, bottom = float(bar.get("y")), float(bar.get("y")) + float(bar.get("height"))
             points.append((error, top, bottom))
@@ -1526,7 +1553,7 @@ class PlotTest(CheckTestCase):
             with self.subTest(name=name):
                 root = self.plot(bits, name=os.fsdecode(name))
                 self.assertEqual(root.find(SVG + "title").text,
-                                 shown + ": 1 entry beyond the tolerance of 0.5 ulp, max error inf ulp")
+                                 shown + ": 1 entry beyond the tolerance of 0.5 ulp, max error nan ulp")
                 # The report escapes the name alike, in its first line and
                 # in a note that names the file.
                 path = os.path.join(os.fsencode(self.dir), name)
@@ -1541,7 +1568,7 @@ class PlotTest(CheckTestCase):
         bits[0] = 0x7FC00000
         name = "tables-made-by-the-night-build-" * 6 + "sintab.bin"
         root = self.plot(bits, name=name)
-        words = ": 1 entry beyond the tolerance of 0.5 ulp, max error inf ulp"
+        words = ": 1 entry beyond the tolerance of 0.5 ulp, max error nan ulp"
         self.assertEqual(root.find(SVG + "title").text, name + words)
         # The heading shown above the plot.
         title = root.find(SVG + "text").text
@@ -1607,15 +1634,15 @@ class JsonReportTest(CheckTestCase):
             self.assertIsNone(obj[key])
 
     def assert_error(self, obj, key, text):
-        """An error as a number that the text rounds, or null and its kind:
-        "nan" for an entry that is a NaN, where the object has the entry."""
+        """An error as a number that the text rounds, or null and its kind,
+        which is its text: "nan" for an entry that is a NaN, where the
+        object has the entry."""
         self.assertEqual(obj[key + "_text"], text)
-        if text == "inf":
+        if text in ("inf", "nan"):
             self.assertIsNone(obj[key])
-            kinds = ("inf", "nan")
+            self.assertEqual(obj[key + "_kind"], text)
             if "value_bits" in obj:
-                kinds = ("nan",) if math.isnan(value_of(int(obj["value_bits"], 16))) else ("inf",)
-            self.assertIn(obj[key + "_kind"], kinds)
+                self.assertEqual(text, not_finite_text(int(obj["value_bits"], 16)))
         else:
             self.assertNotIn(key + "_kind", obj)
             self.assertAlmostEqual(obj[key], float(text), delta=max(float(text) * 1e-3, 0.0011))
@@ -1698,9 +1725,13 @@ class JsonReportTest(CheckTestCase):
             (b"short.bin", ref.table()[:4 * 90038], [], []),
             (b"empty.bin", b"", [], []),
             (b"nominal.bin", longer, [], [("nominal", {"angles": "nominal"}),
-                                          ("longer-file", {"bytes": len(longer), "checked_bytes": 4 * SWEEP_LENGTH})]),
-            (b"swapped.bin", swapped(ref.table()), [], [("big-endian", {})]),
+                                          ("longer-file", {"bytes": len(longer), "checked_bytes": 4 * SWEEP_LENGTH,
+                                                           "checked_entries": SWEEP_LENGTH})]),
+            (b"swapped.bin", swapped(ref.table()), [], [("big-endian", {"byte_order": "big-endian"})]),
             (b"shifted.bin", shifted(ref.bits, 2), [], [("shift", {"shift": 2})]),
+            # All that the note's text says: the byte order too.
+            (b"q15.bin", struct.pack(">%dh" % SWEEP_LENGTH, *[round(32767 * value_of(bits)) for bits in ref.bits]),
+             [], [("fixed-point", {"byte_order": "big-endian", "bits": 16, "q": 15, "scale": 32767})]),
             (b"caf\xe9\x01.bin", table_of(spoiled), [], []),
         ]
         for name, table, options, keys in cases:
@@ -1735,7 +1766,24 @@ class JsonReportTest(CheckTestCase):
                     self.assert_value(entry, "correctly_rounded", fields[3])
                     self.assert_error(entry, "ulps", fields[4])
                     self.assert_error(entry, "absolute_error", fields[5])
+                if tolerance == "0.5":
+                    self.assert_exact(data["beyond"] + [data["max_error"], data["max_absolute_error"]], ref, bits)
         self.assertNotIn("beyond", strict_json(self.run_check("--json").stdout.decode()))
+
+    def assert_exact(self, named, ref, bits):
+        """Each named entry's angle in degrees, and its finite errors: the
+        exact ones rounded to the nearest double."""
+        for entry in named:
+            k = entry["entry"]
+            self.assertEqual(entry["angle_degrees"], ANGLES[k])
+            value = value_of(bits[k])
+            if not math.isfinite(value):
+                continue
+            sine = fine_sine("sweep", k)
+            if "ulps" in entry:
+                self.assertEqual(entry["ulps"], float(abs(Fraction(value) - sine) / Fraction(2) ** ref.ulps[k]))
+            if "absolute_error" in entry:
+                self.assertEqual(entry["absolute_error"], float(abs(Fraction(value) - sine)))
 
     def test_with_other_options_and_errors(self):
         self.write_table(reference("sweep").table())

@@ -301,6 +301,17 @@ std::string angles_words(const AngleSet& angles)
     return words;
 }
 
+std::optional<int> q_bits(const Layout& layout)
+{
+    const Format& format = *layout.format;
+    const int bits = 8 * static_cast<int>(format.bytes) - 1;
+    const double q = std::exp2(bits);
+    if (format.integer && format.least < 0 && layout.offset == 0 && (layout.scale == q || layout.scale == q - 1)) {
+        return bits;
+    }
+    return std::nullopt;
+}
+
 std::string format_words(const Layout& layout)
 {
     const Format& format = *layout.format;
@@ -314,9 +325,8 @@ std::string format_words(const Layout& layout)
         if (layout.offset != 0) {
             words += (layout.offset > 0 ? " plus " : " minus ") + number_text(std::fabs(layout.offset));
         }
-        const double q = std::exp2(8.0 * static_cast<double>(format.bytes) - 1);
-        if (format.least < 0 && layout.offset == 0 && (layout.scale == q || layout.scale == q - 1)) {
-            words += " (Q" + std::to_string(8 * format.bytes - 1) + ")";
+        if (const auto q = q_bits(layout)) {
+            words += " (Q" + std::to_string(*q) + ")";
         }
     }
     if (layout.header != 0) {

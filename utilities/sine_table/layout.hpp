@@ -113,6 +113,10 @@ std::vector<std::string> layout_arguments(const Layout& layout);
 // degrees" and whether the end is in it.
 std::string angles_words(const AngleSet& angles);
 
+// The bits after the point where the layout is a signed fixed-point one
+// with no offset, scaled by 2^bits or 2^bits - 1: 15 for Q15.
+std::optional<int> q_bits(const Layout& layout);
+
 // The entries' format in words, where it is not little-endian binary32 with
 // no header: "little-endian 16-bit integers in Q15, scaled by 32768",
 // "big-endian binary32 after a header of 16 bytes".

@@ -275,9 +275,8 @@ Note layout_note(const Layout& layout)
         if (layout.offset != 0) {
             sines += (layout.offset > 0 ? " plus " : " minus ") + sine_table::number_text(std::fabs(layout.offset));
         }
-        const double q = std::exp2(8.0 * static_cast<double>(format.bytes) - 1);
-        if (format.least < 0 && layout.offset == 0 && (layout.scale == q || layout.scale == q - 1)) {
-            sines += " (Q" + std::to_string(8 * format.bytes - 1) + ")";
+        if (const auto q = sine_table::q_bits(layout)) {
+            sines += " (Q" + std::to_string(*q) + ")";
         }
     }
     std::string options;
@@ -292,6 +291,9 @@ Note layout_note(const Layout& layout)
     if (format.integer) {
         note.parameters.push_back({"scale", layout.scale});
         note.parameters.push_back({"offset", layout.offset});
+        if (const auto q = sine_table::q_bits(layout)) {
+            note.parameters.push_back({"q", static_cast<long long>(*q)});
+        }
     }
     return note;
 }

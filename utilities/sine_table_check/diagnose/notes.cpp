@@ -69,7 +69,8 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
     if (table.size() && *table.size() > checked_bytes) {
         Note longer{"longer-file",
                     {{"bytes", static_cast<long long>(*table.size())},
-                     {"checked_bytes", static_cast<long long>(checked_bytes)}},
+                     {"checked_bytes", static_cast<long long>(checked_bytes)},
+                     {"checked_entries", static_cast<long long>(layout.entries())}},
                     "",
                     std::nullopt,
                     {},

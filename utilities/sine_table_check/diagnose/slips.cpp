@@ -959,6 +959,7 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
     if (format.integer) {
         std::string words;
         append(words, "the file holds %s %s, the sines", order, name.c_str());
+        note.parameters.push_back({"byte_order", std::string(order)});
         note.parameters.push_back({"bits", static_cast<long long>(8 * format.bytes)});
         if (const auto q = q_format(std::fabs(slip.scale))) {
             append(words, " in Q%d fixed point", *q);
@@ -972,11 +973,14 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         append(words, "the file holds %s%s values, %zu bytes an entry", reading.big_endian ? "big-endian " : "",
                name.c_str(), format.bytes);
         parts.push_back({key, words});
+        note.parameters.push_back({"byte_order", std::string(order)});
+        note.parameters.push_back({"bytes", static_cast<long long>(format.bytes)});
         if (reading.big_endian) {
             parts.push_back({"big-endian", ""});
         }
     } else if (reading.big_endian) {
         parts.push_back({"big-endian", "each entry's 4 bytes are in big-endian order, most significant first"});
+        note.parameters.push_back({"byte_order", std::string(order)});
     }
     return parts;
 }
@@ -1065,7 +1069,7 @@ Note text_note(const TableBytes& bytes)
     // A long line by its start alone, which says what the text is.
     constexpr std::size_t shown = 60;
     constexpr std::size_t start = 40;
-    Note note{"text", {}, "", std::nullopt, {}, std::nullopt, std::nullopt};
+    Note note{"text", {{"first_line", escaped(first_line)}}, "", std::nullopt, {}, std::nullopt, std::nullopt};
     note.text = "note: the file holds text, not binary32 values; its first line ";
     if (first_line.size() <= shown) {
         note.text += "is \"" + escaped(first_line) + "\"";
@@ -1101,9 +1105,13 @@ std::optional<Note> compressed_note(const TableBytes& bytes)
         if (bytes.size() >= compression.magic.size() &&
             std::equal(compression.magic.begin(), compression.magic.end(), bytes.begin(),
                        [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
-            Note note{
-                "compressed", {{"compression", std::string(compression.name)}}, "", std::nullopt, {}, std::nullopt,
-                std::nullopt};
+            Note note{"compressed",
+                      {{"compression", std::string(compression.name)}, {"command", std::string(compression.command)}},
+                      "",
+                      std::nullopt,
+                      {},
+                      std::nullopt,
+                      std::nullopt};
             note.text = std::string("note: the file is ") + compression.name + "-compressed: decompress it first (" +
                         compression.command + ")";
             return note;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -57,7 +58,7 @@ Measured measure_other_format(const Options& options, const Table& table, const 
             const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
             const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
             if (listing && (beyond || options.list_all)) {
-                part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k]});
+                part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k], {}});
             }
             if (part.bins) {
                 part.bins->add(start + k, angle, verdict.error, beyond);
@@ -65,6 +66,15 @@ Measured measure_other_format(const Options& options, const Table& table, const 
         }
     }
     return part;
+}
+
+// The exact errors of a named entry that is finite, for a report that
+// prints them whole: some microseconds each, from MPFR.
+void add_exact_errors(const sine_table::Layout& layout, Named& named)
+{
+    if (std::isfinite(named.entry)) {
+        named.exact = exact_errors(layout, named.angle, named.entry);
+    }
 }
 
 // Entries first to end - 1, with the entries that --list lists where
@@ -95,7 +105,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
     };
     // Every entry is listed with --list=all: no chunk is counted whole.
     const bool listed_all = listing && options.list_all;
-    auto check = [&](std::size_t from, std::size_t to) {
+    auto measure_part = [&](std::size_t from, std::size_t to) {
         const std::size_t first = stretch_first + from;
         const std::size_t end = stretch_first + to;
         if (layout.format->encoding != sine_table::Encoding::binary32) {
@@ -152,7 +162,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
                 const bool beyond =
                     part.summary.count(classes, start + k, angle, entries[k], bits_of(entries[k]), verdict);
                 if (listing && (beyond || listed_all)) {
-                    part.listed.push_back({start + k, angle, entries[k], verdict, beyond, bits_of(entries[k])});
+                    part.listed.push_back({start + k, angle, entries[k], verdict, beyond, bits_of(entries[k]), {}});
                 }
                 if (part.bins) {
                     part.bins->add(start + k, angle, verdict.error, beyond);
@@ -161,7 +171,23 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
         }
         return part;
     };
-    std::vector<Measured> parts = in_parallel(stretch_end - stretch_first, check);
+    // The JSON prints the listed entries' errors whole: their exact errors
+    // take most of the time then, in stretches small enough for a block of
+    // the listing to be shared by the threads.
+    const bool exact_listed = listing && options.json;
+    auto check = [&](std::size_t from, std::size_t to) {
+        Measured part = measure_part(from, to);
+        if (exact_listed) {
+            for (Named& named : part.listed) {
+                add_exact_errors(layout, named);
+            }
+        }
+        return part;
+    };
+    constexpr std::size_t stretch = 4096;
+    constexpr std::size_t exact_listed_stretch = 512;
+    std::vector<Measured> parts =
+        in_parallel(stretch_end - stretch_first, check, exact_listed ? exact_listed_stretch : stretch);
     Measured whole = std::move(parts[0]);
     for (std::size_t p = 1; p < parts.size(); ++p) {
         whole.summary.add(parts[p].summary);
@@ -171,6 +197,10 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
         }
     }
     whole.needed = layout.entries();
+    if (options.json && !listing && whole.summary.entries > 0) {
+        add_exact_errors(layout, whole.summary.worst);
+        add_exact_errors(layout, whole.summary.worst_absolute);
+    }
     return whole;
 }
 

@@ -38,6 +38,8 @@ struct RoundedError {
     // The exact error is within 2^bound_exponent of it; nullopt if the sine
     // was exact, and so is the error.
     std::optional<long> bound_exponent;
+    // The exponent of the ulp that the error is in: 0 for an integer's.
+    long ulp_exponent = 0;
 };
 
 // The exponent of the ulp of a floating-point format for 2^binade <= |y| <
@@ -113,11 +115,11 @@ std::optional<RoundedError> error_at_precision(mpfr_ptr error, const sine_table:
     mpfr_abs(error, error, MPFR_RNDN);
     mpfr_mul_2si(error, error, -exponent, MPFR_RNDN);
     if (exact) {
-        return RoundedError{};
+        return RoundedError{std::nullopt, exponent};
     }
     // Rounded to nearest, the sine is within half its last place, 2^(binade
     // - precision), of the exact one; so is the entry's distance from it.
-    return RoundedError{binade - precision - exponent};
+    return RoundedError{binade - precision - exponent, exponent};
 }
 
 // How many thresholds the exact error exceeds, or nullopt if the error is
@@ -366,22 +368,102 @@ void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle ang
     (void)exact_error(error, layout, angle, entry, {}, 64);
 }
 
-void set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
-                        mpfr_prec_t precision)
+std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
+                                       mpfr_prec_t precision)
 {
     Mpfr sine(precision);
-    (void)sine_table::set_sine(sine, angle);
+    const bool exact_sine = sine_table::set_sine(sine, angle) == 0;
     // The entry's sine, itself or (entry - offset) / scale: a difference of
-    // doubles, exact in these bits, then a quotient within 2^-(precision +
-    // 64) of itself.
-    mpfr_set_prec(absolute, precision + (layout.format->encoding == sine_table::Encoding::binary64 ? 2200 : 288));
+    // doubles, exact in these bits, then a quotient within half an ulp of
+    // these bits.
+    const mpfr_prec_t bits = precision + (layout.format->encoding == sine_table::Encoding::binary64 ? 2200 : 288);
+    mpfr_set_prec(absolute, bits);
     mpfr_set_d(absolute, entry, MPFR_RNDN);
+    bool exact_quotient = true;
+    long quotient_exponent = 0;
     if (layout.format->integer) {
         mpfr_sub_d(absolute, absolute, layout.offset, MPFR_RNDN);
-        mpfr_div_d(absolute, absolute, layout.scale, MPFR_RNDN);
+        exact_quotient = mpfr_div_d(absolute, absolute, layout.scale, MPFR_RNDN) == 0;
+        quotient_exponent = mpfr_get_exp(absolute);
     }
-    mpfr_sub(absolute, absolute, sine, MPFR_RNDN);
+    // Exact for binary formats, whose entries' bits and the sine's fit in
+    // these; the quotient's may not.
+    const bool exact_difference = mpfr_sub(absolute, absolute, sine, MPFR_RNDN) == 0;
     mpfr_abs(absolute, absolute, MPFR_RNDN);
+    if (exact_sine && exact_quotient && exact_difference) {
+        return std::nullopt;
+    }
+    // Each rounding is within half an ulp of what it rounds: the sine's of
+    // 2^(e - precision), the quotient's and the difference's of 2^(e - bits);
+    // the three together within twice the largest. (A zero has exponent 0
+    // here, which only widens the bound.)
+    const auto exponent = [](mpfr_ptr value) { return mpfr_zero_p(value) != 0 ? 0L : mpfr_get_exp(value); };
+    const long largest = std::max({exponent(sine) - precision, quotient_exponent - bits, exponent(absolute) - bits});
+    return largest + 1;
+}
+
+namespace {
+
+// The double nearest to a value that lies within 2^bound_exponent of
+// approximation (none: that is the value), or nullopt where the ends of that
+// interval round to different doubles. Rounding is monotonic: where the
+// ends round alike, so does all between them.
+std::optional<double> nearest_double(mpfr_ptr approximation, std::optional<long> bound_exponent)
+{
+    if (!bound_exponent) {
+        return mpfr_get_d(approximation, MPFR_RNDN);
+    }
+    Mpfr low(128);
+    Mpfr high(128);
+    Mpfr bound(2);
+    mpfr_set_ui_2exp(bound, 1, *bound_exponent, MPFR_RNDN);
+    mpfr_sub(low, approximation, bound, MPFR_RNDD);
+    mpfr_add(high, approximation, bound, MPFR_RNDU);
+    const double nearest = mpfr_get_d(low, MPFR_RNDN);
+    if (mpfr_get_d(high, MPFR_RNDN) != nearest) {
+        return std::nullopt;
+    }
+    return nearest;
+}
+
+} // namespace
+
+ExactErrors exact_errors(const sine_table::Layout& layout, Angle angle, double entry)
+{
+    ExactErrors errors{};
+    // An error that is not exact is irrational, the sine being so, and no
+    // double's midpoint: a precision large enough settles its rounding. An
+    // error a fraction of an ulp takes some 30 bits of the sine's to its
+    // first digit, and a double's 53 more: 128 bits settle nearly all.
+    constexpr mpfr_prec_t first_precision = 128;
+    Mpfr error(2);
+    long ulp_exponent = 0;
+    for (mpfr_prec_t precision = first_precision;; precision *= 2) {
+        if (const auto rounded = error_at_precision(error, layout, angle, entry, precision)) {
+            if (const auto nearest = nearest_double(error, rounded->bound_exponent)) {
+                errors.ulps = *nearest;
+                ulp_exponent = rounded->ulp_exponent;
+                break;
+            }
+        }
+    }
+    // A floating-point format's ulp is a power of two: the absolute error is
+    // the error in ulps scaled by it, and so is its nearest double, unless
+    // that falls among the double's subnormals.
+    if (!layout.format->integer) {
+        errors.absolute = std::ldexp(errors.ulps, static_cast<int>(ulp_exponent));
+        if (errors.absolute == 0 ? errors.ulps == 0 : std::isnormal(errors.absolute)) {
+            return errors;
+        }
+    }
+    for (mpfr_prec_t precision = first_precision;; precision *= 2) {
+        const std::optional<long> bound = set_absolute_error(error, layout, angle, entry, precision);
+        if (const auto nearest = nearest_double(error, bound)) {
+            errors.absolute = *nearest;
+            break;
+        }
+    }
+    return errors;
 }
 
 } // namespace sine_table_check

@@ -23,6 +23,7 @@
 #include <mpfr.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 namespace sine_table_check {
@@ -100,9 +101,20 @@ void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle ang
 
 // Sets absolute to |entry - sin a| (an integer's sine is (entry - offset) /
 // scale), entry finite, with the sine to precision bits: within
-// 2^-precision of the sine's size, and the difference exact.
-void set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
-                        mpfr_prec_t precision);
+// 2^-precision of the sine's size, and the difference exact for the binary
+// formats. Returns the exponent of a bound on its distance from the exact
+// error, or nullopt where it is exact.
+std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
+                                       mpfr_prec_t precision);
+
+// The error of entry (finite) at angle, in ulps (or LSB) and absolute, each
+// the exact one rounded to the nearest double: what a program reading the
+// figures gets back whole.
+struct ExactErrors {
+    double ulps;
+    double absolute;
+};
+ExactErrors exact_errors(const sine_table::Layout& layout, Angle angle, double entry);
 
 } // namespace sine_table_check
 

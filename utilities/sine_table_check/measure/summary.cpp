@@ -49,7 +49,8 @@ void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::
     auto named = [&](std::size_t c) {
         const Angle angle{x[c], unit};
         const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank_of(c), quick.absolute_error[c]};
-        return Named{start + c, angle, entries[c], verdict, classes.beyond_rank(quick.rank_of(c)), bits_of(entries[c])};
+        const bool beyond = classes.beyond_rank(quick.rank_of(c));
+        return Named{start + c, angle, entries[c], verdict, beyond, bits_of(entries[c]), {}};
     };
     if (!first_beyond && first_here < count) {
         first_beyond = named(first_here);

@@ -95,6 +95,9 @@ struct Named {
     bool beyond = false;
     // The entry's bits, as its format stores them.
     std::uint64_t bits = 0;
+    // Its errors, the exact ones rounded to doubles, where a report prints
+    // them whole (JSON's) and the entry is finite.
+    std::optional<ExactErrors> exact;
 };
 
 struct Summary {
@@ -119,14 +122,14 @@ struct Summary {
         if (is_beyond) {
             ++beyond;
             if (!first_beyond) {
-                first_beyond = Named{k, angle, entry, verdict, true, bits};
+                first_beyond = Named{k, angle, entry, verdict, true, bits, {}};
             }
         }
         if (verdict.error > worst.verdict.error) {
-            worst = {k, angle, entry, verdict, is_beyond, bits};
+            worst = {k, angle, entry, verdict, is_beyond, bits, {}};
         }
         if (verdict.absolute_error > worst_absolute.verdict.absolute_error) {
-            worst_absolute = {k, angle, entry, verdict, is_beyond, bits};
+            worst_absolute = {k, angle, entry, verdict, is_beyond, bits, {}};
         }
         return is_beyond;
     }
@@ -143,8 +146,8 @@ struct Summary {
         // displace.
         auto named = [&](std::size_t c) {
             const Angle angle{x[c], unit};
-            return Named{start + c,          angle, entries[c], verdict_of(quick, c, angle, entries[c], {}), false,
-                         bits_of(entries[c])};
+            const Verdict verdict = verdict_of(quick, c, angle, entries[c], {});
+            return Named{start + c, angle, entries[c], verdict, false, bits_of(entries[c]), {}};
         };
         if (quick.most_error > worst.verdict.error) {
             worst = named(first_of(quick.error, quick.most_error, count));

@@ -41,11 +41,16 @@ std::string on_its_side(Print print, int fewest, double error, double tolerance,
 
 } // namespace
 
+const char* not_finite_kind(double entry)
+{
+    return std::isnan(entry) ? "nan" : "inf";
+}
+
 std::string error_text(const sine_table::Layout& layout, Angle angle, double entry, double error, double tolerance,
                        bool beyond)
 {
     if (std::isinf(error)) {
-        return "inf";
+        return not_finite_kind(entry);
     }
     // Below 2^32 the verdict holds the error to 2^-19; beyond, it is computed
     // again from a sine of 64 bits, which puts it within 2^-41.
@@ -123,10 +128,10 @@ std::string value_text(const sine_table::Format& format, double value)
     return std::string(text, printed.ptr);
 }
 
-std::string readable_error_text(double error, double tolerance, bool beyond)
+std::string readable_error_text(double error, double entry, double tolerance, bool beyond)
 {
     if (std::isinf(error)) {
-        return "inf";
+        return not_finite_kind(entry);
     }
     return on_its_side(
         [&](int digits) {
@@ -142,7 +147,7 @@ std::string readable_error_text(double error, double tolerance, bool beyond)
 std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, double entry, const Verdict& verdict)
 {
     if (std::isinf(verdict.absolute_error)) {
-        return "inf";
+        return not_finite_kind(entry);
     }
     // The exact error is within bound of the verdict's: for binary32, where
     // ulp(correctly rounded) is at least ulp(sin a), 2^-24 of that ulp and
@@ -166,7 +171,7 @@ std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, d
     // Else from a sine of 256 bits: an entry differs from a sine that is
     // not exact by far more than 2^-256 of it.
     Mpfr exact(2);
-    set_absolute_error(exact, layout, angle, entry, 256);
+    (void)set_absolute_error(exact, layout, angle, entry, 256);
     char text[32];
     (void)mpfr_snprintf(text, sizeof text, "%.3Rg", static_cast<mpfr_ptr>(exact));
     return text;

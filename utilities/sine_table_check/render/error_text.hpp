@@ -26,23 +26,28 @@ constexpr const char* error_unit(const sine_table::Format& format)
 // integer whole, binary64 with 17 digits).
 std::string value_text(const sine_table::Format& format, double value);
 
+// What the error of an entry that is not finite is, as the texts and the
+// JSON's kinds say it: "nan" for a NaN, whose error is no number, else
+// "inf".
+const char* not_finite_kind(double entry);
+
 // error (a verdict's on entry of the layout's format at angle) as --list
-// prints it: "inf" or three decimals within 0.001 of the exact error,
+// prints it: "inf" (or "nan") or three decimals within 0.001 of the exact error,
 // however large; more where three would not show on which side of the
 // tolerance the error is.
 std::string error_text(const sine_table::Layout& layout, Angle angle, double entry, double error, double tolerance,
                        bool beyond);
 
 // A verdict's error as the report and the plot print it, to be read at a
-// glance: "inf", three decimals below 10^6 ulp, else four significant
+// glance: "inf" (or "nan", as for entry), three decimals below 10^6 ulp, else four significant
 // digits as "%.3e" prints them (7.136e+44); more where those would not show
 // on which side of the tolerance the error is: 0.50000012, never 0.500, for
 // an error just beyond 0.5.
-std::string readable_error_text(double error, double tolerance, bool beyond);
+std::string readable_error_text(double error, double entry, double tolerance, bool beyond);
 
 // The verdict's absolute error |entry - sin a| (for an integer entry, of
-// its sine) as "%.3g" prints the exact one: "inf" for an entry that is not
-// finite.
+// its sine) as "%.3g" prints the exact one: "inf" or "nan" for an entry that
+// is not finite.
 std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, double entry, const Verdict& verdict);
 
 } // namespace sine_table_check

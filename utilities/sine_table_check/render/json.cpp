@@ -43,22 +43,10 @@ std::string json_number(double value)
     if (!std::isfinite(value)) {
         return "null";
     }
-    // The fewest significant digits that "%.*g" reads back from as the
-    // same double. No fewer than those of the shortest form that reads
-    // back at all (std::to_chars's), which are counted first; more where
-    // "%.*g"'s own rounding to that many misses (17 always do).
+    // The shortest digits that read back as the same double, in whichever
+    // of fixed and scientific notation is the shorter.
     char text[32];
-    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-    char* exponent = std::find(text, end, 'e');
-    int digits = static_cast<int>(std::count_if(text, exponent, [](char c) { return c >= '0' && c <= '9'; }));
-    for (;; ++digits) {
-        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
-        double back = 0;
-        (void)std::from_chars(text, end, back);
-        if (back == value || digits >= 17) {
-            break;
-        }
-    }
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
 }
 

@@ -33,28 +33,52 @@ void add_error(JsonObject& object, const std::string& key, double error, double 
 {
     object.add(key, json_number(error));
     if (!std::isfinite(error)) {
-        object.add(key + "_kind", json_string(std::isnan(entry) ? "nan" : "inf"));
+        object.add(key + "_kind", json_string(not_finite_kind(entry)));
     }
     object.add(key + "_text", json_string(text));
 }
 
+// An angle as the report prints it, and as a number of degrees.
+void add_angle(JsonObject& object, const sine_table::AngleSet& angles, Angle angle)
+{
+    object.add("angle", json_string(angle_text(angles, angle))).add("angle_degrees", json_number(degrees_of(angle)));
+}
+
+// The errors of a named entry, the exact ones rounded to doubles (a
+// verdict's are within some 2^-19 of them, short of a double's digits), or
+// the verdict's where they are not finite.
+ExactErrors errors_of(const Named& named)
+{
+    return named.exact.value_or(ExactErrors{named.verdict.error, named.verdict.absolute_error});
+}
+
 // An entry that the report names, with its error in ulps printed as given.
-JsonObject named_entry(const sine_table::Layout& layout, const Named& named, const std::string& error_text)
+JsonObject named_entry(const sine_table::Layout& layout, const Named& named, double error,
+                       const std::string& error_text)
 {
     const sine_table::Format& format = *layout.format;
     JsonObject object;
-    object.add("entry", json_number(named.k)).add("angle", json_string(angle_text(layout.angles, named.angle)));
+    object.add("entry", json_number(named.k));
+    add_angle(object, layout.angles, named.angle);
     add_value(object, "value", format, named.entry, named.bits);
     add_value(object, "correctly_rounded", format, named.verdict.correctly_rounded,
               sine_table::bits_of_value(format.encoding, named.verdict.correctly_rounded).value_or(0));
-    add_error(object, "ulps", named.verdict.error, named.entry, error_text);
+    add_error(object, "ulps", error, named.entry, error_text);
     return object;
 }
 
-void add_absolute(const sine_table::Layout& layout, JsonObject& object, const Named& named)
+void add_absolute(const sine_table::Layout& layout, JsonObject& object, const Named& named, double error)
 {
-    add_error(object, "absolute_error", named.verdict.absolute_error, named.entry,
+    add_error(object, "absolute_error", error, named.entry,
               absolute_error_text(layout, named.angle, named.entry, named.verdict));
+}
+
+// The entry with the largest error, as the report names it.
+std::string worst_object(const Options& options, const sine_table::Layout& layout, const Named& worst)
+{
+    return named_entry(layout, worst, errors_of(worst).ulps,
+                       readable_error_text(worst.verdict.error, worst.entry, options.tolerance, worst.beyond))
+        .text();
 }
 
 // The layout checked against, where it is not sintab.bin's: its angles and
@@ -122,14 +146,7 @@ std::string read_as_object(const Options& options, const Note& note)
     object.add("layout", layout_object(reading))
         .add("entries", json_number(summary.entries))
         .add("correctly_rounded", json_number(summary.correctly_rounded));
-    if (summary.entries == 0) {
-        object.add("max_error", "null");
-    } else {
-        object.add("max_error", named_entry(reading, summary.worst,
-                                            readable_error_text(summary.worst.verdict.error, options.tolerance,
-                                                                summary.worst.beyond))
-                                    .text());
-    }
+    object.add("max_error", summary.entries == 0 ? "null" : worst_object(options, reading, summary.worst));
     object.add("beyond_tolerance", json_number(summary.beyond));
     return object.text();
 }
@@ -162,10 +179,11 @@ std::string note_object(const Options& options, const Note& note)
 std::string listed_object(const Options& options, const Named& named)
 {
     const sine_table::Layout& layout = options.layout;
+    const ExactErrors errors = errors_of(named);
     JsonObject object =
-        named_entry(layout, named,
+        named_entry(layout, named, errors.ulps,
                     error_text(layout, named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond));
-    add_absolute(layout, object, named);
+    add_absolute(layout, object, named, errors.absolute);
     return object.text();
 }
 
@@ -199,14 +217,12 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
     if (summary.entries == 0) {
         report.add("max_error", "null").add("max_absolute_error", "null");
     } else {
-        const Named& worst = summary.worst;
-        report.add("max_error",
-                   named_entry(layout, worst, readable_error_text(worst.verdict.error, options.tolerance, worst.beyond))
-                       .text());
+        report.add("max_error", worst_object(options, layout, summary.worst));
         const Named& absolute = summary.worst_absolute;
         JsonObject largest;
-        largest.add("entry", json_number(absolute.k)).add("angle", json_string(angle_text(angles, absolute.angle)));
-        add_absolute(layout, largest, absolute);
+        largest.add("entry", json_number(absolute.k));
+        add_angle(largest, angles, absolute.angle);
+        add_absolute(layout, largest, absolute, errors_of(absolute).absolute);
         report.add("max_absolute_error", largest.text());
     }
     report.add("histogram", histogram(summary, error_unit(*layout.format)));
@@ -215,8 +231,8 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
     report.add("tolerance", tolerance.text()).add("beyond_tolerance", json_number(summary.beyond));
     if (summary.first_beyond) {
         JsonObject first;
-        first.add("entry", json_number(summary.first_beyond->k))
-            .add("angle", json_string(angle_text(angles, summary.first_beyond->angle)));
+        first.add("entry", json_number(summary.first_beyond->k));
+        add_angle(first, angles, summary.first_beyond->angle);
         report.add("first_beyond", first.text());
     } else {
         report.add("first_beyond", "null");

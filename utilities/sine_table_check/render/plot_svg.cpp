@@ -390,11 +390,17 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
         line.put_half_degrees(k);
         line.put(" to ");
         line.put_half_degrees(k + 1);
-        line.put(": max ");
-        line.put(readable_error_text(bin.max_error, tolerance, bin.beyond));
-        line.put(" ");
-        line.put(words.unit);
-        line.put(" at entry ");
+        // A bin counts its entries' errors, not their values: an error
+        // that is not finite may be a NaN's or an infinity's.
+        if (finite) {
+            line.put(": max ");
+            line.put(readable_error_text(bin.max_error, 0, tolerance, bin.beyond));
+            line.put(" ");
+            line.put(words.unit);
+            line.put(" at entry ");
+        } else {
+            line.put(": not finite at entry ");
+        }
         line.put_count(bin.entry);
         line.put("</title></rect>\n");
         out += line.text();

@@ -30,7 +30,7 @@ std::string layout_text(const sine_table::Layout& layout)
 
 std::string readable_error(const Options& options, const Named& named)
 {
-    return readable_error_text(named.verdict.error, options.tolerance, named.beyond);
+    return readable_error_text(named.verdict.error, named.entry, options.tolerance, named.beyond);
 }
 
 // Whether a note says what the table is (a slip, another layout, text): it
