@@ -148,8 +148,11 @@ def target(layout, sine):
 
 @functools.lru_cache(maxsize=None)
 def oracle(layout_key):
+    return oracle_of(LAYOUTS[layout_key])
+
+
+def oracle_of(layout):
     """Each angle's (correctly rounded value, exact sine as a fraction)."""
-    layout = LAYOUTS[layout_key]
     results = []
     for t in layout.turns():
         precision = 96
@@ -391,6 +394,44 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                         if layout.format in INTEGERS:
                             value = (value - layout.offset) / layout.scale
                         self.assertEqual(entry["absolute_error"], float(abs(value - sine)), entry)
+
+    def test_an_ulp_at_zero_or_among_the_subnormals_is_said(self):
+        """Where the largest error is against a correctly rounded 0 or a
+        subnormal, whose ulp is the least subnormal, the report says what
+        that ulp is, and gives the largest error against a normal value
+        too: a binary16 table of thousandths of a degree, whose first sines
+        are subnormal, with one of them 2 ulps off, and a residual at 0."""
+        layout = Layout("step=0.001", "binary16", wave="quarter")
+        reference = oracle_of(layout)
+        least = Fraction(2) ** -24
+        cases = [
+            (1, reference[1][0] + 2 * least, "an ulp of a subnormal is 6e-08"),
+            (0, Fraction(3) * least, "an ulp of 0 is 6e-08"),
+        ]
+        for k, spoiled, words in cases:
+            with self.subTest(entry=k):
+                values = [float(value) for value, _ in reference]
+                values[k] = float(spoiled)
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack(values))
+                errors = [error_of(layout, Fraction(v), sine) for v, (_, sine) in zip(values, reference)]
+                normal = [k for k, (value, _) in enumerate(reference) if abs(value) >= Fraction(2) ** -14]
+                worst_normal = max(normal, key=lambda j: (errors[j], -j))
+                run = self.tool(CHECK, *layout.options, "table.bin")
+                lines = run.stdout.decode().splitlines()
+                self.assertRegex(lines[2], r"^max error: \S+ ulp at entry %d, angle " % k)
+                self.assertTrue(lines[3].endswith(", correctly rounded %s (%s)" % (
+                    "%.9g" % reference[k][0], words)), lines[3])
+                match = re.fullmatch(r"max error where the correctly rounded value is normal: (\S+) ulp at entry "
+                                     r"(\d+), angle \S+", lines[4])
+                self.assertIsNotNone(match, lines[4])
+                self.assertEqual(int(match.group(2)), worst_normal)
+                self.assertAlmostEqual(float(match.group(1)), float(errors[worst_normal]), delta=1e-3)
+                self.assertTrue(lines[6].startswith("max absolute error: "), lines[6])
+                report = json.loads(self.tool(CHECK, *layout.options, "--json", "table.bin").stdout.decode())
+                self.assertEqual((report["max_error"]["entry"], report["max_error"]["ulp"]), (k, float(least)))
+                self.assertEqual(report["max_error_normal"]["entry"], worst_normal)
+                self.assertNotIn("ulp", report["max_error_normal"])
 
     def test_every_entry_listed(self):
         """--list=all gives a line for every entry: its angle in degrees,

@@ -299,19 +299,14 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
         correct = sum(bits == ref.bits[k] for k, bits in enumerate(entry_bits))
         self.assertEqual(lines[1], "correctly rounded: %d of %d" % (correct, len(entry_bits)))
 
-        worst = max(errors)
-        match = re.fullmatch(r"max error: (\S+) ulp at entry (\d+), angle (\S+)", lines[2])
-        self.assertTrue(match, lines[2])
-        k = int(match.group(2))
-        self.assert_readable_error(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]),
-                                   float(tolerance), entry_bits[k])
-        if worst == math.inf:
-            self.assertEqual(k, errors.index(math.inf), "the first of the largest errors")
-        else:
-            self.assertLessEqual(abs(errors[k] - worst), 2 ** -19 + worst * 2 ** -40, (k, errors[k], worst))
-        self.assertEqual(match.group(3), angle_text(angle_set, k))
-        self.assertEqual(lines[3], "  entry %s, correctly rounded %s" % (
-            c_general(entry_bits[k]), c_general(ref.bits[k])))
+        k = self.assert_max_error(lines[2:4], "max error", angle_set, ref, entry_bits, errors, tolerance)
+        # Where the largest error is against a correctly rounded 0, whose ulp
+        # is the least subnormal, the largest of the others follows.
+        normal = [error if ref.bits[j] & 0x7FFFFFFF else -1 for j, error in enumerate(errors)]
+        if ref.bits[k] & 0x7FFFFFFF == 0 and errors[k] != math.inf and max(normal) >= 0:
+            self.assert_max_error(lines[4:6], "max error where the correctly rounded value is normal", angle_set,
+                                  ref, entry_bits, normal, tolerance)
+            lines = lines[2:]
 
         absolute = [ref.absolute_error(k, bits) for k, bits in enumerate(entry_bits)]
         match = re.fullmatch(r"max absolute error: (\S+) at entry (\d+), angle (\S+)", lines[4])
@@ -340,6 +335,28 @@ class CheckTestCase(harness.TemporaryDirectoryTest):
             self.assertEqual(notes[-2:], short_table_lines(len(entry_bits), length))
             return leading + notes[:-2]
         return leading + notes
+
+    def assert_max_error(self, lines, what, angle_set, ref, entry_bits, errors, tolerance):
+        """The two lines of the entry of the largest of the errors: its
+        error and angle, then its value and the correctly rounded one, and
+        what an ulp is where that is 0 and the entry is not. Returns the
+        entry's index."""
+        worst = max(errors)
+        match = re.fullmatch(r"%s: (\S+) ulp at entry (\d+), angle (\S+)" % what, lines[0])
+        self.assertTrue(match, lines[0])
+        k = int(match.group(2))
+        self.assert_readable_error(match.group(1), errors[k], lambda: ref.exact_error(k, entry_bits[k]),
+                                   float(tolerance), entry_bits[k])
+        if worst == math.inf:
+            self.assertEqual(k, errors.index(math.inf), "the first of the largest errors")
+        else:
+            self.assertLessEqual(abs(errors[k] - worst), 2 ** -19 + worst * 2 ** -40, (k, errors[k], worst))
+        self.assertEqual(match.group(3), angle_text(angle_set, k))
+        entry = value_of(entry_bits[k])
+        ulp = " (an ulp of 0 is 1.4e-45)" if ref.bits[k] & 0x7FFFFFFF == 0 and math.isfinite(entry) and entry else ""
+        self.assertEqual(lines[1], "  entry %s, correctly rounded %s%s" % (
+            c_general(entry_bits[k]), c_general(ref.bits[k]), ulp))
+        return k
 
     def assert_readable_error(self, text, error, exact, tolerance=None, entry_bits=None):
         """An error as the report and the plot print it: as assert_error_text
@@ -554,6 +571,26 @@ class SpoiledTableTest(CheckTestCase):
                 self.assertEqual(run.stderr, "")
                 self.assertEqual(run.status, 1)
                 self.assert_list(run, float(tolerance))
+
+    def test_a_residual_at_zero(self):
+        """A CORDIC table's residual where the sine is 0: an error of some
+        10^36 ulps of 0, whose line says what that ulp is, and the largest
+        error among the other entries after it; a residual with a larger
+        error elsewhere too, and an exact -0, which has none."""
+        residual = bits_of(2.8e-9)
+        cases = [{0: residual}, {0: residual, 5000: ulps_away(self.ref.bits[5000], 3)}, {0: 0x80000000}]
+        for spoils in cases:
+            with self.subTest(spoils=spoils):
+                bits = list(self.ref.bits)
+                for k, spoiled in spoils.items():
+                    bits[k] = spoiled
+                self.write_table(table_of(bits))
+                run = self.run_check()
+                self.assertEqual(run.status, 1 if residual in spoils.values() else 0)
+                self.assertEqual(self.assert_report(run, "sintab.bin", "sweep", self.ref, bits), [])
+                lines = self.report_lines(run)
+                self.assertEqual(any(line.startswith("max error where") for line in lines),
+                                 residual in spoils.values())
 
     def test_report_at_several_tolerances(self):
         for tolerance in ["2.5", "0", "0.1"]:
@@ -1668,18 +1705,31 @@ class JsonReportTest(CheckTestCase):
             self.assertIsNone(data["max_error"])
             rest = rest[1:]
         else:
-            worst = data["max_error"]
-            match = re.fullmatch(r"max error: (\S+) ulp at entry (\d+), angle (\S+)", rest[0])
-            self.assertEqual((worst["entry"], worst["angle"]), (int(match.group(2)), match.group(3)))
-            self.assert_error(worst, "ulps", match.group(1))
-            match = re.fullmatch(r"  entry (\S+), correctly rounded (\S+)", rest[1])
-            self.assert_value(worst, "value", match.group(1))
-            self.assert_value(worst, "correctly_rounded", match.group(2))
+            # The largest error, and where that is against 0 the largest
+            # against a normal value: each with an ulp where the line says
+            # what it is.
+            for what, key in [("max error", "max_error"),
+                              ("max error where the correctly rounded value is normal", "max_error_normal")]:
+                match = re.fullmatch(r"%s: (\S+) ulp at entry (\d+), angle (\S+)" % what, rest[0])
+                if key == "max_error_normal" and not match:
+                    self.assertNotIn(key, data)
+                    continue
+                worst = data[key]
+                self.assertEqual((worst["entry"], worst["angle"]), (int(match.group(2)), match.group(3)))
+                self.assert_error(worst, "ulps", match.group(1))
+                match = re.fullmatch(r"  entry (\S+), correctly rounded (\S+)(?: \(an ulp of 0 is (\S+)\))?",
+                                     rest[1])
+                self.assert_value(worst, "value", match.group(1))
+                self.assert_value(worst, "correctly_rounded", match.group(2))
+                if match.group(3):
+                    self.assertEqual(worst["ulp"], 2.0 ** -149)
+                    self.assertEqual("%.2g" % worst["ulp"], match.group(3))
+                rest = rest[2:]
             absolute = data["max_absolute_error"]
-            match = re.fullmatch(r"max absolute error: (\S+) at entry (\d+), angle (\S+)", rest[2])
+            match = re.fullmatch(r"max absolute error: (\S+) at entry (\d+), angle (\S+)", rest[0])
             self.assertEqual((absolute["entry"], absolute["angle"]), (int(match.group(2)), match.group(3)))
             self.assert_error(absolute, "absolute_error", match.group(1))
-            rest = rest[3:]
+            rest = rest[1:]
         self.assertEqual(rest[0], "errors:")
         rows = data["histogram"]
         self.assertEqual(rest[1:1 + len(rows)], ["  %-14s %7d" % (row["label"], row["count"]) for row in rows])
@@ -1733,6 +1783,7 @@ class JsonReportTest(CheckTestCase):
             (b"q15.bin", struct.pack(">%dh" % SWEEP_LENGTH, *[round(32767 * value_of(bits)) for bits in ref.bits]),
              [], [("fixed-point", {"byte_order": "big-endian", "bits": 16, "q": 15, "scale": 32767})]),
             (b"caf\xe9\x01.bin", table_of(spoiled), [], []),
+            (b"cordic.bin", table_of([bits_of(2.8e-9)] + ref.bits[1:]), [], []),
         ]
         for name, table, options, keys in cases:
             with self.subTest(name=name, options=options):

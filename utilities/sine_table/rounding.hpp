@@ -23,6 +23,14 @@ constexpr int least_subnormal_exponent(const Format& format)
     return format.least_exponent - format.precision + 1;
 }
 
+// Whether a value of the format is a normal number, whose ulp is its
+// binade's: not 0 nor a subnormal, whose ulp is the least subnormal. Every
+// integer is.
+inline bool is_normal_value(const Format& format, double value)
+{
+    return format.integer || (value != 0 && std::ilogb(value) >= format.least_exponent);
+}
+
 // The ulp of the format at a magnitude: 2^(max(E, least_exponent) -
 // precision + 1) for 2^E <= magnitude < 2^(E+1), and its least subnormal at
 // 0. 1 for an integer format.

@@ -1,5 +1,6 @@
 #include "sine_table_check/measure/measure_entries.hpp"
 
+#include "sine_table/rounding.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/measure/parallel.hpp"
 
@@ -13,6 +14,12 @@
 namespace sine_table_check {
 
 namespace {
+
+// What a pass over the entries is for: the report's figures, the listing,
+// or the largest error among the entries whose correctly rounded value is
+// a normal number, which the entries at 0 and among the subnormals, with
+// their tiny ulps, may hide.
+enum class Pass { measure, list, normal };
 
 // Entries start to start + count - 1 of a table of the layout: their
 // values, and their bits as the format stores them.
@@ -34,8 +41,9 @@ void read_chunk(const sine_table::Layout& layout, const Table& table, std::size_
 // The entries of a layout of another format than binary32, a chunk at a
 // time: each one's verdict from its double sine, or MPFR's.
 Measured measure_other_format(const Options& options, const Table& table, const ErrorClasses& classes,
-                              std::size_t first, std::size_t end, bool plotted, bool listing)
+                              std::size_t first, std::size_t end, bool plotted, Pass pass)
 {
+    const bool listing = pass == Pass::list;
     const sine_table::Layout& layout = options.layout;
     Measured part;
     part.summary.entries = end - first;
@@ -56,6 +64,9 @@ Measured measure_other_format(const Options& options, const Table& table, const 
         for (std::size_t k = 0; k < count; ++k) {
             const Angle angle{progression.x(static_cast<int>(k)), unit};
             const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
+            if (pass == Pass::normal && !sine_table::is_normal_value(*layout.format, verdict.correctly_rounded)) {
+                continue;
+            }
             const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
             if (listing && (beyond || options.list_all)) {
                 part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k], {}});
@@ -77,11 +88,12 @@ void add_exact_errors(const sine_table::Layout& layout, Named& named)
     }
 }
 
-// Entries first to end - 1, with the entries that --list lists where
-// listing.
+// Entries first to end - 1, for the pass: with the entries that --list
+// lists where listing.
 Measured measure_stretch(const Options& options, const Table& table, bool plotted, std::size_t stretch_first,
-                         std::size_t stretch_end, bool listing)
+                         std::size_t stretch_end, Pass pass)
 {
+    const bool listing = pass == Pass::list;
     const sine_table::Layout& layout = options.layout;
     const ErrorClasses classes(options.tolerance);
     const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
@@ -89,7 +101,8 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
     // within the tolerance, unless that is 0: its counts and the largest
     // errors are all it changes, and the plot's bins. A chunk of such
     // entries, nearly every chunk of a good table, is counted whole.
-    const bool settled_within = !classes.bit_for_bit();
+    // (Every entry is looked at where only those of normal values count.)
+    const bool settled_within = !classes.bit_for_bit() && pass != Pass::normal;
     // A binary32 table's entries, little-endian with no header as the dump
     // reads them, or of the layout's byte order and header.
     const bool as_the_dump_reads = layout.is_default_but_angles();
@@ -109,7 +122,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
         const std::size_t first = stretch_first + from;
         const std::size_t end = stretch_first + to;
         if (layout.format->encoding != sine_table::Encoding::binary32) {
-            return measure_other_format(options, table, classes, first, end, plotted, listing);
+            return measure_other_format(options, table, classes, first, end, plotted, pass);
         }
         Measured part;
         part.summary.entries = end - first;
@@ -159,6 +172,9 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
             for (std::size_t k = 0; k < count; ++k) {
                 const Angle angle{quick.x[k], unit};
                 const Verdict verdict = verdict_of(quick, k, angle, entries[k], classes.thresholds());
+                if (pass == Pass::normal && !sine_table::is_normal_value(*layout.format, verdict.correctly_rounded)) {
+                    continue;
+                }
                 const bool beyond =
                     part.summary.count(classes, start + k, angle, entries[k], bits_of(entries[k]), verdict);
                 if (listing && (beyond || listed_all)) {
@@ -204,21 +220,42 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
     return whole;
 }
 
+// The largest error among the entries of normal correctly rounded values,
+// where it is not the largest of all: where that is a finite error at 0 or
+// among the subnormals.
+std::optional<Named> worst_normal(const Options& options, const Table& table, const Summary& summary)
+{
+    const sine_table::Layout& layout = options.layout;
+    const Named& worst = summary.worst;
+    if (summary.entries == 0 || !std::isfinite(worst.verdict.error) ||
+        sine_table::is_normal_value(*layout.format, worst.verdict.correctly_rounded)) {
+        return std::nullopt;
+    }
+    Measured normal = measure_stretch(options, table, false, 0, summary.entries, Pass::normal);
+    // (None where every entry's value is 0 or subnormal.)
+    if (normal.summary.worst.verdict.error < 0) {
+        return std::nullopt;
+    }
+    return normal.summary.worst;
+}
+
 } // namespace
 
 Measured measure_entries(const Options& options, const Table& table, bool plotted)
 {
-    return measure_stretch(options, table, plotted, 0, table.entries(), false);
+    Measured measured = measure_stretch(options, table, plotted, 0, table.entries(), Pass::measure);
+    measured.worst_normal = worst_normal(options, table, measured.summary);
+    return measured;
 }
 
 Measured measure_layout(const Options& options, const Table& table, std::size_t entries)
 {
-    return measure_stretch(options, table, false, 0, entries, false);
+    return measure_stretch(options, table, false, 0, entries, Pass::measure);
 }
 
 std::vector<Named> listed_entries(const Options& options, const Table& table, std::size_t first, std::size_t end)
 {
-    return measure_stretch(options, table, false, first, end, true).listed;
+    return measure_stretch(options, table, false, first, end, Pass::list).listed;
 }
 
 } // namespace sine_table_check

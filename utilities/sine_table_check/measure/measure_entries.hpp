@@ -22,6 +22,10 @@ struct Measured {
     std::optional<ErrorBins> bins;
     // The angles' count: a table with fewer entries is short.
     std::size_t needed = 0;
+    // The entry of the largest error among those whose correctly rounded
+    // value is normal, where the largest of all is at 0 or a subnormal,
+    // whose ulp is tiny: a residual of 2.8e-9 at 0 is 2e36 ulps.
+    std::optional<Named> worst_normal;
 
     [[nodiscard]] bool is_short() const
     {

@@ -1,6 +1,7 @@
 #include "sine_table_check/render/error_text.hpp"
 
 #include "sine_table/fixed_format.hpp"
+#include "sine_table/rounding.hpp"
 #include "sine_table/text.hpp"
 
 #include <mpfr.h>
@@ -126,6 +127,17 @@ std::string value_text(const sine_table::Format& format, double value)
                                         : std::to_chars(text, text + sizeof text, value, std::chars_format::general,
                                                         format.encoding == sine_table::Encoding::binary64 ? 17 : 9);
     return std::string(text, printed.ptr);
+}
+
+std::optional<std::string> tiny_ulp_words(const sine_table::Format& format, double correctly_rounded)
+{
+    if (sine_table::is_normal_value(format, correctly_rounded)) {
+        return std::nullopt;
+    }
+    char words[64];
+    (void)std::snprintf(words, sizeof words, "an ulp of %s is %.2g", correctly_rounded == 0 ? "0" : "a subnormal",
+                        std::ldexp(1.0, sine_table::least_subnormal_exponent(format)));
+    return words;
 }
 
 std::string readable_error_text(double error, double entry, double tolerance, bool beyond)

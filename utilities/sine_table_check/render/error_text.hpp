@@ -7,6 +7,7 @@
 
 #include "sine_table_check/measure/reference.hpp"
 
+#include <optional>
 #include <string>
 
 namespace sine_table_check {
@@ -30,6 +31,11 @@ std::string value_text(const sine_table::Format& format, double value);
 // JSON's kinds say it: "nan" for a NaN, whose error is no number, else
 // "inf".
 const char* not_finite_kind(double entry);
+
+// What an ulp is where a correctly rounded value is 0 or subnormal, for
+// the reader of an error that is huge there ("an ulp of 0 is 1.4e-45");
+// none where it is normal.
+std::optional<std::string> tiny_ulp_words(const sine_table::Format& format, double correctly_rounded);
 
 // error (a verdict's on entry of the layout's format at angle) as --list
 // prints it: "inf" (or "nan") or three decimals within 0.001 of the exact error,

@@ -1,5 +1,6 @@
 #include "sine_table_check/render/json_report.hpp"
 
+#include "sine_table/rounding.hpp"
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
 #include "sine_table_check/render/json.hpp"
@@ -64,6 +65,11 @@ JsonObject named_entry(const sine_table::Layout& layout, const Named& named, dou
     add_value(object, "correctly_rounded", format, named.verdict.correctly_rounded,
               sine_table::bits_of_value(format.encoding, named.verdict.correctly_rounded).value_or(0));
     add_error(object, "ulps", error, named.entry, error_text);
+    // Where the correctly rounded value is 0 or subnormal, what an ulp is
+    // there: the least subnormal.
+    if (!sine_table::is_normal_value(format, named.verdict.correctly_rounded)) {
+        object.add("ulp", json_number(std::ldexp(1.0, sine_table::least_subnormal_exponent(format))));
+    }
     return object;
 }
 
@@ -218,6 +224,9 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
         report.add("max_error", "null").add("max_absolute_error", "null");
     } else {
         report.add("max_error", worst_object(options, layout, summary.worst));
+        if (measured.worst_normal) {
+            report.add("max_error_normal", worst_object(options, layout, *measured.worst_normal));
+        }
         const Named& absolute = summary.worst_absolute;
         JsonObject largest;
         largest.add("entry", json_number(absolute.k));

@@ -3,6 +3,7 @@
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 namespace sine_table_check {
@@ -31,6 +32,26 @@ std::string layout_text(const sine_table::Layout& layout)
 std::string readable_error(const Options& options, const Named& named)
 {
     return readable_error_text(named.verdict.error, named.entry, options.tolerance, named.beyond);
+}
+
+// The lines of an entry with the largest error: its error and where, then
+// its value and what it should be, and what an ulp is where that is 0 or a
+// subnormal, whose ulp is so small that any residual is a huge error.
+std::string max_error_lines(const Options& options, const char* what, const Named& worst)
+{
+    const sine_table::Layout& layout = options.layout;
+    const sine_table::Format& format = *layout.format;
+    std::string out;
+    append(out, "%s: %s %s at entry %zu, angle %s\n", what, readable_error(options, worst).c_str(), error_unit(format),
+           worst.k, angle_text(layout.angles, worst.angle).c_str());
+    append(out, "  entry %s, correctly rounded %s", value_text(format, worst.entry).c_str(),
+           value_text(format, worst.verdict.correctly_rounded).c_str());
+    const auto words = tiny_ulp_words(format, worst.verdict.correctly_rounded);
+    if (words && std::isfinite(worst.entry) && worst.entry != worst.verdict.correctly_rounded) {
+        append(out, " (%s)", words->c_str());
+    }
+    out += "\n";
+    return out;
 }
 
 // Whether a note says what the table is (a slip, another layout, text): it
@@ -117,11 +138,11 @@ std::string report(const Options& options, const Table& table, const Measured& m
     if (summary.entries == 0) {
         append(out, "max error: none, the table holds no whole entry\n");
     } else {
-        const Named& worst = summary.worst;
-        append(out, "max error: %s %s at entry %zu, angle %s\n", readable_error(options, worst).c_str(), unit, worst.k,
-               angle_text(angles, worst.angle).c_str());
-        append(out, "  entry %s, correctly rounded %s\n", value_text(*layout.format, worst.entry).c_str(),
-               value_text(*layout.format, worst.verdict.correctly_rounded).c_str());
+        out += max_error_lines(options, "max error", summary.worst);
+        if (measured.worst_normal) {
+            out += max_error_lines(options, "max error where the correctly rounded value is normal",
+                                   *measured.worst_normal);
+        }
         const Named& absolute = summary.worst_absolute;
         append(out, "max absolute error: %s at entry %zu, angle %s\n",
                absolute_error_text(layout, absolute.angle, absolute.entry, absolute.verdict).c_str(), absolute.k,
