@@ -378,6 +378,10 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 layout = LAYOUTS[name]
                 turns = layout.turns()
                 entries = [stored(layout, MAKERS[name](t)) for t in turns]
+                if getattr(layout, "offset", 0):
+                    # An entry at the offset: read back, exactly 0, where
+                    # the sine is not.
+                    entries[5] = int(layout.offset)
                 with open(os.path.join(self.dir, "table.bin"), "wb") as f:
                     f.write(layout.pack(entries))
                 run = self.tool(CHECK, *layout.options, "--json", "--list=all", "table.bin")

@@ -28,6 +28,10 @@ constexpr std::array<double, 8> tolerances = {0.5, 0, 1, 4, 0.25, 1024, 1e6, 1e3
 
 constexpr std::size_t most_name_bytes = 31;
 
+// Past this, a table is a whole one, of the seeds made from full-size tables.
+constexpr std::size_t small_table_bytes = 65536;
+constexpr std::size_t most_pieces_of_a_whole_listing = 2;
+
 void require(bool holds, const char* what)
 {
     if (!holds) {
@@ -117,9 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What stdout would hold: with --list, the listing between the main
     // document's two parts.
     std::string main = documents.main;
+    // A whole table's listing is the small tables' work per entry, many
+    // times over: some 20 s of it under the sanitizers, past the timeout.
+    // Its first pieces are rendered, from the entries in full-size tables.
     if (options.list) {
         sine_table_check::TableListing listing(options, table);
-        for (std::string text; listing.next(text);) {
+        std::size_t pieces = 0;
+        for (std::string text;
+             (bytes.size() <= small_table_bytes || pieces < most_pieces_of_a_whole_listing) && listing.next(text);
+             ++pieces) {
             main += text;
         }
     }

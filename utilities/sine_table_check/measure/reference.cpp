@@ -379,12 +379,15 @@ std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layo
     const mpfr_prec_t bits = precision + (layout.format->encoding == sine_table::Encoding::binary64 ? 2200 : 288);
     mpfr_set_prec(absolute, bits);
     mpfr_set_d(absolute, entry, MPFR_RNDN);
+    // A zero has no exponent of its own (MPFR's is a sentinel far below any
+    // other); 0 here only widens the bound below.
+    const auto exponent = [](mpfr_ptr value) { return mpfr_zero_p(value) != 0 ? 0L : mpfr_get_exp(value); };
     bool exact_quotient = true;
     long quotient_exponent = 0;
     if (layout.format->integer) {
         mpfr_sub_d(absolute, absolute, layout.offset, MPFR_RNDN);
         exact_quotient = mpfr_div_d(absolute, absolute, layout.scale, MPFR_RNDN) == 0;
-        quotient_exponent = mpfr_get_exp(absolute);
+        quotient_exponent = exponent(absolute);
     }
     // Exact for binary formats, whose entries' bits and the sine's fit in
     // these; the quotient's may not.
@@ -395,9 +398,7 @@ std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layo
     }
     // Each rounding is within half an ulp of what it rounds: the sine's of
     // 2^(e - precision), the quotient's and the difference's of 2^(e - bits);
-    // the three together within twice the largest. (A zero has exponent 0
-    // here, which only widens the bound.)
-    const auto exponent = [](mpfr_ptr value) { return mpfr_zero_p(value) != 0 ? 0L : mpfr_get_exp(value); };
+    // the three together within twice the largest.
     const long largest = std::max({exponent(sine) - precision, quotient_exponent - bits, exponent(absolute) - bits});
     return largest + 1;
 }
