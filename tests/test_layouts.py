@@ -339,7 +339,7 @@ class LayoutTest(harness.TemporaryDirectoryTest):
         """A plain check of a maker's table of another layout names it, in a
         note whose options check it: the figures then are those of the
         layout, with no note. A file of zeros or of random bytes, of such a
-        size, gets none."""
+        size, gets none, nor one of zeros but for one entry."""
         for name, layout in LAYOUTS.items():
             # A header, and integers saturated at 0 for half the turn, are
             # not looked for.
@@ -361,7 +361,11 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 report = json.loads(run.stdout.decode())
                 self.assertEqual(report["notes"], [])
                 self.assertEqual(report["angle_count"], len(values))
-        for name, data in (("zeros", bytes(2048)), ("random", os.urandom(4096))):
+        # Zeros but for one -128: an int8 table scaled by 0 would explain
+        # all the others.
+        one = bytearray(126)
+        one[51] = 0x80
+        for name, data in (("zeros", bytes(2048)), ("random", os.urandom(4096)), ("zeros and one", bytes(one))):
             with self.subTest(file=name):
                 with open(os.path.join(self.dir, "table.bin"), "wb") as f:
                     f.write(data)

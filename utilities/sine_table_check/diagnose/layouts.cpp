@@ -124,12 +124,18 @@ std::vector<AngleSet> angle_sets_of(std::size_t count)
     return sets;
 }
 
+// The least scale of a table recognised: a 4-bit DAC's 8 + 7 sin. Below it
+// an integer takes a handful of values, which a table of small numbers that
+// are no sines may fit (at 0, every entry is the offset).
+constexpr double least_recognised_scale = 7;
+
 // The round numbers near x that a maker would have chosen: 2^n and 2^n - 1,
 // x rounded; for offsets 2^n too and 0.
 std::vector<double> round_scales(double x)
 {
     const double power = std::exp2(std::round(std::log2(x)));
     std::vector<double> candidates = {power - 1, power, std::round(x)};
+    std::erase_if(candidates, [](double scale) { return scale < least_recognised_scale; });
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     return candidates;
