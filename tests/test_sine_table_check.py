@@ -1473,7 +1473,7 @@ class PlotTest(CheckTestCase):
         title = root.find(SVG + "title").text
         self.assertEqual(title, "sintab.bin: 5 entries beyond the tolerance of 2 ulp, max error nan ulp")
 
-        bars = root.findall(".//%srect[@class='bin']" % SVG)
+        bars = self.bars_by_bin(root)
         self.assertEqual(len(bars), 720)
         maxima = self.bin_maxima(ref, bits)
         points = []
@@ -1506,17 +1506,32 @@ class PlotTest(CheckTestCase):
         self.assertEqual(line.get("y1"), line.get("y2"))
         self.assertAlmostEqual(float(line.get("y1")), low_top - per_decade * (math.log10(2) - math.log10(low)),
                                delta=0.05)
+        # The y axis's ticks on that scale too.
+        for text, y in self.y_ticks(root):
+            self.assertAlmostEqual(y - 4, low_top - per_decade * (math.log10(float(text)) - math.log10(low)),
+                                   delta=0.05)
         self.assertLessEqual({bar.get("fill") for bar in bars}, BAR_COLOURS)
         self.assertNotIn(line.get("stroke"), BAR_COLOURS)
 
+    def bars_by_bin(self, root):
+        """The bars, in the order of their half degrees, which their titles
+        give (those beyond the tolerance are drawn last)."""
+        bars = root.findall(".//%srect[@class='bin']" % SVG)
+        return sorted(bars, key=lambda bar: float(bar.find(SVG + "title").text.split("\u00b0")[0]))
+
+    def y_ticks(self, root):
+        """The error axis's tick labels and their baselines."""
+        return [(text.text, float(text.get("y"))) for text in root.findall(".//%sg[@class='ticks']/%stext" % (SVG, SVG))
+                if text.get("text-anchor") == "end"]
+
     def label_boxes(self, root):
-        """The labels' texts and boxes, from their positions, at the 7
-        pixels a character and 16 a line that the plot lays them out by."""
-        labels = []
-        for text in root.findall(".//%stext[@class='label']" % SVG):
-            x, y = float(text.get("x")), float(text.get("y"))
-            labels.append((text.text, (x, y - 12, x + 7 * len(text.text), y + 3)))
-        return labels
+        """The labels' texts and the boxes drawn behind them."""
+        labels = root.find(".//%sg[@class='labels']" % SVG)
+        boxes = [tuple(float(rect.get(key)) for key in ("x", "y", "width", "height"))
+                 for rect in labels.findall(SVG + "rect")]
+        texts = [text.text for text in labels.findall(SVG + "text")]
+        self.assertEqual(len(boxes), len(texts))
+        return [(text, (x, y, x + width, y + height)) for text, (x, y, width, height) in zip(texts, boxes)]
 
     def test_the_worst_entries_beyond_the_tolerance_are_labelled(self):
         ref = reference("sweep")
@@ -1533,15 +1548,16 @@ class PlotTest(CheckTestCase):
         self.assertTrue(title, root.find(SVG + "title").text)
         self.assert_readable_error(title.group(1), ref.error(150005, bits[150005]),
                                    lambda: ref.exact_error(150005, bits[150005]), 0.5)
-        # The five worst lie within a pixel of one another: one label.
+        # The five worst lie within a pixel of one another: one label, which
+        # counts the six.
         labels = self.label_boxes(root)
         self.assertEqual([text for text, _ in labels],
-                         ["5 entries beyond the tolerance near %.1f\u00b0" % ANGLES[150005]])
+                         ["6 entries beyond the tolerance near %.1f\u00b0" % ANGLES[150005]])
         for (_, box), (_, other) in itertools.combinations(labels, 2):
             overlap = box[0] < other[2] and other[0] < box[2] and box[1] < other[3] - 1 and other[1] < box[3] - 1
             self.assertFalse(overlap, (box, other))
         # The 3-ulp entries are beyond it too, in orange.
-        bar = root.findall(".//%srect[@class='bin']" % SVG)[int(ANGLES[50000] * 2)]
+        bar = self.bars_by_bin(root)[int(ANGLES[50000] * 2)]
         self.assertEqual(bar.get("fill"), "#ff7f0e")
 
         # Five far apart, at the same height: a label each, none overlapping.
@@ -1555,6 +1571,129 @@ class PlotTest(CheckTestCase):
         for (_, box), (_, other) in itertools.combinations(labels, 2):
             overlap = box[0] < other[2] and other[0] < box[2] and box[1] < other[3] - 1 and other[1] < box[3] - 1
             self.assertFalse(overlap, (box, other))
+
+    def test_labels_hide_no_label_marker_or_bar_beyond_the_tolerance(self):
+        """Wherever the worst entries fall, crowded, at the same height, not
+        finite at the ends of the axis or among many other entries beyond
+        the tolerance, no label's box overlaps another's, the tolerance's,
+        a marker or a bar beyond the tolerance; a label away from its
+        marker has a line from the marker to its box. Every bar beyond the
+        tolerance is 2 pixels wide or more, within the axes, drawn over the
+        bars within it."""
+        ref = reference("sweep")
+
+        def at(degrees):
+            return bisect.bisect_left(ANGLES, degrees)
+
+        nan = 0x7FC00000
+        cases = {
+            "crowded": [(at(100 + 8.5 * j), 1000) for j in range(5)],
+            "two places a label apart": [(at(290), 1000), (at(298.5), 1000), (at(299.6), 999)],
+            "not finite at the ends": [(0, nan), (SWEEP_LENGTH - 1, nan), (at(180), nan), (at(0.6), nan)],
+            "among many": ([(k, 10) for k in range(0, SWEEP_LENGTH, 997)]
+                           + [(at(d), 1000 + d) for d in (13, 14, 77, 250, 251)]),
+            "at every height": [(at(30 + 20 * j), 2 ** j) for j in range(12)],
+        }
+        for name, spoiled in cases.items():
+            with self.subTest(case=name):
+                bits = list(ref.bits)
+                for k, change in spoiled:
+                    bits[k] = change if change == nan else ulps_away(bits[k], change)
+                root = self.plot(bits)
+                left, top, bottom, right = map(float, re.fullmatch(
+                    r"M(\S+) (\S+) V(\S+) H(\S+)", root.find(".//%spath[@class='axes']" % SVG).get("d")).groups())
+                drawn = list(root.iter())
+                bars = root.findall(".//%srect[@class='bin']" % SVG)
+                beyond = [bar for bar in bars if bar.get("fill") != "#1f77b4"]
+                self.assertTrue(beyond)
+                self.assertLess(max(drawn.index(bar) for bar in bars if bar not in beyond),
+                                min(drawn.index(bar) for bar in beyond))
+                beyond_boxes = []
+                for bar in beyond:
+                    x, y, width, height = (float(bar.get(key)) for key in ("x", "y", "width", "height"))
+                    self.assertGreaterEqual(width, 2)
+                    self.assertTrue(left <= x and x + width <= right, (x, width))
+                    beyond_boxes.append((x, y, x + width, y + height))
+                markers = [(float(c.get("cx")), float(c.get("cy")))
+                           for c in root.findall(".//%sg[@class='labels']/%scircle" % (SVG, SVG))]
+                marker_boxes = [(x - 3, y - 3, x + 3, y + 3) for x, y in markers]
+                labels = self.label_boxes(root)
+                self.assertTrue(labels)
+                tolerance = root.find(".//%stext[@class='tolerance']" % SVG)
+                x, y = float(tolerance.get("x")), float(tolerance.get("y"))
+                tolerance_box = (x - 8 * len(tolerance.text), y - 12, x, y + 4)
+
+                def overlap(box, other):
+                    return box[0] < other[2] and other[0] < box[2] and box[1] < other[3] and other[1] < box[3]
+
+                everything = [box for _, box in labels] + [tolerance_box]
+                for box, other in itertools.combinations(everything, 2):
+                    self.assertFalse(overlap(box, other), (box, other))
+                for box in everything:
+                    for other in marker_boxes + beyond_boxes:
+                        self.assertFalse(overlap(box, other), (box, other))
+                # Each leader runs from a marker to the edge of a label's box,
+                # or from the tolerance's line to its label.
+                leaders = root.findall(".//%sline[@class='leader']" % SVG)
+                tolerance_y = float(root.find(".//%sline[@class='tolerance']" % SVG).get("y1"))
+                for leader in leaders:
+                    x1, y1, x2, y2 = (float(leader.get(key)) for key in ("x1", "y1", "x2", "y2"))
+                    if leader.get("stroke") == "#2ca02c":
+                        self.assertEqual(y1, tolerance_y)
+                        self.assertTrue(tolerance_box[0] <= x2 <= tolerance_box[2]
+                                        and tolerance_box[1] <= y2 <= tolerance_box[3])
+                        continue
+                    self.assertIn((x1, y1), markers)
+                    self.assertTrue(any(box[0] <= x2 <= box[2] and box[1] <= y2 <= box[3] for _, box in labels))
+                # A label without a leader is beside its marker: within
+                # two lines of it.
+                led = {(float(leader.get("x2")), float(leader.get("y2"))) for leader in leaders}
+                for _, box in labels:
+                    if any(box[0] <= x <= box[2] and box[1] <= y <= box[3] for x, y in led):
+                        continue
+                    self.assertTrue(any(box[1] - 32 <= y <= box[3] + 32 and box[0] - 12 <= x <= box[2] + 12
+                                        for x, y in markers), box)
+
+    def test_a_label_counts_every_entry_beyond_the_tolerance_in_its_place(self):
+        """Six entries far off and 200 a few ulps off within a degree of them
+        are one place: its label counts all 206, as the oracle finds them
+        beyond the tolerance."""
+        ref = reference("sweep")
+        bits = list(ref.bits)
+        for k in range(150000, 150006):
+            bits[k] = ulps_away(bits[k], 1000)
+        for k in range(150100, 150300):
+            bits[k] = ulps_away(bits[k], 3)
+        beyond = sum(1 for error in ref.errors_of(bits) if error > 0.5)
+        self.assertEqual(beyond, 206)
+        labels = self.label_boxes(self.plot(bits))
+        self.assertEqual([text for text, _ in labels],
+                         ["%d entries beyond the tolerance near %.1f\u00b0" % (beyond, ANGLES[150000])])
+
+    def test_the_error_axis_has_four_ticks_or_more(self):
+        """For any range of errors, from a correctly rounded table's to one
+        of 2^30 ulps, at least four labelled ticks, increasing up the axis;
+        and the tolerance drawn over the bars, on a casing of its own."""
+        ref = reference("sweep")
+        for change in (None, 3, 40, 1000, 10 ** 6, 1 << 30):
+            with self.subTest(change=change):
+                bits = list(ref.bits)
+                if change is not None:
+                    bits[123456] = ulps_away(bits[123456], change)
+                root = self.plot(bits)
+                ticks = self.y_ticks(root)
+                self.assertGreaterEqual(len(ticks), 4, ticks)
+                values = [float(text) for text, _ in ticks]
+                self.assertEqual(values, sorted(set(values)))
+                heights = [y for _, y in ticks]
+                self.assertEqual(heights, sorted(heights, reverse=True))
+                drawn = list(root.iter())
+                line = root.find(".//%sline[@class='tolerance']" % SVG)
+                casing = root.find(".//%sline[@class='tolerance-casing']" % SVG)
+                self.assertLess(drawn.index(root.find(".//%sg[@class='bins']" % SVG)), drawn.index(casing))
+                self.assertLess(drawn.index(casing), drawn.index(line))
+                self.assertEqual(casing.get("y1"), line.get("y1"))
+                self.assertGreater(float(casing.get("stroke-width")), float(line.get("stroke-width")))
 
     def test_a_tolerance_far_above_the_errors(self):
         ref = reference("sweep")
@@ -1633,7 +1772,7 @@ class PlotTest(CheckTestCase):
     def test_short_table_draws_only_its_bins(self):
         ref = reference("sweep")
         root = self.plot(ref.bits[:20000])
-        bars = root.findall(".//%srect[@class='bin']" % SVG)
+        bars = self.bars_by_bin(root)
         self.assertEqual(len(bars), int(ANGLES[19999] * 2) + 1)
         self.assertTrue(root.find(SVG + "title").text.startswith(
             "sintab.bin: table too short, 20000 of 358428 entries; 0 entries beyond the tolerance of 0.5 ulp"))

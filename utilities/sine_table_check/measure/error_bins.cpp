@@ -82,7 +82,7 @@ void ErrorBins::add(const ErrorBins& later)
         if (bin.filled) {
             into.count(bin.entry, bin.max_error);
         }
-        into.beyond = into.beyond || bin.beyond;
+        into.beyond += bin.beyond;
     }
     for (const Worst& worst : later.worst_) {
         keep_if_worst(worst);

@@ -23,7 +23,8 @@ public:
 
     struct Bin {
         bool filled = false;
-        bool beyond = false;
+        // How many of its entries are beyond the tolerance.
+        std::size_t beyond = 0;
         double max_error = 0;
         // The first entry with the largest error, whatever the order in
         // which the entries are counted.
@@ -51,7 +52,7 @@ public:
     {
         Bin& bin = bin_of(angle);
         bin.count(k, error);
-        bin.beyond = bin.beyond || beyond;
+        bin.beyond += beyond ? 1 : 0;
         if (beyond) {
             keep_if_worst({k, angle, error});
         }
