@@ -281,15 +281,19 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width)
     return lines;
 }
 
+// The characters of UTF-8 text: the bytes that do not continue one.
+std::size_t characters(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // A label's width: its characters at 8 pixels each, as wide as DejaVu Sans,
-// the usual fallback for sans-serif, draws digits at 13 pixels; the degree
-// sign is two bytes of one character.
+// the usual fallback for sans-serif, draws digits at 13 pixels.
 double label_width(std::string_view text)
 {
     constexpr double label_character_width = 8;
-    const auto characters =
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    return label_character_width * static_cast<double>(characters);
+    return label_character_width * static_cast<double>(characters(text));
 }
 
 // A label's box about its baseline: a line high, 2 pixels wider each side.
@@ -531,10 +535,6 @@ void put_header(std::string& out, const Page& page, const PlotWords& words, doub
     const std::string shown_title = xml_entities(shown_name) + xml_escaped(words.title);
     // Words that are longer than the line even with the name shortened (a
     // short table's) get a smaller font, rather than run off the page.
-    const auto characters = [](const std::string& text) {
-        return static_cast<std::size_t>(std::count_if(
-            text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    };
     constexpr double title_font = 18;
     const double title_size =
         title_font * static_cast<double>(title_width) /
