@@ -376,7 +376,7 @@ Tolerance tolerance_of(const Page& page, const PlotWords& words, double toleranc
     // Above the line, else below it; where neither is free, at the right
     // end above.
     const std::array<double, 2> baselines = {line.y - 6, line.y + line_height};
-    for (double x2 = right - 4; x2 - width >= left + 4; x2 -= 40) {
+    for (double x2 = right - 4; x2 - width >= left + 4; x2 -= 4) {
         for (const double baseline : baselines) {
             const Box box = label_box(x2 - width, baseline, width);
             if (box.within(area) && !overlaps_any(box, page.beyond_bars) && !overlaps_any(box, markers)) {
