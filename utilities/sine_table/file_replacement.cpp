@@ -302,6 +302,12 @@ bool FileReplacement::open(const char* path)
 
 bool FileReplacement::commit()
 {
+    // Nothing open (never opened, or committed already): fflush(nullptr)
+    // would flush every stream, and ferror(nullptr) is undefined.
+    if (stream_ == nullptr) {
+        errno = EBADF;
+        return false;
+    }
     std::FILE* stream = stream_;
     stream_ = nullptr;
     // The writers check their writes; an error flag that the flush does not

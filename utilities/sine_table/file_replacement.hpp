@@ -56,7 +56,8 @@ public:
     }
 
     // Puts the new file in place: false, with errno set, if a write, the
-    // sync, the close or the rename failed, and then the path is as it was.
+    // sync, the close or the rename failed, and then the path is as it was;
+    // false with EBADF where nothing is open.
     bool commit();
 
 private:
