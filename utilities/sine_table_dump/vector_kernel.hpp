@@ -178,8 +178,8 @@ struct Batch {
 // after. A batch's work is one long chain of dependent multiplications; done
 // in order, its later instructions, issued long before their inputs are
 // ready, fill the CPU's vector scheduler, and the next batch cannot start.
-// Interleaved, each stage finds its inputs made a turn before (on Zen 3 the
-// whole output took 0.68 ms instead of 0.96 ms). The loop makes two turns,
+// Interleaved, each stage finds its inputs made a turn before (bench/README.md
+// has what that saves). The loop makes two turns,
 // in which the two sets of a batch started and a batch's digits trade
 // places, so that no turn copies them. A batch that cannot start ends the
 // loop once the batches before it are written.

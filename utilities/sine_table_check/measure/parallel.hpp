@@ -3,8 +3,6 @@
 #ifndef SINE_TABLE_CHECK_MEASURE_PARALLEL_HPP
 #define SINE_TABLE_CHECK_MEASURE_PARALLEL_HPP
 
-#include "sine_table_check/measure/reference.hpp"
-
 #if defined(__linux__)
 #include <sched.h>
 #endif

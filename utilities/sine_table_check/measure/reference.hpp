@@ -64,12 +64,14 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
 
 // The verdicts on entries[k] at angles[k], into verdicts[k], for every k: the
 // same as measure_exactly's, the error within the same bounds, from a
-// double-precision sine where it decides, else from MPFR.
+// double-precision sine where it decides, else from MPFR. (For the tests,
+// which hold the quick verdicts to the exact ones: the checker measures a
+// chunk at a time with measure_quickly.)
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
              std::span<Verdict> verdicts);
 
-// The same with that writer of the quick verdicts, which the CPU must have.
-void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+// The same with those kernels, which the CPU must have.
+void measure(const VectorKernels& kernels, std::span<const Angle> angles, std::span<const float> entries,
              Thresholds thresholds, std::span<Verdict> verdicts);
 
 // measure() in two steps, for who counts the settled verdicts apart from the
@@ -78,17 +80,18 @@ void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, st
 // entry's verdict, from quick where ranked, else as measure() gives it.
 // far_off says that few verdicts are likely to settle, as in a chunk after
 // one where few did: they are then ranked in the same pass.
-void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
+void measure_quickly(const VectorKernels& kernels, std::span<const double> x, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
 // The same for the angles of a progression, as many as the entries (at most
 // its count and quick_chunk), which it puts in quick.x.
-void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
+void measure_quickly(const VectorKernels& kernels, const sine_table::Progression& angles, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
 
 // Frees what MPFR keeps for the calling thread (its constants, such as pi),
 // which a thread that measured must do before it ends: MPFR's caches are its
-// own for each thread, and would otherwise be lost with it.
+// own for each thread, and would otherwise be lost with it. (For the tests'
+// threads, which end: the checker's helpers last until the process does.)
 void free_thread_caches();
 
 using sine_table::Mpfr;
