@@ -171,11 +171,12 @@ TEST(Reference, FastPathAgreesWithMpfrOnEveryNominalAngle)
 
 namespace {
 
-// Every writer of quick verdicts this CPU has gives the same verdicts, bit for
-// bit, as the scalar one, on the correctly rounded entry of every angle of
-// both sets and on its neighbours, entries one ulp off: the same loop, run a
-// few lanes at a time. A writer the CPU lacks is a skip that says so.
-class EachQuickVerdictWriter : public testing::TestWithParam<const sine_table_check::QuickVerdictWriter*> {};
+// The vector kernels of each instruction set this CPU has give the same
+// verdicts, bit for bit, as the scalar ones, on the correctly rounded entry of
+// every angle of both sets and on its neighbours, entries one ulp off: the
+// same loop, run a few lanes at a time. Kernels the CPU lacks are a skip that
+// says so.
+class EachVectorKernels : public testing::TestWithParam<const sine_table_check::VectorKernels*> {};
 
 bool same_verdict(const Verdict& a, const Verdict& b)
 {
@@ -184,13 +185,13 @@ bool same_verdict(const Verdict& a, const Verdict& b)
            std::bit_cast<std::uint64_t>(a.absolute_error) == std::bit_cast<std::uint64_t>(b.absolute_error);
 }
 
-TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
+TEST_P(EachVectorKernels, AgreesWithTheScalarOne)
 {
-    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
-    if (!sine_table::cpu_has(writer.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    const sine_table_check::VectorKernels& kernels = *GetParam();
+    if (!sine_table::cpu_has(kernels.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
     }
-    const sine_table_check::QuickVerdictWriter& scalar = sine_table_check::quick_verdict_writers().back();
+    const sine_table_check::VectorKernels& scalar = sine_table_check::vector_kernels().back();
     const std::vector<double> thresholds = {0.5, 1, 2};
     std::size_t differing = 0;
     for (const auto& angles : {sweep_angles(), nominal_angles()}) {
@@ -204,7 +205,7 @@ TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
             }
             std::vector<Verdict> fast(angles.size());
             std::vector<Verdict> reference(angles.size());
-            sine_table_check::measure(writer, angles, shifted, thresholds, fast);
+            sine_table_check::measure(kernels, angles, shifted, thresholds, fast);
             sine_table_check::measure(scalar, angles, shifted, thresholds, reference);
             for (std::size_t k = 0; k < angles.size(); ++k) {
                 if (!same_verdict(fast[k], reference[k]) && ++differing <= 5) {
@@ -216,16 +217,16 @@ TEST_P(EachQuickVerdictWriter, AgreesWithTheScalarOne)
     EXPECT_EQ(differing, 0U);
 }
 
-// The same writer, given the angles as progressions (as the checker gives
-// them), makes each angle exactly (of the sweep, the nominal angles, 4096
+// The same kernels, given the angles as progressions (as the checker gives
+// them), make each angle exactly (of the sweep, the nominal angles, 4096
 // steps of a turn and steps of 0.01 degree), and the same quick verdicts and
 // sines (sines_along, which the other formats take) as from the angles
 // themselves.
-TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
+TEST_P(EachVectorKernels, MakesTheAnglesOfProgressions)
 {
-    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
-    if (!sine_table::cpu_has(writer.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    const sine_table_check::VectorKernels& kernels = *GetParam();
+    if (!sine_table::cpu_has(kernels.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
     }
     const std::vector<double> thresholds = {0.5, 1, 2};
     std::size_t differing = 0;
@@ -245,11 +246,11 @@ TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
                 x[k] = sine_table::angle_of(set, start + k).x;
                 entries[k] = static_cast<float>(sine_table::sine({x[k], unit}));
             }
-            sine_table_check::measure_quickly(writer, progression, unit, {entries.data(), count}, thresholds,
+            sine_table_check::measure_quickly(kernels, progression, unit, {entries.data(), count}, thresholds,
                                               from_progression);
-            sine_table_check::measure_quickly(writer, {x.data(), count}, unit, {entries.data(), count}, thresholds,
+            sine_table_check::measure_quickly(kernels, {x.data(), count}, unit, {entries.data(), count}, thresholds,
                                               from_angles);
-            writer.sines_along(progression, count, sine_table::detail::unit_scales(unit), sines.data());
+            kernels.sines_along(progression, count, sine_table::detail::unit_scales(unit), sines.data());
             for (std::size_t k = 0; k < count; ++k) {
                 const bool same =
                     std::bit_cast<std::uint64_t>(from_progression.x[k]) == std::bit_cast<std::uint64_t>(x[k]) &&
@@ -268,16 +269,16 @@ TEST_P(EachQuickVerdictWriter, MakesTheAnglesOfProgressions)
 }
 
 // Its tallies of values against sines, at angles given or along
-// progressions, are the scalar writer's, on values a few ulps of binary32
+// progressions, are the scalar kernels', on values a few ulps of binary32
 // either side of the bound of 4, and NaNs, at every angle of both sets and
 // a quarter turn on.
-TEST_P(EachQuickVerdictWriter, TalliesAsTheScalarOne)
+TEST_P(EachVectorKernels, TalliesAsTheScalarOne)
 {
-    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
-    if (!sine_table::cpu_has(writer.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    const sine_table_check::VectorKernels& kernels = *GetParam();
+    if (!sine_table::cpu_has(kernels.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
     }
-    const sine_table_check::QuickVerdictWriter& scalar = sine_table_check::quick_verdict_writers().back();
+    const sine_table_check::VectorKernels& scalar = sine_table_check::vector_kernels().back();
     std::size_t differing = 0;
     std::uint32_t seed = 26;
     for (const sine_table::AngleSet set : {sine_table::AngleSet::sweep, sine_table::AngleSet::nominal}) {
@@ -304,8 +305,8 @@ TEST_P(EachQuickVerdictWriter, TalliesAsTheScalarOne)
                     const sine_table_check::Tally expected =
                         scalar.tally_at(x.data(), values.data(), count, target, closeness);
                     for (const sine_table_check::Tally tally :
-                         {writer.tally_at(x.data(), values.data(), count, target, closeness),
-                          writer.tally_along(progression, values.data(), count, target, closeness)}) {
+                         {kernels.tally_at(x.data(), values.data(), count, target, closeness),
+                          kernels.tally_along(progression, values.data(), count, target, closeness)}) {
                         if ((tally.finite != expected.finite || tally.close != expected.close) && ++differing <= 5) {
                             ADD_FAILURE() << "entries " << start << " to " << start + count - 1 << " + " << add << ": "
                                           << tally.close << " of " << tally.finite << ", not " << expected.close
@@ -323,11 +324,11 @@ TEST_P(EachQuickVerdictWriter, TalliesAsTheScalarOne)
 // std::find does for values that are not zeros, in a block of its lanes, past
 // one, or after the last whole block; and the last of them where the value
 // is not there, but a NaN and its neighbour are.
-TEST_P(EachQuickVerdictWriter, FindsTheFirstOfAValue)
+TEST_P(EachVectorKernels, FindsTheFirstOfAValue)
 {
-    const sine_table_check::QuickVerdictWriter& writer = *GetParam();
-    if (!sine_table::cpu_has(writer.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << writer.name << " quick verdicts need";
+    const sine_table_check::VectorKernels& kernels = *GetParam();
+    if (!sine_table::cpu_has(kernels.needs)) {
+        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
     }
     constexpr double value = 0.4375;
     for (const std::size_t count : std::array<std::size_t, 7>{1, 15, 16, 17, 33, 255, 256}) {
@@ -343,23 +344,23 @@ TEST_P(EachQuickVerdictWriter, FindsTheFirstOfAValue)
             }
             const auto found =
                 static_cast<std::size_t>(std::find(values.begin(), values.end(), value) - values.begin());
-            EXPECT_EQ(writer.first_of(values.data(), value, count), std::min(found, count - 1))
+            EXPECT_EQ(kernels.first_of(values.data(), value, count), std::min(found, count - 1))
                 << count << " values, the value at " << at;
         }
     }
 }
 
-std::vector<const sine_table_check::QuickVerdictWriter*> all_quick_verdict_writers()
+std::vector<const sine_table_check::VectorKernels*> all_vector_kernels()
 {
-    std::vector<const sine_table_check::QuickVerdictWriter*> writers;
-    for (const auto& writer : sine_table_check::quick_verdict_writers()) {
-        writers.push_back(&writer);
+    std::vector<const sine_table_check::VectorKernels*> kernel_sets;
+    for (const auto& kernels : sine_table_check::vector_kernels()) {
+        kernel_sets.push_back(&kernels);
     }
-    return writers;
+    return kernel_sets;
 }
 
-INSTANTIATE_TEST_SUITE_P(QuickVerdictWriters, EachQuickVerdictWriter, testing::ValuesIn(all_quick_verdict_writers()),
-                         [](const testing::TestParamInfo<const sine_table_check::QuickVerdictWriter*>& info) {
+INSTANTIATE_TEST_SUITE_P(VectorKernelss, EachVectorKernels, testing::ValuesIn(all_vector_kernels()),
+                         [](const testing::TestParamInfo<const sine_table_check::VectorKernels*>& info) {
                              return std::string(info.param->name);
                          });
 

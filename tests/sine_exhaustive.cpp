@@ -2,11 +2,12 @@
 // angle in [0, 360) degrees (1,135,869,952 of them), sine() must be within
 // sine_relative_error of the exact sine, which MPFR gives to 128 bits, and
 // exactly 0 where the exact sine is. The one polynomial of the angle's
-// quarter turn, which a loop over angles in order evaluates alone, and each
-// writer of quick verdicts that this CPU has must give the same sine, bit for
-// bit: they are the same arithmetic, the writers run a few lanes at a time.
-// Prints the largest relative error found and the writers it ran (and those
-// it could not), and exits 1 on any failure.
+// quarter turn, which a loop over angles in order evaluates alone, and the
+// quick verdicts of each instruction set's vector kernels that this CPU has
+// must give the same sine, bit for bit: they are the same arithmetic, the
+// kernels run a few lanes at a time. Prints the largest relative error found
+// and the kernels it ran (and those it could not), and exits 1 on any
+// failure.
 //
 // With --quick it takes every 61st angle, and every angle from 179 to 181
 // degrees and from 359 on, where the sine is small: a few seconds' work.
@@ -38,7 +39,7 @@ namespace {
 
 using sine_table_check::quick_chunk;
 using sine_table_check::QuickVerdicts;
-using sine_table_check::QuickVerdictWriter;
+using sine_table_check::VectorKernels;
 
 constexpr std::uint32_t end_bits = 0x43B40000; // 360.0F
 static_assert(std::bit_cast<std::uint32_t>(360.0F) == end_bits);
@@ -103,7 +104,7 @@ double one_polynomial(double x)
 
 // The angles bits first to end - 1 that the run takes.
 Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride,
-                    const std::vector<const QuickVerdictWriter*>& writers)
+                    const std::vector<const VectorKernels*>& kernel_sets)
 {
     Found found;
     mpfr_t x;
@@ -139,14 +140,14 @@ Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride
             }
             entries[k] = static_cast<float>(sine);
         }
-        for (const QuickVerdictWriter* writer : writers) {
-            sine_table_check::measure_quickly(*writer, {angles.data(), count}, sine_table::degrees_per_turn,
+        for (const VectorKernels* kernels : kernel_sets) {
+            sine_table_check::measure_quickly(*kernels, {angles.data(), count}, sine_table::degrees_per_turn,
                                               {entries.data(), count}, thresholds, quick);
             for (std::size_t k = 0; k < count; ++k) {
                 const double sine = sine_table::sine({angles[k], sine_table::degrees_per_turn});
                 if (std::bit_cast<std::uint64_t>(quick.sine[k]) != std::bit_cast<std::uint64_t>(sine)) {
                     ++found.differing;
-                    found.fail("sin(%.9g): a vector writer's sine differs by %.3g", static_cast<float>(angles[k]),
+                    found.fail("sin(%.9g): the vector kernels' sine differs by %.3g", static_cast<float>(angles[k]),
                                quick.sine[k] - sine);
                 }
             }
@@ -174,13 +175,13 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<const QuickVerdictWriter*> writers;
-    for (const QuickVerdictWriter& writer : sine_table_check::quick_verdict_writers()) {
-        if (sine_table::cpu_has(writer.needs)) {
-            writers.push_back(&writer);
+    std::vector<const VectorKernels*> kernel_sets;
+    for (const VectorKernels& kernels : sine_table_check::vector_kernels()) {
+        if (sine_table::cpu_has(kernels.needs)) {
+            kernel_sets.push_back(&kernels);
         } else {
             std::printf("not checked: the %.*s quick verdicts, which this CPU cannot run\n",
-                        static_cast<int>(writer.name.size()), writer.name.data());
+                        static_cast<int>(kernels.name.size()), kernels.name.data());
         }
     }
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
     Found total;
     auto work = [&] {
         for (std::size_t s; (s = next++) < stretches.size();) {
-            const Found found = check_stretch(stretches[s].first, stretches[s].end, stretches[s].stride, writers);
+            const Found found = check_stretch(stretches[s].first, stretches[s].end, stretches[s].stride, kernel_sets);
             const std::lock_guard<std::mutex> guard(lock);
             total.add(found);
         }
@@ -222,8 +223,8 @@ int main(int argc, char** argv)
     }
 
     std::string names;
-    for (const QuickVerdictWriter* writer : writers) {
-        names += (names.empty() ? "" : ", ") + std::string(writer->name);
+    for (const VectorKernels* kernels : kernel_sets) {
+        names += (names.empty() ? "" : ", ") + std::string(kernels->name);
     }
     std::printf("binary32 angles in [0, 360) checked: %llu (%s), on %u threads\n",
                 static_cast<unsigned long long>(total.angles),
@@ -232,7 +233,7 @@ int main(int argc, char** argv)
                 std::log2(total.worst), static_cast<double>(total.worst_angle),
                 std::log2(sine_table::sine_relative_error));
     std::printf("beyond the bound: %llu\n", static_cast<unsigned long long>(total.beyond));
-    std::printf("the one polynomial of each quarter turn, and the quick verdict writers (%s): %llu sines differ "
+    std::printf("the one polynomial of each quarter turn, and the vector kernels (%s): %llu sines differ "
                 "from the scalar one\n",
                 names.c_str(), static_cast<unsigned long long>(total.differing));
     for (const std::string& failure : total.failures) {

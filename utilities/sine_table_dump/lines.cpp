@@ -54,12 +54,7 @@ bool supported(const LineWriter& writer)
 
 const LineWriter& fastest_line_writer()
 {
-    for (const LineWriter& writer : all_line_writers) {
-        if (supported(writer)) {
-            return writer;
-        }
-    }
-    return std::end(all_line_writers)[-1];
+    return sine_table::first_supported(all_line_writers);
 }
 
 const LineWriter* line_writer_named(std::string_view name)

@@ -5,6 +5,7 @@
 #include "sine_table_dump/vector_lines.hpp"
 
 #if SINE_TABLE_DUMP_AVX2_LINES
+#include "sine_table/cpu.hpp"
 #include "sine_table_dump/vector_constants.hpp"
 
 #include <array>
@@ -14,12 +15,7 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+SINE_TABLE_TARGET_REGION("avx2,fma")
 
 namespace sine_table_dump::detail::avx2_lines {
 
@@ -210,11 +206,7 @@ struct Avx2 {
 
 } // namespace sine_table_dump::detail::avx2_lines
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+SINE_TABLE_UNTARGET_REGION
 
 namespace sine_table_dump::detail {
 

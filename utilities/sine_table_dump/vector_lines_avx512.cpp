@@ -5,6 +5,7 @@
 #include "sine_table_dump/vector_lines.hpp"
 
 #if SINE_TABLE_DUMP_AVX512_LINES
+#include "sine_table/cpu.hpp"
 #include "sine_table_dump/vector_constants.hpp"
 
 #include <array>
@@ -14,11 +15,8 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512bw"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma,avx512f,avx512bw")
+SINE_TABLE_TARGET_REGION("avx2,fma,avx512f,avx512bw")
+#if !defined(__clang__)
 // GCC 12's AVX-512 intrinsics start from _mm512_undefined_*, which it then
 // warns is or may be used uninitialized (GCC bug 105593).
 #pragma GCC diagnostic push
@@ -237,12 +235,10 @@ struct Avx512 {
 
 } // namespace sine_table_dump::detail::avx512_lines
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
 #endif
+SINE_TABLE_UNTARGET_REGION
 
 namespace sine_table_dump::detail {
 

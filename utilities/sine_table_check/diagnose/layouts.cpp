@@ -64,7 +64,7 @@ Closeness closeness_of(const Format& format)
 // wrong layout is given up as soon as more than 1% are not close.
 bool explains(const Layout& layout, const TableBytes& bytes, const std::vector<std::size_t>& sample)
 {
-    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    const VectorKernels& kernels = chosen_vector_kernels();
     const unsigned long unit = sine_table::unit_of(layout.angles);
     const SineTarget target{0, sine_table::detail::unit_scales(unit), layout.scale};
     const Closeness closeness = closeness_of(*layout.format);
@@ -80,7 +80,7 @@ bool explains(const Layout& layout, const TableBytes& bytes, const std::vector<s
             x[j] = sine_table::angle_of(layout.angles, k).x;
             values[j] = value_at(layout, bytes, k) - layout.offset;
         }
-        const Tally part = writer.tally_at(x.data(), values.data(), count, target, closeness);
+        const Tally part = kernels.tally_at(x.data(), values.data(), count, target, closeness);
         tally.finite += part.finite;
         tally.close += part.close;
         if (tally.finite - tally.close > most_misses) {

@@ -355,12 +355,12 @@ Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
     std::array<double, batch_size> values;
     read(slip, bytes, batch, values);
     const Closeness closeness = closeness_of(slip);
-    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    const VectorKernels& kernels = chosen_vector_kernels();
     const SineTarget target = target_of(slip);
     if (batch.contiguous) {
-        return writer.tally_along(batch.angles, values.data(), batch.count, target, closeness);
+        return kernels.tally_along(batch.angles, values.data(), batch.count, target, closeness);
     }
-    return writer.tally_at(batch.x.data(), values.data(), batch.count, target, closeness);
+    return kernels.tally_at(batch.x.data(), values.data(), batch.count, target, closeness);
 }
 
 // Whether the slip has fewer entries than a slip is named on: then none of

@@ -53,14 +53,14 @@ Measured measure_other_format(const Options& options, const Table& table, const 
     std::array<double, quick_chunk> values;
     std::array<std::uint64_t, quick_chunk> bits;
     std::array<double, quick_chunk> sines;
-    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    const VectorKernels& kernels = chosen_vector_kernels();
     const unsigned long unit = sine_table::unit_of(layout.angles);
     const sine_table::detail::UnitScales scales = sine_table::detail::unit_scales(unit);
     for (std::size_t start = first, count = 0; start < end; start += count) {
         const sine_table::Progression progression = sine_table::progression_at(layout.angles, start);
         count = std::min({quick_chunk, end - start, progression.count});
         read_chunk(layout, table, start, count, values.data(), bits.data());
-        writer.sines_along(progression, count, scales, sines.data());
+        kernels.sines_along(progression, count, scales, sines.data());
         for (std::size_t k = 0; k < count; ++k) {
             const Angle angle{progression.x(static_cast<int>(k)), unit};
             const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
@@ -96,7 +96,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
     const bool listing = pass == Pass::list;
     const sine_table::Layout& layout = options.layout;
     const ErrorClasses classes(options.tolerance);
-    const QuickVerdictWriter& writer = chosen_quick_verdict_writer();
+    const VectorKernels& kernels = chosen_vector_kernels();
     // An entry whose verdict the double sine settles is in the first row and
     // within the tolerance, unless that is 0: its counts and the largest
     // errors are all it changes, and the plot's bins. A chunk of such
@@ -150,7 +150,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
             for (std::size_t k = 0; k < count; ++k) {
                 entries[k] = binary32_entry(start + k);
             }
-            measure_quickly(writer, progression, unit, {entries.data(), count}, classes.thresholds(), quick, far_off);
+            measure_quickly(kernels, progression, unit, {entries.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
             if (settled_within && !listed_all && quick.settled_count == count) {
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);

@@ -18,38 +18,20 @@ namespace scalar {
 } // namespace scalar
 
 #if defined(__x86_64__)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+SINE_TABLE_TARGET_REGION("avx2")
 namespace avx2 {
 #include "sine_table_check/measure/quick_verdicts_kernel.hpp"
 } // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+SINE_TABLE_UNTARGET_REGION
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f")
-#endif
+SINE_TABLE_TARGET_REGION("avx2,avx512f")
 namespace avx512 {
 #include "sine_table_check/measure/quick_verdicts_kernel.hpp"
 } // namespace avx512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+SINE_TABLE_UNTARGET_REGION
 #endif
 
-constexpr QuickVerdictWriter all_writers[] = {
+constexpr VectorKernels all_kernels[] = {
 #if defined(__x86_64__)
     {"avx512", sine_table::avx2 | sine_table::avx512f, avx512::write, avx512::write_progression, avx512::rank,
      avx512::tally_at, avx512::tally_along, avx512::first_of, avx512::sines_along},
@@ -62,30 +44,25 @@ constexpr QuickVerdictWriter all_writers[] = {
 
 } // namespace
 
-std::span<const QuickVerdictWriter> quick_verdict_writers()
+std::span<const VectorKernels> vector_kernels()
 {
-    return all_writers;
+    return all_kernels;
 }
 
-const QuickVerdictWriter& fastest_quick_verdict_writer()
+const VectorKernels& fastest_vector_kernels()
 {
-    for (const QuickVerdictWriter& writer : all_writers) {
-        if (sine_table::cpu_has(writer.needs)) {
-            return writer;
-        }
-    }
-    return std::end(all_writers)[-1];
+    return sine_table::first_supported(all_kernels);
 }
 
-const QuickVerdictWriter& chosen_quick_verdict_writer()
+const VectorKernels& chosen_vector_kernels()
 {
-    static const QuickVerdictWriter& chosen = fastest_quick_verdict_writer();
+    static const VectorKernels& chosen = fastest_vector_kernels();
     return chosen;
 }
 
 std::size_t first_of(const std::array<double, quick_chunk>& values, double value, std::size_t count)
 {
-    return chosen_quick_verdict_writer().first_of(values.data(), value, count);
+    return chosen_vector_kernels().first_of(values.data(), value, count);
 }
 
 } // namespace sine_table_check

@@ -148,7 +148,7 @@ struct QuickVerdicts {
 };
 
 // Errors, in ulps and in increasing order, that each verdict says exactly
-// whether the error exceeds. The writers rank verdicts beyond the first
+// whether the error exceeds. The kernels rank verdicts beyond the first
 // against at most most_thresholds of them.
 using Thresholds = std::span<const double>;
 inline constexpr std::size_t most_thresholds = 13;
@@ -201,7 +201,10 @@ using FirstOf = std::size_t (*)(const double* values, double value, std::size_t 
 using SinesAlong = void (*)(const sine_table::Progression& angles, std::size_t count,
                             const sine_table::detail::UnitScales& scales, double* sines);
 
-struct QuickVerdictWriter {
+// The checker's vector loops, compiled for one instruction set: the quick
+// verdicts and their ranks, the slip search's tallies, the search for a
+// chunk's largest error and the sines of another format's entries.
+struct VectorKernels {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
     unsigned needs;
@@ -214,17 +217,18 @@ struct QuickVerdictWriter {
     SinesAlong sines_along;
 };
 
-// Every writer of this build, fastest first; the last needs nothing.
-std::span<const QuickVerdictWriter> quick_verdict_writers();
+// The kernels of each instruction set of this build, fastest first; the
+// last needs nothing.
+std::span<const VectorKernels> vector_kernels();
 
 // The first that this CPU supports.
-const QuickVerdictWriter& fastest_quick_verdict_writer();
+const VectorKernels& fastest_vector_kernels();
 
-// The writer that the check takes: the fastest, chosen once.
-const QuickVerdictWriter& chosen_quick_verdict_writer();
+// The kernels that the check takes: the fastest, chosen once.
+const VectorKernels& chosen_vector_kernels();
 
 // Where the bits of value first are among the first count of a chunk's
-// values, as that writer finds it.
+// values, as the chosen kernels find it.
 std::size_t first_of(const std::array<double, quick_chunk>& values, double value, std::size_t count);
 
 } // namespace sine_table_check

@@ -1,5 +1,5 @@
 // The quick verdicts' loops, written once, and the functions of a
-// QuickVerdictWriter made of them. No include guard: quick_verdicts.cpp
+// VectorKernels made of them. No include guard: quick_verdicts.cpp
 // includes it once for each instruction set, inside a namespace of the
 // set's own and between pragmas that compile it for the set, so that the
 // compiler runs each loop as many lanes at a time as the set has. It
@@ -213,7 +213,7 @@ sine_table::Polynomials polynomials_along(const sine_table::Progression& angles,
     return sine_table::polynomials_between(angles.x(0) + add, angles.x(static_cast<int>(count - 1)) + add, scales);
 }
 
-// The writer's functions, each form of the loop a function of its own: in
+// The kernels, each form of the loop a function of its own: in
 // one function together, the two took some hundreds of instructions more
 // a call. Along a progression, whose angles are in order, a loop that
 // evaluates one polynomial takes a chunk nearest one quarter of a turn.

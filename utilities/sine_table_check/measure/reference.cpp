@@ -286,10 +286,10 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
              std::span<Verdict> verdicts)
 {
-    measure(chosen_quick_verdict_writer(), angles, entries, thresholds, verdicts);
+    measure(chosen_vector_kernels(), angles, entries, thresholds, verdicts);
 }
 
-void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, std::span<const float> entries,
+void measure(const VectorKernels& kernels, std::span<const Angle> angles, std::span<const float> entries,
              Thresholds thresholds, std::span<Verdict> verdicts)
 {
     QuickVerdicts quick;
@@ -305,7 +305,7 @@ void measure(const QuickVerdictWriter& writer, std::span<const Angle> angles, st
             one_unit = one_unit && chunk_angles[k].unit == unit;
         }
         if (one_unit) {
-            measure_quickly(writer, {x.data(), count}, unit, chunk_entries, thresholds, quick);
+            measure_quickly(kernels, {x.data(), count}, unit, chunk_entries, thresholds, quick);
         } else {
             for (std::size_t k = 0; k < count; ++k) {
                 quick.sine[k] = sine_table::sine(chunk_angles[k]);
@@ -322,32 +322,32 @@ namespace {
 
 // Ranks the entries of quick that it did not settle, where the bounds can:
 // what a table far off needs, its every entry beyond the first threshold.
-void rank_unsettled(const QuickVerdictWriter& writer, std::span<const float> entries, Thresholds thresholds,
+void rank_unsettled(const VectorKernels& kernels, std::span<const float> entries, Thresholds thresholds,
                     bool ranked_all, QuickVerdicts& quick)
 {
     if (!ranked_all && thresholds.size() <= most_thresholds && quick.settled_count < entries.size()) {
-        writer.rank(entries.data(), entries.size(), thresholds, quick);
+        kernels.rank(entries.data(), entries.size(), thresholds, quick);
     }
 }
 
 } // namespace
 
-void measure_quickly(const QuickVerdictWriter& writer, std::span<const double> x, unsigned long unit,
+void measure_quickly(const VectorKernels& kernels, std::span<const double> x, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
-    writer.write(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
-                 quick);
-    rank_unsettled(writer, entries, thresholds, rank_all, quick);
+    kernels.write(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
+                  quick);
+    rank_unsettled(kernels, entries, thresholds, rank_all, quick);
 }
 
-void measure_quickly(const QuickVerdictWriter& writer, const sine_table::Progression& angles, unsigned long unit,
+void measure_quickly(const VectorKernels& kernels, const sine_table::Progression& angles, unsigned long unit,
                      std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
-    writer.write_progression(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
-                             rank_all, quick);
-    rank_unsettled(writer, entries, thresholds, rank_all, quick);
+    kernels.write_progression(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
+                              rank_all, quick);
+    rank_unsettled(kernels, entries, thresholds, rank_all, quick);
 }
 
 Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
