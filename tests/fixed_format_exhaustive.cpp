@@ -32,7 +32,6 @@
 // Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: all)
 
 #include "printf_oracle.hpp"
-#include "segment_writers.hpp"
 #include "sine_table/fixed_format.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_dump/lines.hpp"
@@ -134,7 +133,7 @@ void check_lines(Check& check, const sine_table_dump::LineWriter& writer, const 
     const sine_table_dump::detail::Segment segment{sine_table::angle_of(run, k), run.step, entries.data(),
                                                    entries.size(), window.hundreds};
     buffer.resize(entries.size() * sine_table_dump::max_line_length + sine_table_dump::slack);
-    const char* end = segment_writers_of(writer)->by_digits[window.digits - 1](buffer.data(), segment);
+    const char* end = writer.segments->by_digits[window.digits - 1](buffer.data(), segment);
     std::string padding;
     for (std::size_t j = 0; j < shift; ++j) {
         padding += check.angle_texts[k + j] + "0.500000\n";
@@ -193,7 +192,7 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
     std::vector<const std::string*> value_texts;
     std::vector<float> entries;
     for (const sine_table_dump::LineWriter* writer : check.writers) {
-        const std::size_t lanes = segment_writers_of(*writer)->lanes;
+        const std::size_t lanes = writer->segments->lanes;
         std::uint64_t call = chunk;
         auto check_piece = [&](const std::vector<float>& all, const std::vector<const std::string*>& all_texts,
                                std::size_t begin, std::size_t shifts) {
@@ -342,7 +341,7 @@ int main(int argc, char** argv)
     }
     threads = std::max(threads, 1U);
     for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
-        if (segment_writers_of(writer) != nullptr && sine_table_dump::supported(writer)) {
+        if (writer.segments != nullptr && sine_table_dump::supported(writer)) {
             check.writers.push_back(&writer);
         } else if (!sine_table_dump::supported(writer)) {
             // Said, so that a host without it does not pass in silence.

@@ -4,9 +4,9 @@
 
 #include "patterns.hpp"
 #include "printf_oracle.hpp"
-#include "segment_writers.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_dump/lines.hpp"
+#include "sine_table_dump/vector_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +309,7 @@ TEST(LineWriters, TheListAndItsNames)
     for (const LineWriter& writer : writers) {
         EXPECT_EQ(sine_table_dump::line_writer_named(writer.name), &writer);
         // Every writer but the scalar one is a vectorised one's segments.
-        EXPECT_EQ(segment_writers_of(writer) == nullptr, writer.name == "scalar") << writer.name;
+        EXPECT_EQ(writer.segments == nullptr, writer.name == "scalar") << writer.name;
     }
     EXPECT_EQ(sine_table_dump::line_writer_named("sse"), nullptr);
 }

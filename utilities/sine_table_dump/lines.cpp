@@ -32,12 +32,13 @@ char* write_lines_scalar(char* out, std::size_t first, const float* entries, std
 constexpr LineWriter all_line_writers[] = {
 #if SINE_TABLE_DUMP_AVX512_LINES
     {"avx512", "8 lines at a time with AVX-512 (F and BW) and FMA", avx2 | fma | avx512f | avx512bw,
-     detail::write_lines_with<detail::avx512_writers>},
+     detail::write_lines_with<detail::avx512_writers>, &detail::avx512_writers},
 #endif
 #if SINE_TABLE_DUMP_AVX2_LINES
-    {"avx2", "4 lines at a time with AVX2 and FMA", avx2 | fma, detail::write_lines_with<detail::avx2_writers>},
+    {"avx2", "4 lines at a time with AVX2 and FMA", avx2 | fma, detail::write_lines_with<detail::avx2_writers>,
+     &detail::avx2_writers},
 #endif
-    {"scalar", "one line at a time, on any CPU", 0, write_lines_scalar},
+    {"scalar", "one line at a time, on any CPU", 0, write_lines_scalar, nullptr},
 };
 
 } // namespace

@@ -22,12 +22,20 @@ namespace sine_table_dump {
 // may overwrite.
 using WriteLines = char* (*)(char* out, std::size_t first, const float* entries, std::size_t count);
 
+namespace detail {
+struct SegmentWriters;
+} // namespace detail
+
 struct LineWriter {
     std::string_view name;
     std::string_view description;
     // The sine_table::CpuFeature bits it needs.
     unsigned needs;
     WriteLines write;
+    // A vectorised writer's own segment writers (vector_lines.hpp), which
+    // the exhaustive check drives directly, to put every pattern in every
+    // lane; nullptr for the scalar writer.
+    const detail::SegmentWriters* segments;
 };
 
 // Every line writer of this build, fastest first. The last is the scalar

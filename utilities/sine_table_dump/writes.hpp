@@ -1,4 +1,4 @@
-// How the dump hands its lines to stdout (Output, in sine_table_dump.cpp):
+// How the dump hands its lines to stdout (Output, in output.hpp):
 // lines_per_call lines from each call of the line writer, into a buffer of
 // buffer_size bytes, written in writes of exactly write_size bytes. The
 // benchmark's programs take the same sizes.
