@@ -1,7 +1,6 @@
-// Whether a value read from a table is close to what a slip says it holds:
-// the rule that decides whether a slip explains a table, written without
-// branches, so that the loop that counts the close values runs a few lanes
-// at a time.
+// Whether a value read from a table is close to what a slip says it holds
+// (the rule is slips.hpp's), written without branches, so that the loop
+// that counts the close values runs a few lanes at a time.
 #ifndef SINE_TABLE_CHECK_MEASURE_CLOSENESS_HPP
 #define SINE_TABLE_CHECK_MEASURE_CLOSENESS_HPP
 

@@ -1,0 +1,313 @@
+// What a slip is, how the file's bytes are read under it, and how a table
+// is judged against it, for the search of the slips (slip_search.cpp) and
+// the words of their notes (slips.cpp): the parts of the slips that the
+// rule of slips.hpp's header is made of. The judging is in slip.cpp.
+#ifndef SINE_TABLE_CHECK_DIAGNOSE_SLIP_HPP
+#define SINE_TABLE_CHECK_DIAGNOSE_SLIP_HPP
+
+#include "sine_table/formats.hpp"
+#include "sine_table/table.hpp"
+#include "sine_table_check/diagnose/note.hpp"
+#include "sine_table_check/diagnose/slips.hpp"
+#include "sine_table_check/measure/closeness.hpp"
+#include "sine_table_check/measure/quick_verdicts.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace sine_table_check::slip {
+
+// The angle set of sintab.bin's tables that is not angles: the nominal
+// angles for the sweep, the sweep for the nominal angles.
+inline AngleSet other_than(const AngleSet& angles)
+{
+    return angles == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
+}
+
+// The figures of the rule that decides a slip, which slips.hpp's header
+// states and explains: close is within 2^close_ulps_exponent ulps of
+// binary32, or the honest error; a slip explains nearly_all of the finite
+// entries of a sample of sample_size, of which at least enough_finite (and
+// fewest_judged) are finite.
+constexpr int close_ulps_exponent = 2;
+constexpr double honest_error = 0x1p-18;
+// The honest error that a reading of the bytes alone allows.
+constexpr double reading_honest_error = 0x1p-11;
+constexpr double nearly_all = 0.99;
+constexpr double enough_finite = 0.5;
+constexpr std::size_t fewest_judged = 64;
+constexpr std::size_t sample_size = 4096;
+constexpr int most_shift = 16;
+constexpr std::size_t most_header = 4096;
+
+// How the file's bytes are read as entries: their format (the library's
+// formats, those of them that the slips try, in the order they are tried)
+// and byte order, after a header of some bytes.
+using sine_table::Encoding;
+constexpr std::array<Encoding, 6> slip_encodings = {Encoding::binary32, Encoding::binary64, Encoding::binary16,
+                                                    Encoding::int16,    Encoding::int32,    Encoding::bfloat16};
+
+struct Reading {
+    Encoding format = Encoding::binary32;
+    bool big_endian = false;
+    std::size_t header = 0;
+    // Entries interleaved with others: entry k is the file's entry k *
+    // stride (after the header), and the rest are other values.
+    std::size_t stride = 1;
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
+constexpr Reading as_read{};
+
+constexpr std::size_t bytes_per_entry(Encoding format)
+{
+    return sine_table::bytes_of(format);
+}
+
+constexpr bool is_integer(Encoding format)
+{
+    return sine_table::format_of(format).integer;
+}
+
+// The key of a reading's format in the notes: fixed-point for the integers,
+// none for binary32.
+constexpr std::string_view key_of(Encoding format)
+{
+    return is_integer(format)             ? "fixed-point"
+           : format == Encoding::binary32 ? ""
+                                          : sine_table::format_of(format).spelling;
+}
+
+// Calls visit with a reader of entry k for the reading, compiled for its
+// format and byte order: every entry of the slips' formats is a double
+// exactly.
+template <typename Visit>
+auto with_reading(const Reading& reading, Visit visit)
+{
+    return sine_table::with_encoding(reading.format, [&](auto encoding) {
+        constexpr Encoding format = decltype(encoding)::value;
+        constexpr std::size_t size = sine_table::bytes_of(format);
+        auto entry = [&reading](const TableBytes& bytes, std::size_t k, auto big_endian) {
+            const unsigned char* at = bytes.data() + reading.header + k * reading.stride * size;
+            return sine_table::value_of_bits<format>(sine_table::bits_at<format, decltype(big_endian)::value>(at));
+        };
+        if (reading.big_endian) {
+            return visit([&](const TableBytes& bytes, std::size_t k) { return entry(bytes, k, std::true_type{}); });
+        }
+        return visit([&](const TableBytes& bytes, std::size_t k) { return entry(bytes, k, std::false_type{}); });
+    });
+}
+
+inline double read_entry(const TableBytes& bytes, const Reading& reading, std::size_t k)
+{
+    return with_reading(reading, [&](auto read) { return read(bytes, k); });
+}
+
+// The function of the angle that the entries hold: the sine in degrees, the
+// cosine, or the sine of the angle's value taken in another unit. Each is
+// one entry of functions: how to compute it, its key and its words.
+enum class Function { sine, cosine, sine_of_radians, sine_of_gradians, sine_of_turns };
+
+struct FunctionSlip {
+    Function function;
+    // Radians per unit of the angle's value, for the sine of the value
+    // taken in another unit; 0 for the functions of the angle in degrees.
+    double radians_per_unit;
+    const char* key;
+    const char* words;
+};
+
+constexpr std::array<FunctionSlip, 5> functions = {{
+    {Function::sine, 0, "", ""},
+    {Function::cosine, 0, "cosine", "the entries are the cosines of their angles, not the sines"},
+    {Function::sine_of_radians, 1, "radians",
+     "the entries are the sines of their angles taken in radians, not degrees"},
+    {Function::sine_of_gradians, std::numbers::pi / 200, "gradians",
+     "the entries are the sines of their angles taken in gradians, not degrees"},
+    {Function::sine_of_turns, 2 * std::numbers::pi, "turns",
+     "the entries are the sines of their angles taken in turns, not degrees"},
+}};
+
+constexpr const FunctionSlip& function_slip(Function function)
+{
+    return functions[static_cast<std::size_t>(function)];
+}
+
+static_assert(std::all_of(functions.begin(), functions.end(),
+                          [](const FunctionSlip& slip) { return &function_slip(slip.function) == &slip; }),
+              "functions lists each function at its own index");
+
+// What a slip says that entry k holds: function of angle k + shift of the
+// angles, times scale, read from the file as reading; whole when the values
+// are whole numbers, which are rounded to within 1 of that.
+struct Slip {
+    Reading reading{};
+    AngleSet angles = AngleSet::sweep;
+    Function function = Function::sine;
+    int shift = 0;
+    double scale = 1;
+    // The angle the function takes, in degrees: the angle times factor,
+    // plus offset. A factor near 1 is a wrong value of pi.
+    double angle_factor = 1;
+    double angle_offset = 0;
+    bool whole = false;
+    // Whether close allows the honest error too: off only to tell apart
+    // candidate scales on an exact table (2^31 from 2^31 - 1).
+    bool honest = true;
+    // Added to the scaled values: (sin + 1) / 2 is scaled by 0.5 and offset
+    // by 0.5.
+    double value_offset = 0;
+    // Whether close allows the larger honest error of a reading alone
+    // (slips_that_explain).
+    bool loose = false;
+    // Whether the entries are in descending order of their angles: entry k
+    // is for angle n - 1 - k of the n that the table holds.
+    bool descending = false;
+};
+
+// The entries that the slip has a value and an angle for, first to end - 1.
+struct Span {
+    std::size_t first;
+    std::size_t end;
+};
+
+inline Span entries_of(const Slip& slip, const TableBytes& bytes)
+{
+    const std::size_t held = bytes.size() > slip.reading.header ? bytes.size() - slip.reading.header : 0;
+    const std::size_t read =
+        std::min(held / (bytes_per_entry(slip.reading.format) * slip.reading.stride), angle_count(slip.angles));
+    const auto shift = static_cast<std::size_t>(std::abs(slip.shift));
+    if (read <= shift) {
+        return {0, 0};
+    }
+    return slip.shift < 0 ? Span{shift, read} : Span{0, read - shift};
+}
+
+// The index among the angles of entry k that the slip says, where the
+// table holds held entries.
+inline std::size_t angle_index(const Slip& slip, std::size_t k, std::size_t held)
+{
+    const auto index = static_cast<std::size_t>(static_cast<long>(k) + slip.shift);
+    return slip.descending ? held - 1 - index : index;
+}
+
+// The angle of entry k that the slip says.
+inline Angle angle_for(const Slip& slip, std::size_t k, const TableBytes& bytes)
+{
+    return angle_of(slip.angles, angle_index(slip, k, entries_of(slip, bytes).end));
+}
+
+// What close is for the slip's entries, by the rule of slips.hpp (one ulp
+// of binary16 or bfloat16 for their values), scaled as the entries are.
+inline Closeness closeness_of(const Slip& slip)
+{
+    const Encoding format = slip.reading.format;
+    const double ulps = format == Encoding::binary16   ? 0x1p-10
+                        : format == Encoding::bfloat16 ? 0x1p-7
+                                                       : std::ldexp(0x1p-23, close_ulps_exponent);
+    const double honest = slip.loose ? reading_honest_error : honest_error;
+    return {format == Encoding::binary16 ? 0x1p-14 : 0x1p-126, ulps, slip.honest ? honest * std::fabs(slip.scale) : 0,
+            slip.whole};
+}
+
+// The sampled entries: spread evenly over a span.
+struct Sample {
+    Span span;
+    std::size_t most = sample_size;
+
+    [[nodiscard]] std::size_t size() const
+    {
+        return std::min(most, span.end - span.first);
+    }
+
+    [[nodiscard]] std::size_t operator[](std::size_t j) const
+    {
+        return span.first + j * (span.end - span.first) / size();
+    }
+};
+
+// At most this many entries are judged at once, and this many of the
+// sample: enough for the sines' lanes, few enough that a wrong slip is
+// given up after little work.
+constexpr std::size_t batch_size = 256;
+constexpr std::size_t sample_batch_size = 64;
+
+// Entries of the table, count of them, and the angles that the slip says
+// they are for: consecutive entries from first, at the angles of a
+// progression, where contiguous; else entries k[j] at angles x[j] / unit of
+// a turn.
+struct Batch {
+    std::size_t count = 0;
+    bool contiguous = false;
+    std::size_t first = 0;
+    sine_table::Progression angles{};
+    std::array<std::size_t, sample_batch_size> k{};
+    std::array<double, sample_batch_size> x{};
+};
+
+using Count = Note::Count;
+
+// The sampled entries from sample[first] on, at most most of them (no more
+// than a batch of the sample holds).
+Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::size_t most);
+
+// The entries from k on, below end, as many as a batch holds whose angles
+// are one progression; in descending order, of a table that holds held
+// entries, as many as a batch of the sample holds, each at its angle.
+Batch batch_of(const Slip& slip, std::size_t k, std::size_t end, std::size_t held);
+
+// The batch's entries as the slip reads them.
+void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::span<double, batch_size> values);
+
+// What the slip says entries hold, as the sine of a fraction of a turn:
+// the function's angle in degrees, x * 360 / unit times the factor plus the
+// offset, is 360 (x + add) / turn, with turn = unit / factor and add =
+// offset * turn / 360; the cosine is the sine a quarter turn on; and the
+// sine of x * 360 / unit taken in another unit is that of x / turn, with
+// turn = 2 pi unit / (360 radians per unit). Only for the angle in degrees
+// is the turn a whole number, and the reduction exact; for the others it
+// is within some 1e-14, as near as the double arithmetic of the angle
+// itself would be.
+SineTarget target_of(const Slip& slip);
+
+// What the slip says entry k holds, at its angle, one entry at a time.
+double expected(const Slip& slip, Angle angle);
+
+// The sine and the cosine of the function's own angle, unscaled.
+std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle);
+
+// The judgement of a batch of entries under the slip, the one that both
+// the sample and the whole table's count are made of: how many are finite,
+// and how many of those close to what the slip says they hold. For the
+// functions of the angle in degrees, the sines are those of the quick
+// verdicts, a few lanes at a time.
+Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch);
+
+// Whether the slip has fewer entries than a slip is named on: then none of
+// it is looked at, neither judged nor estimated.
+bool too_few(const Slip& slip, const TableBytes& bytes);
+
+// Whether the slip explains the sample of the table. A wrong slip is given
+// up as soon as more than 1% of the sample is not close.
+bool explains(const Slip& slip, const TableBytes& bytes);
+
+// On the whole table, the same judgement as on the sample, a batch at a
+// time.
+Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes);
+
+// The slips that explain the table, for either angle set (slip_search.cpp).
+std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes);
+
+} // namespace sine_table_check::slip
+
+#endif
