@@ -1405,23 +1405,43 @@ class ShrinkingTableTest(harness.StraceTest, CheckTestCase):
     checker must say so, never report on bytes that are not there."""
 
     def test_a_table_truncated_while_it_is_read(self):
-        self.write_table(reference("sweep").table())
-        strace = [harness.STRACE, "-qq", "-o", os.devnull, "-e", "trace=rt_sigaction",
-                  "-e", "inject=rt_sigaction:delay_enter=2000000"]
-        process = subprocess.Popen([*strace, *harness.tool_command(EXE)], cwd=self.dir, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # Once the table's file is mapped, the checker is held for 2 s, ample
-        # even on a loaded machine, before it goes on to read it.
-        deadline = time.monotonic() + harness.TIMEOUT
-        while not self.table_is_mapped(process.pid):
-            self.assertIsNone(process.poll(), "the checker ended before it mapped the table")
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.002)
-        os.truncate(self.table_path, 1000)
-        stdout, stderr = process.communicate(timeout=harness.TIMEOUT)
-        self.assertEqual(process.returncode, 2, stderr)
-        self.assertEqual(stdout, b"")
-        self.assertEqual(stderr.decode(), "sine_table_check: sintab.bin: the file shrank while it was read\n")
+        """Plainly and with a plot being written: the message once, though
+        every thread that reads past the new end faults, and no temporary
+        file of the plot left behind, nor the plot."""
+        for args in ([], ["--plot=p.svg"]):
+            with self.subTest(args=args):
+                self.write_table(reference("sweep").table())
+                # The checker is held at the handler of SIGBUS, which it
+                # sets once the table's file is mapped: the call after the
+                # plot's handlers of the ending signals, where it has some.
+                traced = os.path.join(self.dir, "calls")
+                subprocess.run([harness.STRACE, "-qq", "-o", traced, "-e", "trace=rt_sigaction",
+                                *harness.tool_command(EXE), *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=harness.TIMEOUT)
+                with open(traced, encoding="ascii") as calls:
+                    names = [line.split("(")[1].split(",")[0] for line in calls if line.startswith("rt_sigaction(")]
+                os.unlink(traced)
+                for name in os.listdir(self.dir):
+                    if "svg" in name:
+                        os.unlink(os.path.join(self.dir, name))
+                strace = [harness.STRACE, "-qq", "-o", os.devnull, "-e", "trace=rt_sigaction",
+                          "-e", "inject=rt_sigaction:delay_enter=2000000:when=%d" % (names.index("SIGBUS") + 1)]
+                process = subprocess.Popen([*strace, *harness.tool_command(EXE), *args], cwd=self.dir,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                # Once the table's file is mapped, the checker is held for 2
+                # s, ample even on a loaded machine, before it goes on to
+                # read it.
+                deadline = time.monotonic() + harness.TIMEOUT
+                while not self.table_is_mapped(process.pid):
+                    self.assertIsNone(process.poll(), "the checker ended before it mapped the table")
+                    self.assertLess(time.monotonic(), deadline)
+                    time.sleep(0.002)
+                os.truncate(self.table_path, 1000)
+                stdout, stderr = process.communicate(timeout=harness.TIMEOUT)
+                self.assertEqual(process.returncode, 2, stderr)
+                self.assertEqual(stdout, b"")
+                self.assertEqual(stderr.decode(), "sine_table_check: sintab.bin: the file shrank while it was read\n")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["sintab.bin"])
 
     def table_is_mapped(self, strace_pid):
         try:

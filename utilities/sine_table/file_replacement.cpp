@@ -344,6 +344,11 @@ bool FileReplacement::commit()
     return written;
 }
 
+void remove_pending_replacement()
+{
+    remove_pending();
+}
+
 void FileReplacement::abandon()
 {
     if (stream_ != nullptr) {

@@ -29,6 +29,11 @@ namespace sine_table {
 // status they give; those that are ignored stay ignored. SIGXFSZ is ignored
 // from open to commit, so that a file larger than "ulimit -f" allows fails
 // to be written, with EFBIG, rather than ending the program.
+// Removes the temporary file of a replacement not yet committed, if there
+// is one: async-signal-safe, for a handler that ends the program with
+// _exit, which skips the destructors and atexit.
+void remove_pending_replacement();
+
 class FileReplacement {
 public:
     FileReplacement() = default;

@@ -1,5 +1,6 @@
 #include "sine_table_check/read/table_input.hpp"
 
+#include "sine_table/file_replacement.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/text.hpp"
 #include "sine_table_check/read/options.hpp"
@@ -10,6 +11,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -119,8 +121,20 @@ namespace {
 char shrunk_message[512];
 std::size_t shrunk_length = 0;
 
+// Every thread that reads past the file's new end faults: the first says
+// so and ends the run, after removing the plot's temporary file, and the
+// others wait for it to.
+std::atomic<bool> shrink_said{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+
 extern "C" void on_bus_error(int /*signal*/)
 {
+    if (shrink_said.exchange(true)) {
+        for (;;) {
+            (void)pause();
+        }
+    }
+    sine_table::remove_pending_replacement();
     (void)!write(STDERR_FILENO, shrunk_message, shrunk_length);
     _exit(status_trouble);
 }
