@@ -2,6 +2,7 @@
 
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
+#include "sine_table_check/render/plot_layout.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,15 +21,7 @@ using sine_table::escaped;
 
 namespace {
 
-constexpr std::size_t bins = ErrorBins::bins;
-
-// The page, and the plotting area within it, in pixels: 1.5 pixels a bin.
-constexpr double page_width = 1200;
-constexpr double page_height = 640;
-constexpr double left = 90;
-constexpr double right = left + 1.5 * bins;
-constexpr double top = 80;
-constexpr double bottom = 560;
+using namespace plot;
 
 // The bars' colours, and the tolerance's, which is none of theirs.
 constexpr const char* within_colour = "#1f77b4";
@@ -37,10 +30,6 @@ constexpr const char* not_finite_colour = "#d62728";
 constexpr const char* tolerance_colour = "#2ca02c";
 // The angles without an entry.
 constexpr const char* missing_colour = "#e8e8e8";
-
-// About 7 pixels a character of the 13-pixel font, and a line of it.
-constexpr double character_width = 7;
-constexpr double line_height = 16;
 
 // Printable text as XML character data: & < > " ' as entities.
 std::string xml_entities(std::string_view text)
@@ -138,124 +127,6 @@ private:
     char* end_ = text_.data();
 };
 
-double x_of(double degrees)
-{
-    return left + (right - left) * degrees / 360;
-}
-
-// mantissa × 10^exponent as a tick label: plainly from 0.0001 to 50000,
-// else as 2e-5.
-std::string tick_text(int mantissa, int exponent)
-{
-    char text[32];
-    if (std::abs(exponent) <= 4) {
-        (void)std::snprintf(text, sizeof text, "%.*f", std::max(0, -exponent), mantissa * std::pow(10.0, exponent));
-    } else {
-        (void)std::snprintf(text, sizeof text, "%de%d", mantissa, exponent);
-    }
-    return text;
-}
-
-// The logarithmic error axis: whole decades from 10^low to 10^high.
-struct Scale {
-    int low;
-    int high;
-
-    [[nodiscard]] double y(double error) const
-    {
-        return error <= 0 ? bottom : y_of_decades(std::log10(error));
-    }
-
-    // The same, given log10 of an error that is above 0.
-    [[nodiscard]] double y_of_decades(double decades) const
-    {
-        const double position = (decades - low) / (high - low);
-        return std::clamp(bottom - position * (bottom - top), top, bottom);
-    }
-};
-
-// A tolerance this many decades from the errors widens the axis to take it
-// in; one further away is drawn at the edge, so that the errors keep the
-// height of the plot.
-constexpr int decades_taken_in = 3;
-
-// The decades of the finite, positive bin maxima (log10 of each, in decades,
-// NaN where there is none), at least 0.1 to 1 ulp, and of the tolerance
-// where it is near them.
-template <typename Decades>
-Scale scale_of(const Decades& decades, double tolerance)
-{
-    int low = -1;
-    int high = 0;
-    for (const double bin_decades : decades) {
-        if (!std::isnan(bin_decades)) {
-            low = std::min(low, static_cast<int>(std::floor(bin_decades)));
-            high = std::max(high, static_cast<int>(std::ceil(bin_decades)));
-        }
-    }
-    if (tolerance > 0) {
-        const int tolerance_low = static_cast<int>(std::floor(std::log10(tolerance)));
-        const int tolerance_high = static_cast<int>(std::ceil(std::log10(tolerance)));
-        if (tolerance_high <= high + decades_taken_in && tolerance_low >= low - decades_taken_in) {
-            low = std::min(low, tolerance_low);
-            high = std::max(high, tolerance_high);
-        }
-    }
-    return {low, high};
-}
-
-struct Tick {
-    double error;
-    std::string text;
-};
-
-// The error axis's ticks, four or more: 1, 2 and 5 of each decade over one
-// or two decades, else whole decades, every so many so that there are at
-// most nine.
-std::vector<Tick> ticks_of(const Scale& scale)
-{
-    std::vector<Tick> ticks;
-    const int decades = scale.high - scale.low;
-    if (decades < 3) {
-        for (int exponent = scale.low; exponent <= scale.high; ++exponent) {
-            for (const int mantissa : {1, 2, 5}) {
-                if (exponent < scale.high || mantissa == 1) {
-                    ticks.push_back({mantissa * std::pow(10.0, exponent), tick_text(mantissa, exponent)});
-                }
-            }
-        }
-        return ticks;
-    }
-    const int decades_per_tick = (decades + 7) / 8;
-    for (int exponent = scale.low; exponent <= scale.high; exponent += decades_per_tick) {
-        ticks.push_back({std::pow(10.0, exponent), tick_text(1, exponent)});
-    }
-    return ticks;
-}
-
-// A box on the page, for keeping labels apart and off what they would hide.
-struct Box {
-    double x1;
-    double y1;
-    double x2;
-    double y2;
-
-    [[nodiscard]] bool overlaps(const Box& other) const
-    {
-        return x1 < other.x2 && other.x1 < x2 && y1 < other.y2 && other.y1 < y2;
-    }
-
-    [[nodiscard]] bool within(const Box& area) const
-    {
-        return x1 >= area.x1 && x2 <= area.x2 && y1 >= area.y1 && y2 <= area.y2;
-    }
-};
-
-bool overlaps_any(const Box& box, const std::vector<Box>& others)
-{
-    return std::any_of(others.begin(), others.end(), [&](const Box& other) { return box.overlaps(other); });
-}
-
 // Text broken into lines of at most width characters, at spaces.
 std::vector<std::string> wrapped(const std::string& text, std::size_t width)
 {
@@ -281,250 +152,16 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width)
     return lines;
 }
 
-// The characters of UTF-8 text: the bytes that do not continue one.
-std::size_t characters(std::string_view text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// A label's width: its characters at 8 pixels each, as wide as DejaVu Sans,
-// the usual fallback for sans-serif, draws digits at 13 pixels.
-double label_width(std::string_view text)
-{
-    constexpr double label_character_width = 8;
-    return label_character_width * static_cast<double>(characters(text));
-}
-
-// A label's box about its baseline: a line high, 2 pixels wider each side.
-Box label_box(double x1, double baseline, double width)
-{
-    return {x1 - 2, baseline - 12, x1 + width + 2, baseline + 4};
-}
-
-// Everything the page shows, worked out before any of it is written: the
-// labels' places decide the page's height.
-struct Page {
-    std::array<ErrorBins::Bin, bins> all{};
-    // log10 of each bar's error, NaN where it has no height of its own.
-    std::array<double, bins> decades{};
-    Scale scale{};
-    std::vector<std::string> note_lines;
-    double notes_height = 0;
-    // The bars that are beyond the tolerance or not finite, which no label
-    // may hide.
-    std::vector<Box> beyond_bars;
-};
-
-constexpr double bar_width = (right - left) / bins;
-// The least width of a bar beyond the tolerance, so that a lone one shows.
-constexpr double least_beyond_width = 2;
-
-bool is_beyond(const ErrorBins::Bin& bin)
-{
-    return bin.filled && (bin.beyond > 0 || !std::isfinite(bin.max_error));
-}
-
-double bar_top(const Page& page, std::size_t k)
-{
-    const ErrorBins::Bin& bin = page.all[k];
-    return !std::isfinite(bin.max_error) ? top : bin.max_error <= 0 ? bottom : page.scale.y_of_decades(page.decades[k]);
-}
-
-// Bar k's left and width: a bar beyond the tolerance widened about its
-// middle, within the plot.
-std::pair<double, double> bar_span(const Page& page, std::size_t k)
-{
-    const double x = left + bar_width * static_cast<double>(k);
-    if (!is_beyond(page.all[k]) || bar_width >= least_beyond_width) {
-        return {x, bar_width};
-    }
-    const double middle = x + bar_width / 2;
-    return {std::clamp(middle - least_beyond_width / 2, left, right - least_beyond_width), least_beyond_width};
-}
-
-// The tolerance across the plot, and its label, placed along the line,
-// from its right end, where it hides no bar beyond the tolerance and no
-// marker; where the bars leave no room, in the band above the plot, at its
-// right end, with a line down to the tolerance's.
-struct Tolerance {
-    double y;
-    std::string label;
-    double label_x2;
-    double baseline;
-    bool in_band;
-
-    [[nodiscard]] Box box() const
-    {
-        return label_box(label_x2 - label_width(label), baseline, label_width(label));
-    }
-};
-
-Tolerance tolerance_of(const Page& page, const PlotWords& words, double tolerance, const std::string& tolerance_text,
-                       const std::vector<Box>& markers)
+// The tolerance's label: its value, said to be off the axis where it is.
+std::string tolerance_label(const Page& page, const PlotWords& words, double tolerance,
+                            const std::string& tolerance_text)
 {
     const bool above = tolerance > std::pow(10.0, page.scale.high);
     const bool below = tolerance > 0 && tolerance < std::pow(10.0, page.scale.low);
-    Tolerance line{page.scale.y(tolerance),
-                   "tolerance " + xml_escaped(tolerance_text) + " " + words.unit +
-                       (above   ? ", above the axis"
-                        : below ? ", below the axis"
-                                : ""),
-                   right - 4, 0, false};
-    const double width = label_width(line.label);
-    const Box area{left, top, right, bottom};
-    // Above the line, else below it; where neither is free, at the right
-    // end above.
-    const std::array<double, 2> baselines = {line.y - 6, line.y + line_height};
-    for (double x2 = right - 4; x2 - width >= left + 4; x2 -= 4) {
-        for (const double baseline : baselines) {
-            const Box box = label_box(x2 - width, baseline, width);
-            if (box.within(area) && !overlaps_any(box, page.beyond_bars) && !overlaps_any(box, markers)) {
-                line.label_x2 = x2;
-                line.baseline = baseline;
-                return line;
-            }
-        }
-    }
-    line.in_band = true;
-    return line;
-}
-
-// A place of entries beyond the tolerance, marked at its worst entry and
-// named by a label: beside the marker where there is room, else in a band
-// above the plot, with a line from the marker to it.
-struct Label {
-    double marker_x;
-    double marker_y;
-    std::string text;
-    double x1;
-    // The baseline: in the plot's frame, or the band's row.
-    double baseline;
-    std::optional<std::size_t> band_row;
-    bool leader;
-};
-
-// Worst entries this many pixels apart or less are one place, and get one
-// label, at the worst of them; the label counts the entries beyond the
-// tolerance in every bin of the place.
-constexpr double one_place = 24;
-
-std::vector<Label> places_of(const Page& page, const ErrorBins& errors, const PlotWords& words)
-{
-    std::vector<Label> places;
-    std::vector<const ErrorBins::Worst*> worst_of_place;
-    for (const ErrorBins::Worst& worst : errors.worst()) {
-        const double x = x_of(degrees_of(worst.angle));
-        const bool near = std::any_of(places.begin(), places.end(),
-                                      [&](const Label& place) { return std::fabs(place.marker_x - x) <= one_place; });
-        if (!near) {
-            places.push_back({x, std::isfinite(worst.error) ? page.scale.y(worst.error) : top, "", 0, 0, {}, false});
-            worst_of_place.push_back(&worst);
-        }
-    }
-    // Each bin's entries beyond the tolerance, to the nearest place.
-    std::vector<std::size_t> counts(places.size(), 0);
-    for (std::size_t k = 0; k < bins; ++k) {
-        if (page.all[k].beyond == 0) {
-            continue;
-        }
-        const double middle = left + bar_width * (static_cast<double>(k) + 0.5);
-        std::size_t nearest = places.size();
-        for (std::size_t p = 0; p < places.size(); ++p) {
-            const double distance = std::fabs(places[p].marker_x - middle);
-            if (distance <= one_place + bar_width &&
-                (nearest == places.size() || distance < std::fabs(places[nearest].marker_x - middle))) {
-                nearest = p;
-            }
-        }
-        if (nearest < places.size()) {
-            counts[nearest] += page.all[k].beyond;
-        }
-    }
-    for (std::size_t p = 0; p < places.size(); ++p) {
-        const ErrorBins::Worst& worst = *worst_of_place[p];
-        char text[96];
-        if (counts[p] <= 1) {
-            (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry,
-                                angle_text(words.angles, worst.angle).c_str());
-        } else {
-            (void)std::snprintf(text, sizeof text, "%zu entries beyond the tolerance near %.1f\u00B0", counts[p],
-                                degrees_of(worst.angle));
-        }
-        places[p].text = text;
-    }
-    return places;
-}
-
-// Lines from a label's marker that a label may sit at without a line
-// leading to it.
-constexpr int lines_beside = 1;
-constexpr int most_lines_away = 3;
-
-// Places each label, worst first: beside its marker, on either side, at
-// its height or a line or a few away, where it hides no other label, no
-// marker and no bar beyond the tolerance; else in the band. Returns the
-// band's rows.
-std::size_t lay_out(std::vector<Label>& labels, const Page& page, const Tolerance& tolerance,
-                    const std::vector<Box>& markers)
-{
-    const Box area{left, top, right, bottom};
-    std::vector<Box> taken = markers;
-    taken.insert(taken.end(), page.beyond_bars.begin(), page.beyond_bars.end());
-    std::vector<std::vector<std::pair<double, double>>> rows;
-    if (tolerance.in_band) {
-        rows.push_back({{tolerance.label_x2 - label_width(tolerance.label), tolerance.label_x2}});
-    } else {
-        taken.push_back(tolerance.box());
-    }
-    for (Label& label : labels) {
-        const double width = label_width(label.text);
-        bool placed = false;
-        for (int step = 0; step <= 2 * most_lines_away && !placed; ++step) {
-            // 0, 1 down, 1 up, 2 down, 2 up, ... lines from the marker.
-            const int lines = (step % 2 == 1 ? 1 : -1) * ((step + 1) / 2);
-            const double baseline = label.marker_y + 4 + static_cast<double>(lines) * line_height;
-            for (const double x1 : {label.marker_x + 8, label.marker_x - 8 - width}) {
-                const Box box = label_box(x1, baseline, width);
-                if (box.within(area) && !overlaps_any(box, taken)) {
-                    label.x1 = x1;
-                    label.baseline = baseline;
-                    label.leader = std::abs(lines) > lines_beside;
-                    taken.push_back(box);
-                    placed = true;
-                    break;
-                }
-            }
-        }
-        if (placed) {
-            continue;
-        }
-        // In the band: centred over the marker, in the first row with room.
-        const double x1 = std::clamp(label.marker_x - width / 2, left, right - width);
-        const auto free = [&](const std::vector<std::pair<double, double>>& row) {
-            return std::none_of(row.begin(), row.end(), [&](const std::pair<double, double>& other) {
-                return x1 < other.second + 8 && other.first < x1 + width + 8;
-            });
-        };
-        std::size_t row = 0;
-        while (row < rows.size() && !free(rows[row])) {
-            ++row;
-        }
-        if (row == rows.size()) {
-            rows.emplace_back();
-        }
-        rows[row].emplace_back(x1, x1 + width);
-        label.x1 = x1;
-        label.band_row = row;
-        label.leader = true;
-    }
-    return rows.size();
-}
-
-// The band's height, for its rows.
-double band_height(std::size_t rows)
-{
-    return rows == 0 ? 0 : line_height * static_cast<double>(rows) + 8;
+    return "tolerance " + xml_escaped(tolerance_text) + " " + words.unit +
+           (above   ? ", above the axis"
+            : below ? ", below the axis"
+                    : "");
 }
 
 // The header: the title, the subtitle, the legend and the notes.
@@ -778,7 +415,8 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
     for (const Label& label : labels) {
         markers.push_back({label.marker_x - 4, label.marker_y - 4, label.marker_x + 4, label.marker_y + 4});
     }
-    const Tolerance line = tolerance_of(page, words, tolerance, tolerance_text, markers);
+    const Tolerance line =
+        tolerance_of(page, tolerance, tolerance_label(page, words, tolerance, tolerance_text), markers);
     const std::size_t rows = lay_out(labels, page, line, markers);
     const double shift = page.notes_height + band_height(rows);
 
