@@ -29,8 +29,10 @@
 // On a terminal it shows its progress as it goes; into a file or a pipe it
 // prints only its result.
 //
-// Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: all)
+// Usage: fixed_format_exhaustive [--quick] [THREADS]   (default: the CPUs it
+// may use); --help says so.
 
+#include "exhaustive.hpp"
 #include "printf_oracle.hpp"
 #include "sine_table/fixed_format.hpp"
 #include "sine_table/sweep.hpp"
@@ -75,10 +77,8 @@ struct Check {
     std::vector<const sine_table_dump::LineWriter*> writers;
     std::vector<std::string> angle_texts; // "sin(<angle>) = ", from the recurrence
     std::vector<Window> windows;
-    std::atomic<std::uint64_t> next_chunk{0};
     std::atomic<std::uint64_t> checked{0};
     std::atomic<std::uint64_t> mismatches{0};
-    std::atomic<unsigned> finished{0};
     std::mutex report;
 };
 
@@ -218,42 +218,41 @@ void check_in_every_lane(Check& check, const std::vector<std::uint32_t>& pattern
     }
 }
 
-void work(Check& check)
-{
-    constexpr std::uint32_t sign = 0x80000000;
+// A thread's buffers, kept from chunk to chunk.
+struct Buffers {
     std::vector<std::uint32_t> patterns;
     std::vector<std::string> texts;
     std::vector<char> buffer;
-    for (;;) {
-        const std::uint64_t chunk = check.next_chunk.fetch_add(1);
-        if (chunk >= chunk_count) {
-            ++check.finished;
-            return;
-        }
-        patterns.clear();
-        texts.clear();
-        for (std::uint64_t magnitude = chunk * chunk_size; magnitude < (chunk + 1) * chunk_size; ++magnitude) {
-            const auto positive = static_cast<std::uint32_t>(magnitude);
-            std::string text = printf_fixed(positive);
-            std::string negative = check.quick ? "-" + text : printf_fixed(positive | sign);
-            if (check.quick && magnitude % 64 == 0) {
-                const std::string full = printf_fixed(positive | sign);
-                if (full != negative) {
-                    report_mismatch(check, "printf's sign rule", positive | sign, full, negative.data(),
-                                    negative.size());
-                }
+};
+
+// The patterns of one chunk of magnitudes, both signs, on format_fixed and
+// in every lane of every writer.
+void check_chunk(Check& check, std::uint64_t chunk, Buffers& buffers)
+{
+    constexpr std::uint32_t sign = 0x80000000;
+    auto& [patterns, texts, buffer] = buffers;
+    patterns.clear();
+    texts.clear();
+    for (std::uint64_t magnitude = chunk * chunk_size; magnitude < (chunk + 1) * chunk_size; ++magnitude) {
+        const auto positive = static_cast<std::uint32_t>(magnitude);
+        std::string text = printf_fixed(positive);
+        std::string negative = check.quick ? "-" + text : printf_fixed(positive | sign);
+        if (check.quick && magnitude % 64 == 0) {
+            const std::string full = printf_fixed(positive | sign);
+            if (full != negative) {
+                report_mismatch(check, "printf's sign rule", positive | sign, full, negative.data(), negative.size());
             }
-            patterns.push_back(positive);
-            texts.push_back(std::move(text));
-            patterns.push_back(positive | sign);
-            texts.push_back(std::move(negative));
         }
-        for (std::size_t p = 0; p < patterns.size(); ++p) {
-            check_format_fixed(check, patterns[p], texts[p]);
-        }
-        check_in_every_lane(check, patterns, texts, chunk, buffer);
-        check.checked.fetch_add(patterns.size());
+        patterns.push_back(positive);
+        texts.push_back(std::move(text));
+        patterns.push_back(positive | sign);
+        texts.push_back(std::move(negative));
     }
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        check_format_fixed(check, patterns[p], texts[p]);
+    }
+    check_in_every_lane(check, patterns, texts, chunk, buffer);
+    check.checked.fetch_add(patterns.size());
 }
 
 // Every angle of the sweep through every writer of this machine, with entries
@@ -331,22 +330,19 @@ void show_progress(const Check& check, std::chrono::steady_clock::time_point sta
 int main(int argc, char** argv)
 {
     Check check;
-    unsigned threads = std::thread::hardware_concurrency();
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--quick") == 0) {
-            check.quick = true;
-        } else {
-            threads = static_cast<unsigned>(std::strtoul(argv[k], nullptr, 10));
-        }
+    exhaustive::Options options;
+    if (const auto status = exhaustive::parse_options(
+            argc, argv, "fixed_format_exhaustive",
+            "the negative patterns by printf's sign rule, with one in 64 of them through snprintf", options)) {
+        return *status;
     }
-    threads = std::max(threads, 1U);
+    check.quick = options.quick;
+    const unsigned threads = options.threads;
     for (const sine_table_dump::LineWriter& writer : sine_table_dump::line_writers()) {
         if (writer.segments != nullptr && sine_table_dump::supported(writer)) {
             check.writers.push_back(&writer);
         } else if (!sine_table_dump::supported(writer)) {
-            // Said, so that a host without it does not pass in silence.
-            std::printf("not checked: the %.*s lines, which this CPU cannot run\n",
-                        static_cast<int>(writer.name.size()), writer.name.data());
+            exhaustive::say_not_checked("the " + std::string(writer.name) + " lines");
         }
     }
     std::vector<float> angles;
@@ -366,20 +362,14 @@ int main(int argc, char** argv)
 
     const std::uint64_t angle_mismatches = check_every_angle(check);
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(work, std::ref(check));
-    }
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    while (check.finished.load() < threads) {
-        if (terminal) {
-            show_progress(check, start);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::function<void()> progress;
+    if (terminal) {
+        progress = [&] { show_progress(check, start); };
     }
-    for (auto& thread : pool) {
-        thread.join();
-    }
+    exhaustive::run<Buffers>(
+        chunk_count, threads, [&](std::size_t chunk, Buffers& buffers) { check_chunk(check, chunk, buffers); }, {},
+        progress);
     if (terminal) {
         std::printf("\r%*s\r", 79, "");
     }

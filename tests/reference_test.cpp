@@ -6,6 +6,7 @@
 // the thresholds of 0.5 and 1 ulp: the same correctly rounded sine, the same
 // rank, and errors within 2^-19 of each other.
 
+#include "exhaustive.hpp"
 #include "sine_table/cpu.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
@@ -57,29 +58,24 @@ std::string describe(Angle angle)
     return text;
 }
 
-// Runs check(angle) on every angle on all cores; collects what it reports.
+// Runs check(angle) on every angle on every CPU the test may use; collects
+// what it reports.
 void for_all(const std::vector<Angle>& angles, const std::function<std::string(Angle)>& check)
 {
-    std::atomic<std::size_t> next{0};
     std::mutex report;
     std::vector<std::string> failures;
-    auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < angles.size();) {
+    // A thread's MPFR caches go with it.
+    struct NoState {};
+    exhaustive::run<NoState>(
+        angles.size(), exhaustive::usable_cpus(),
+        [&](std::size_t k, NoState&) {
             std::string failure = check(angles[k]);
             if (!failure.empty()) {
                 const std::lock_guard<std::mutex> lock(report);
                 failures.push_back(describe(angles[k]) + ": " + failure);
             }
-        }
-        sine_table_check::free_thread_caches();
-    };
-    std::vector<std::thread> pool(std::max(1U, std::thread::hardware_concurrency()));
-    for (auto& thread : pool) {
-        thread = std::thread(work);
-    }
-    for (auto& thread : pool) {
-        thread.join();
-    }
+        },
+        [](NoState&) { sine_table_check::free_thread_caches(); });
     EXPECT_EQ(failures.size(), 0U);
     for (std::size_t k = 0; k < std::min<std::size_t>(failures.size(), 10); ++k) {
         ADD_FAILURE() << failures[k];
@@ -176,7 +172,16 @@ namespace {
 // every angle of both sets and on its neighbours, entries one ulp off: the
 // same loop, run a few lanes at a time. Kernels the CPU lacks are a skip that
 // says so.
-class EachVectorKernels : public testing::TestWithParam<const sine_table_check::VectorKernels*> {};
+class EachVectorKernels : public testing::TestWithParam<const sine_table_check::VectorKernels*> {
+protected:
+    void SetUp() override
+    {
+        const sine_table_check::VectorKernels& kernels = *GetParam();
+        if (!sine_table::cpu_has(kernels.needs)) {
+            GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
+        }
+    }
+};
 
 bool same_verdict(const Verdict& a, const Verdict& b)
 {
@@ -188,9 +193,6 @@ bool same_verdict(const Verdict& a, const Verdict& b)
 TEST_P(EachVectorKernels, AgreesWithTheScalarOne)
 {
     const sine_table_check::VectorKernels& kernels = *GetParam();
-    if (!sine_table::cpu_has(kernels.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
-    }
     const sine_table_check::VectorKernels& scalar = sine_table_check::vector_kernels().back();
     const std::vector<double> thresholds = {0.5, 1, 2};
     std::size_t differing = 0;
@@ -225,9 +227,6 @@ TEST_P(EachVectorKernels, AgreesWithTheScalarOne)
 TEST_P(EachVectorKernels, MakesTheAnglesOfProgressions)
 {
     const sine_table_check::VectorKernels& kernels = *GetParam();
-    if (!sine_table::cpu_has(kernels.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
-    }
     const std::vector<double> thresholds = {0.5, 1, 2};
     std::size_t differing = 0;
     for (const sine_table::AngleSet set :
@@ -275,9 +274,6 @@ TEST_P(EachVectorKernels, MakesTheAnglesOfProgressions)
 TEST_P(EachVectorKernels, TalliesAsTheScalarOne)
 {
     const sine_table_check::VectorKernels& kernels = *GetParam();
-    if (!sine_table::cpu_has(kernels.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
-    }
     const sine_table_check::VectorKernels& scalar = sine_table_check::vector_kernels().back();
     std::size_t differing = 0;
     std::uint32_t seed = 26;
@@ -327,9 +323,6 @@ TEST_P(EachVectorKernels, TalliesAsTheScalarOne)
 TEST_P(EachVectorKernels, FindsTheFirstOfAValue)
 {
     const sine_table_check::VectorKernels& kernels = *GetParam();
-    if (!sine_table::cpu_has(kernels.needs)) {
-        GTEST_SKIP() << "not run: this CPU lacks what the " << kernels.name << " quick verdicts need";
-    }
     constexpr double value = 0.4375;
     for (const std::size_t count : std::array<std::size_t, 7>{1, 15, 16, 17, 33, 255, 256}) {
         for (std::size_t at = 0; at <= count; ++at) {

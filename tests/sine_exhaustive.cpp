@@ -12,8 +12,10 @@
 // With --quick it takes every 61st angle, and every angle from 179 to 181
 // degrees and from 359 on, where the sine is small: a few seconds' work.
 //
-// Usage: sine_exhaustive [--quick] [THREADS]   (default: all)
+// Usage: sine_exhaustive [--quick] [THREADS]   (default: the CPUs it may use);
+// --help says so.
 
+#include "exhaustive.hpp"
 #include "sine_table/cpu.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table_check/measure/quick_verdicts.hpp"
@@ -162,26 +164,21 @@ Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride
 
 int main(int argc, char** argv)
 {
-    bool quick_run = false;
-    unsigned threads = std::max(1U, std::thread::hardware_concurrency());
-    for (int a = 1; a < argc; ++a) {
-        if (std::strcmp(argv[a], "--quick") == 0) {
-            quick_run = true;
-        } else if (const unsigned long n = std::strtoul(argv[a], nullptr, 10); n > 0 && n < 4096) {
-            threads = static_cast<unsigned>(n);
-        } else {
-            (void)std::fprintf(stderr, "usage: sine_exhaustive [--quick] [THREADS]\n");
-            return 2;
-        }
+    exhaustive::Options options;
+    if (const auto status = exhaustive::parse_options(
+            argc, argv, "sine_exhaustive",
+            "every 61st angle, and all from 179 to 181 and from 359 degrees, where the sine is small", options)) {
+        return *status;
     }
+    const bool quick_run = options.quick;
+    const unsigned threads = options.threads;
 
     std::vector<const VectorKernels*> kernel_sets;
     for (const VectorKernels& kernels : sine_table_check::vector_kernels()) {
         if (sine_table::cpu_has(kernels.needs)) {
             kernel_sets.push_back(&kernels);
         } else {
-            std::printf("not checked: the %.*s quick verdicts, which this CPU cannot run\n",
-                        static_cast<int>(kernels.name.size()), kernels.name.data());
+            exhaustive::say_not_checked("the " + std::string(kernels.name) + " quick verdicts");
         }
     }
 
@@ -204,23 +201,17 @@ int main(int argc, char** argv)
         stretches.push_back({std::bit_cast<std::uint32_t>(359.0F), end_bits, 1});
     }
 
-    std::atomic<std::size_t> next{0};
     std::mutex lock;
     Found total;
-    auto work = [&] {
-        for (std::size_t s; (s = next++) < stretches.size();) {
-            const Found found = check_stretch(stretches[s].first, stretches[s].end, stretches[s].stride, kernel_sets);
+    exhaustive::run<Found>(
+        stretches.size(), threads,
+        [&](std::size_t s, Found& found) {
+            found.add(check_stretch(stretches[s].first, stretches[s].end, stretches[s].stride, kernel_sets));
+        },
+        [&](Found& found) {
             const std::lock_guard<std::mutex> guard(lock);
             total.add(found);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    for (auto& thread : pool) {
-        thread.join();
-    }
+        });
 
     std::string names;
     for (const VectorKernels* kernels : kernel_sets) {
