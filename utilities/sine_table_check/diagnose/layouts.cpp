@@ -1,6 +1,7 @@
 #include "sine_table_check/diagnose/layouts.hpp"
 
 #include "sine_table/text.hpp"
+#include "sine_table_check/diagnose/explains.hpp"
 #include "sine_table_check/measure/closeness.hpp"
 #include "sine_table_check/measure/quick_verdicts.hpp"
 
@@ -18,13 +19,6 @@ namespace {
 using sine_table::AngleSet;
 using sine_table::Format;
 using sine_table::Layout;
-
-// As the slips judge (slips.hpp).
-constexpr std::size_t fewest_judged = 64;
-constexpr std::size_t sample_size = 4096;
-constexpr double nearly_all = 0.99;
-constexpr double enough_finite = 0.5;
-constexpr double honest_error = 0x1p-18;
 
 // Entry k of the layout's table, as a double.
 double value_at(const Layout& layout, const TableBytes& bytes, std::size_t k)
@@ -68,7 +62,6 @@ bool explains(const Layout& layout, const TableBytes& bytes, const std::vector<s
     const unsigned long unit = sine_table::unit_of(layout.angles);
     const SineTarget target{0, sine_table::detail::unit_scales(unit), layout.scale};
     const Closeness closeness = closeness_of(*layout.format);
-    const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
     constexpr std::size_t batch = 64;
     std::array<double, batch> x{};
     std::array<double, batch> values{};
@@ -83,13 +76,11 @@ bool explains(const Layout& layout, const TableBytes& bytes, const std::vector<s
         const Tally part = kernels.tally_at(x.data(), values.data(), count, target, closeness);
         tally.finite += part.finite;
         tally.close += part.close;
-        if (tally.finite - tally.close > most_misses) {
+        if (given_up(tally, sample.size())) {
             return false;
         }
     }
-    return tally.finite >= fewest_judged &&
-           static_cast<double>(tally.finite) >= enough_finite * static_cast<double>(sample.size()) &&
-           static_cast<double>(tally.close) >= nearly_all * static_cast<double>(tally.finite);
+    return explained(tally, sample.size());
 }
 
 // The angle sets of which a table of count entries is whole: N equal steps

@@ -131,23 +131,21 @@ bool explains(const Slip& slip, const TableBytes& bytes)
         return false;
     }
     const Sample sample{entries_of(slip, bytes)};
-    const auto most_misses = static_cast<std::size_t>((1 - nearly_all) * static_cast<double>(sample.size()));
     Tally tally;
     // The first batch just one entry more than the misses allowed: a wrong
     // slip, which misses nearly every entry, is given up after it.
-    for (std::size_t first = 0, most = most_misses + 1; first < sample.size(); most = sample_batch_size) {
+    for (std::size_t first = 0, most = most_misses(sample.size()) + 1; first < sample.size();
+         most = sample_batch_size) {
         const Batch entries = batch_of(slip, sample, first, most);
         const Tally batch = judge(slip, bytes, entries);
         first += entries.count;
         tally.finite += batch.finite;
         tally.close += batch.close;
-        if (tally.finite - tally.close > most_misses) {
+        if (given_up(tally, sample.size())) {
             return false;
         }
     }
-    return tally.finite >= fewest_judged &&
-           static_cast<double>(tally.finite) >= enough_finite * static_cast<double>(sample.size()) &&
-           static_cast<double>(tally.close) >= nearly_all * static_cast<double>(tally.finite);
+    return explained(tally, sample.size());
 }
 
 // On the whole table, the same judgement as on the sample, a batch at a

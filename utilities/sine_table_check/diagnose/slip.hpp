@@ -7,6 +7,7 @@
 
 #include "sine_table/formats.hpp"
 #include "sine_table/table.hpp"
+#include "sine_table_check/diagnose/explains.hpp"
 #include "sine_table_check/diagnose/note.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
 #include "sine_table_check/measure/closeness.hpp"
@@ -33,19 +34,9 @@ inline AngleSet other_than(const AngleSet& angles)
     return angles == AngleSet::sweep ? AngleSet::nominal : AngleSet::sweep;
 }
 
-// The figures of the rule that decides a slip, which slips.hpp's header
-// states and explains: close is within 2^close_ulps_exponent ulps of
-// binary32, or the honest error; a slip explains nearly_all of the finite
-// entries of a sample of sample_size, of which at least enough_finite (and
-// fewest_judged) are finite.
-constexpr int close_ulps_exponent = 2;
-constexpr double honest_error = 0x1p-18;
-// The honest error that a reading of the bytes alone allows.
+// The honest error that a reading of the bytes alone allows (the rest of
+// the rule's figures: explains.hpp).
 constexpr double reading_honest_error = 0x1p-11;
-constexpr double nearly_all = 0.99;
-constexpr double enough_finite = 0.5;
-constexpr std::size_t fewest_judged = 64;
-constexpr std::size_t sample_size = 4096;
 constexpr int most_shift = 16;
 constexpr std::size_t most_header = 4096;
 
