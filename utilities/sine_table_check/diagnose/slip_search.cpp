@@ -283,12 +283,11 @@ std::vector<Reading> readings()
     return all;
 }
 
-// The slips of the values that combine with a reading: the other angle set
-// (for any reading but the file as read), a shift, cosines, other angle
-// units, negated and scaled entries, for either angle set. Integers are
-// always scaled; they are tried only so.
 // The slips of the values that explain the table read as reading, for
-// either angle set.
+// either angle set, of those that combine with a reading: the other angle
+// set (for any reading but the file as read), a shift, cosines, other angle
+// units, negated and scaled entries. Integers are always scaled; they are
+// tried only so.
 std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const TableBytes& bytes)
 {
     const AngleSet other = other_than(base);
