@@ -70,6 +70,20 @@ inline double round_to(const Format& format, double value)
     return std::nearbyint(value / ulp) * ulp;
 }
 
+// How far the exact sine may be from a double sine of sine.hpp: its bound,
+// widened a little for the rounding of the ends of the interval.
+inline double sine_spread(double sine)
+{
+    return std::fabs(sine) * sine_relative_error * (1 + 0x1p-40);
+}
+
+// How far scale * sine + offset, computed in doubles, may be from the exact
+// one: two roundings of results below scale + |offset|.
+inline double integer_target_slack(const Layout& layout)
+{
+    return (std::fabs(layout.scale) + std::fabs(layout.offset)) * 0x1p-51;
+}
+
 // What an entry should hold where the sine is exactly sine.
 inline double target_of(const Layout& layout, double sine)
 {
@@ -92,12 +106,11 @@ inline std::optional<double> certainly_rounded(const Layout& layout, double sine
     }
     // The interval of the exact sine, widened a little for the rounding of
     // its ends, and of the scale and offset where there are some.
-    const double spread = std::fabs(sine) * sine_relative_error * (1 + 0x1p-40);
+    const double spread = sine_spread(sine);
     double low = target_of(layout, sine - spread);
     double high = target_of(layout, sine + spread);
     if (format.integer) {
-        // Two roundings of results below scale + |offset|.
-        const double slack = (std::fabs(layout.scale) + std::fabs(layout.offset)) * 0x1p-51;
+        const double slack = integer_target_slack(layout);
         low -= slack;
         high += slack;
     }

@@ -229,14 +229,14 @@ struct LayoutBounds {
 std::optional<LayoutBounds> layout_bounds(const sine_table::Layout& layout, double sine, double entry)
 {
     const sine_table::Format& format = *layout.format;
-    const double spread = std::fabs(sine) * sine_table::sine_relative_error * (1 + 0x1p-40);
+    const double spread = sine_table::sine_spread(sine);
     double low = sine - spread;
     double high = sine + spread;
     double ulp = 1;
     if (format.integer) {
         // Monotonic in the sine, and 1-Lipschitz where saturated, with the
         // product's and the sum's rounding.
-        const double slack = (layout.scale + std::fabs(layout.offset)) * 0x1p-51;
+        const double slack = sine_table::integer_target_slack(layout);
         low = std::clamp(layout.scale * low + layout.offset - slack, format.least, format.most);
         high = std::clamp(layout.scale * high + layout.offset + slack, format.least, format.most);
     } else {
