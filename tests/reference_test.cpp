@@ -8,6 +8,7 @@
 
 #include "exhaustive.hpp"
 #include "sine_table/cpu.hpp"
+#include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/measure/reference.hpp"
@@ -164,6 +165,41 @@ TEST(Reference, FastPathAgreesWithMpfrOnEveryNominalAngle)
 }
 
 } // namespace
+
+// Integers are rounded as std::round() rounds them, ties away from 0, but
+// to +0 in (-0.5, 0]: at ties, next to them, about 2^51 and 2^52, where
+// the rounding runs out of fraction bits, and beyond.
+TEST(Reference, RoundsHalfAwayAsStdRoundDoes)
+{
+    std::vector<double> values = {0.5,
+                                  1.5,
+                                  2.5,
+                                  0.49999999999999994,
+                                  0x1p52 - 0.5,
+                                  0x1p51 + 0.5,
+                                  0x1p51 - 0.5,
+                                  0x1p52,
+                                  0x1p52 + 1,
+                                  0x1p53 + 2,
+                                  1e300,
+                                  0.3,
+                                  0.7,
+                                  4503599627370495.5,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::denorm_min()};
+    for (std::size_t k = 0, count = values.size(); k < count; ++k) {
+        values.push_back(-values[k]);
+        values.push_back(std::nextafter(values[k], 0.0));
+        values.push_back(std::nextafter(values[k], values[k] * 2));
+    }
+    values.push_back(-0.0);
+    for (const double value : values) {
+        const double expected = std::round(value) == 0 ? 0.0 : std::round(value);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(sine_table::round_half_away(value)),
+                  std::bit_cast<std::uint64_t>(expected))
+            << value;
+    }
+}
 
 namespace {
 
@@ -341,6 +377,88 @@ TEST_P(EachVectorKernels, FindsTheFirstOfAValue)
                 << count << " values, the value at " << at;
         }
     }
+}
+
+// Its settling of integer entries agrees, bit for bit, with the scalar
+// kernels' and with layout_verdict(), entry by entry; and every verdict it
+// settles is MPFR's: the same correctly rounded integer, an exact error
+// within the first threshold and within 2^-16 of the settled one. On the
+// correctly rounded entries and their neighbours, 1 and 2 away, of integer
+// layouts that saturate, are offset, are large (2^24 - 1, and 2^31 - 1 with
+// an offset of 2^31) and have ties (3 sin 30 degrees is 1.5), at 4096 and
+// at 12 steps of a turn.
+TEST_P(EachVectorKernels, SettlesIntegersAsMpfrDoes)
+{
+    const sine_table_check::VectorKernels& kernels = *GetParam();
+    const sine_table_check::VectorKernels& scalar = sine_table_check::vector_kernels().back();
+    struct Family {
+        const char* format;
+        double scale;
+        double offset;
+    };
+    const std::vector<double> thresholds = {0.5, 1, 2};
+    std::size_t differing = 0;
+    std::size_t settled_in_all = 0;
+    for (const Family family :
+         {Family{"int16", 32767, 0}, Family{"q15", 32768, 0}, Family{"uint8", 127, 128}, Family{"uint16", 2047, 2048},
+          Family{"int32", 16777215, 0}, Family{"uint32", 2147483647.0, 2147483648.0}, Family{"int8", 3, 0}}) {
+        for (const std::uint64_t steps : {4096U, 12U}) {
+            sine_table::Layout layout;
+            layout.angles = sine_table::AngleSet::turn_of(steps);
+            layout.format = sine_table::format_named(family.format);
+            layout.scale = family.scale;
+            layout.offset = family.offset;
+            const sine_table_check::IntegerTarget target = sine_table_check::integer_target(layout);
+            const unsigned long unit = sine_table::unit_of(layout.angles);
+            std::array<double, sine_table_check::quick_chunk> sines{};
+            std::array<double, sine_table_check::quick_chunk> entries{};
+            for (std::size_t start = 0, count = 0; start < steps; start += count) {
+                const sine_table::Progression progression = sine_table::progression_at(layout.angles, start);
+                count = std::min({sine_table_check::quick_chunk, steps - start, progression.count});
+                kernels.sines_along(progression, count, sine_table::detail::unit_scales(unit), sines.data());
+                for (const double off : {0.0, 1.0, -1.0, 2.0}) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const Angle angle{progression.x(static_cast<int>(k)), unit};
+                        entries[k] = std::clamp(
+                            sine_table_check::measure_exactly(layout, angle, 0, thresholds).correctly_rounded + off,
+                            layout.format->least, layout.format->most);
+                    }
+                    sine_table_check::IntegerVerdicts fast{};
+                    sine_table_check::IntegerVerdicts reference{};
+                    kernels.settle_integers(sines.data(), entries.data(), count, target, thresholds[0], fast);
+                    scalar.settle_integers(sines.data(), entries.data(), count, target, thresholds[0], reference);
+                    settled_in_all += fast.settled_count;
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const Angle angle{progression.x(static_cast<int>(k)), unit};
+                        const Verdict exact = sine_table_check::measure_exactly(layout, angle, entries[k], thresholds);
+                        const Verdict one =
+                            sine_table_check::layout_verdict(layout, angle, sines[k], entries[k], thresholds);
+                        const bool settled = fast.error[k] >= 0;
+                        const Verdict quick{fast.correctly_rounded[k], fast.error[k], 0, fast.absolute_error[k]};
+                        const bool same =
+                            std::bit_cast<std::uint64_t>(fast.error[k]) ==
+                                std::bit_cast<std::uint64_t>(reference.error[k]) &&
+                            std::bit_cast<std::uint64_t>(fast.correctly_rounded[k]) ==
+                                std::bit_cast<std::uint64_t>(reference.correctly_rounded[k]) &&
+                            (!settled ||
+                             (same_verdict(quick, one) && one.correctly_rounded == exact.correctly_rounded &&
+                              exact.rank == 0 && std::fabs(quick.error - exact.error) <= 0x1p-16));
+                        if (!same && ++differing <= 5) {
+                            ADD_FAILURE() << family.format << " scaled by " << family.scale << ", " << describe(angle)
+                                          << ", entry " << entries[k] << ": settled " << settled << ", "
+                                          << fast.correctly_rounded[k] << " and " << fast.error[k] << "; exact "
+                                          << exact.correctly_rounded << " and " << exact.error;
+                        }
+                    }
+                    EXPECT_EQ(fast.settled_count, reference.settled_count);
+                    EXPECT_EQ(fast.correctly_rounded_count, reference.correctly_rounded_count);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0U);
+    // Nearly all correctly rounded entries, a quarter of the whole, settle.
+    EXPECT_GT(settled_in_all, 7 * 4108 / 5);
 }
 
 std::vector<const sine_table_check::VectorKernels*> all_vector_kernels()

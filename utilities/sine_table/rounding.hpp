@@ -45,16 +45,24 @@ inline double ulp_in(const Format& format, double magnitude)
 }
 
 // The nearest integer to value, ties away from zero, as std::round gives
-// it, but inline: |value| below 2^62 converts to an integer exactly
-// truncated, and the difference is exact.
-inline double round_half_away(double value)
+// it, but +0 for a value in (-0.5, 0], and without a branch, so that a loop
+// of them runs in lanes. Below 2^52 in size, adding and taking away 2^52 of
+// the value's sign rounds it to nearest, ties to even; a tie, 0.5 from
+// that, is taken away from 0 instead, exactly. From 2^52 on, every double
+// is an integer.
+[[gnu::always_inline]] inline double round_half_away(double value)
 {
-    if (!(std::fabs(value) < 0x1p62)) {
-        return std::round(value);
-    }
-    const auto whole = static_cast<double>(static_cast<long long>(value));
-    const double rest = value - whole;
-    return std::fabs(rest) >= 0.5 ? whole + std::copysign(1.0, value) : whole;
+    const double magic = std::copysign(0x1p52, value);
+    const double nearest = (value + magic) - magic;
+    const double away = value + std::copysign(0.5, value);
+    const double rounded = detail::select(std::fabs(value - nearest) == 0.5, nearest, away);
+    return detail::select(std::fabs(value) < 0x1p52, value, rounded);
+}
+
+// value saturated to an integer format's range, without a branch.
+[[gnu::always_inline]] inline double saturated(const Format& format, double value)
+{
+    return std::min(std::max(value, format.least), format.most);
 }
 
 // value rounded to the format: to nearest, ties to even, for a
@@ -64,7 +72,7 @@ inline double round_half_away(double value)
 inline double round_to(const Format& format, double value)
 {
     if (format.integer) {
-        return std::clamp(round_half_away(value), format.least, format.most);
+        return saturated(format, round_half_away(value));
     }
     const double ulp = ulp_in(format, std::fabs(value));
     return std::nearbyint(value / ulp) * ulp;

@@ -5,14 +5,14 @@
 
 namespace sine_table_check {
 
-void ErrorBins::add_settled(std::size_t first, std::span<const double> x, unsigned long unit,
-                            const QuickVerdicts& quick)
+void ErrorBins::add_settled(std::size_t first, Angle angle, std::size_t count,
+                            const std::array<double, quick_chunk>& errors, double most_error)
 {
     // Only a larger error moves a bin's largest: these entries come after
     // those counted in it.
-    Bin& bin = bin_of({x[0], unit});
-    if (!bin.filled || quick.most_error > bin.max_error) {
-        bin.count(first + first_of(quick.error, quick.most_error, x.size()), quick.most_error);
+    Bin& bin = bin_of(angle);
+    if (!bin.filled || most_error > bin.max_error) {
+        bin.count(first + first_of(errors, most_error, count), most_error);
     }
 }
 

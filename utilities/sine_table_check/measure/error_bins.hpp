@@ -58,10 +58,12 @@ public:
         }
     }
 
-    // Counts the entries first + c of a chunk, at angles x[c] / unit of a
-    // turn, all in one bin, whose verdicts quick settled, all of them,
-    // within a tolerance that is not 0.
-    void add_settled(std::size_t first, std::span<const double> x, unsigned long unit, const QuickVerdicts& quick);
+    // Counts the entries first + c, c < count, of a chunk from the angle of
+    // the first on, all in one bin, whose verdicts the double sines settled,
+    // all of them, within a tolerance that is not 0: their errors, the
+    // largest most_error.
+    void add_settled(std::size_t first, Angle angle, std::size_t count, const std::array<double, quick_chunk>& errors,
+                     double most_error);
 
     // How many of the first count angles of a progression, which increase,
     // fall in the bin of the first: a chunk of entries cut there lies in one

@@ -39,7 +39,9 @@ void read_chunk(const sine_table::Layout& layout, const Table& table, std::size_
 }
 
 // The entries of a layout of another format than binary32, a chunk at a
-// time: each one's verdict from its double sine, or MPFR's.
+// time: each one's verdict from its double sine, or MPFR's. A chunk of
+// integer entries that the double sines all settle within the tolerance
+// is counted whole, as measure_stretch counts binary32 ones.
 Measured measure_other_format(const Options& options, const Table& table, const ErrorClasses& classes,
                               std::size_t first, std::size_t end, bool plotted, Pass pass)
 {
@@ -53,14 +55,33 @@ Measured measure_other_format(const Options& options, const Table& table, const 
     std::array<double, quick_chunk> values;
     std::array<std::uint64_t, quick_chunk> bits;
     std::array<double, quick_chunk> sines;
+    IntegerVerdicts settled;
+    const bool counted_whole = layout.format->integer && !classes.bit_for_bit() && pass == Pass::measure;
+    const IntegerTarget target = integer_target(layout);
+    const double first_threshold = classes.thresholds().front();
     const VectorKernels& kernels = chosen_vector_kernels();
     const unsigned long unit = sine_table::unit_of(layout.angles);
     const sine_table::detail::UnitScales scales = sine_table::detail::unit_scales(unit);
     for (std::size_t start = first, count = 0; start < end; start += count) {
         const sine_table::Progression progression = sine_table::progression_at(layout.angles, start);
         count = std::min({quick_chunk, end - start, progression.count});
+        // With a plot, a chunk ends where its bin does, so that one bin
+        // counts a chunk counted whole.
+        if (part.bins) {
+            count = ErrorBins::in_one_bin(progression, unit, count);
+        }
         read_chunk(layout, table, start, count, values.data(), bits.data());
         kernels.sines_along(progression, count, scales, sines.data());
+        if (counted_whole) {
+            kernels.settle_integers(sines.data(), values.data(), count, target, first_threshold, settled);
+            if (settled.settled_count == count) {
+                part.summary.count_settled(start, progression, unit, values, bits, settled, count);
+                if (part.bins) {
+                    part.bins->add_settled(start, {progression.x(0), unit}, count, settled.error, settled.most_error);
+                }
+                continue;
+            }
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const Angle angle{progression.x(static_cast<int>(k)), unit};
             const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
@@ -155,7 +176,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
             if (settled_within && !listed_all && quick.settled_count == count) {
                 part.summary.count_settled(start, quick.x, unit, entries, quick, count);
                 if (part.bins) {
-                    part.bins->add_settled(start, {quick.x.data(), count}, unit, quick);
+                    part.bins->add_settled(start, {quick.x[0], unit}, count, quick.error, quick.most_error);
                 }
                 continue;
             }

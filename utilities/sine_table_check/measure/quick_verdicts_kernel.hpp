@@ -296,3 +296,35 @@ Tally tally_along(const sine_table::Progression& angles, const double* values, s
                                                 from_progression(angles), values, count, target, closeness);
                                         });
 }
+
+void settle_integers(const double* sines, const double* entries, std::size_t count, const IntegerTarget& given,
+                     double first_threshold, IntegerVerdicts& verdicts)
+{
+    // A copy, which the stores into verdicts cannot alias.
+    const IntegerTarget target = given;
+    std::uint64_t settled = 0;
+    std::uint64_t correctly_rounded = 0;
+    std::int64_t most_error = -1;
+    std::int64_t most_absolute_error = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const IntegerBounds bounds = integer_bounds(target, sines[k], entries[k]);
+        const bool is_settled = all_of(bounds.certain, bounds.most <= first_threshold);
+        const double error = sine_table::detail::select(is_settled, -1.0, (bounds.least + bounds.most) / 2);
+        const double absolute_error =
+            sine_table::detail::select(is_settled, -1.0, integer_absolute_error(target, sines[k], entries[k]));
+        verdicts.correctly_rounded[k] = bounds.correctly_rounded;
+        verdicts.error[k] = error;
+        verdicts.absolute_error[k] = absolute_error;
+        settled += static_cast<std::uint64_t>(is_settled);
+        correctly_rounded +=
+            static_cast<std::uint64_t>(all_of(is_settled, std::bit_cast<std::uint64_t>(entries[k]) ==
+                                                              std::bit_cast<std::uint64_t>(bounds.correctly_rounded)));
+        // The bits of -1.0, where not settled, are a negative integer.
+        most_error = std::max(most_error, std::bit_cast<std::int64_t>(error));
+        most_absolute_error = std::max(most_absolute_error, std::bit_cast<std::int64_t>(absolute_error));
+    }
+    verdicts.settled_count = settled;
+    verdicts.correctly_rounded_count = correctly_rounded;
+    verdicts.most_error = largest_error(most_error);
+    verdicts.most_absolute_error = largest_error(most_absolute_error);
+}

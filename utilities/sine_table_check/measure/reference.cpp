@@ -216,34 +216,24 @@ Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double en
 
 namespace {
 
-// The bounds on the error of entry, a finite one of the layout's format
-// (not binary64), from sine, a double within sine_relative_error of the
-// exact sine: as error_bounds() gives them for binary32, in ulps of the
-// format or in units of 1 of the saturated scale * sine + offset. None where
-// the exact sine's interval spans two binades of the format, with two ulps.
+// The bounds on the error of entry, a finite one of the layout's format,
+// a floating-point one but binary64, from sine, a double within
+// sine_relative_error of the exact sine: as error_bounds() gives them for
+// binary32, in ulps of the format. None where the exact sine's interval
+// spans two binades of the format, with two ulps.
 struct LayoutBounds {
     double least;
     double most;
 };
 
-std::optional<LayoutBounds> layout_bounds(const sine_table::Layout& layout, double sine, double entry)
+std::optional<LayoutBounds> float_bounds(const sine_table::Format& format, double sine, double entry)
 {
-    const sine_table::Format& format = *layout.format;
     const double spread = sine_table::sine_spread(sine);
-    double low = sine - spread;
-    double high = sine + spread;
-    double ulp = 1;
-    if (format.integer) {
-        // Monotonic in the sine, and 1-Lipschitz where saturated, with the
-        // product's and the sum's rounding.
-        const double slack = sine_table::integer_target_slack(layout);
-        low = std::clamp(layout.scale * low + layout.offset - slack, format.least, format.most);
-        high = std::clamp(layout.scale * high + layout.offset + slack, format.least, format.most);
-    } else {
-        ulp = sine_table::ulp_in(format, std::fabs(low));
-        if (ulp != sine_table::ulp_in(format, std::fabs(high)) || (low < 0) != (high < 0)) {
-            return std::nullopt;
-        }
+    const double low = sine - spread;
+    const double high = sine + spread;
+    const double ulp = sine_table::ulp_in(format, std::fabs(low));
+    if (ulp != sine_table::ulp_in(format, std::fabs(high)) || (low < 0) != (high < 0)) {
+        return std::nullopt;
     }
     // Each difference is rounded once, by at most 2^-53 of itself, and the
     // ulp is a power of two.
@@ -255,10 +245,36 @@ std::optional<LayoutBounds> layout_bounds(const sine_table::Layout& layout, doub
                         std::max(to_low, to_high) * (1 + rounding)};
 }
 
+// The verdict on a finite entry whose correctly rounded value is certain,
+// from the bounds on its error: where they leave no threshold between
+// them; else from MPFR.
+Verdict bounded_verdict(const sine_table::Layout& layout, Angle angle, double entry, double correctly_rounded,
+                        LayoutBounds bounds, double absolute_error, Thresholds thresholds)
+{
+    const double error = (bounds.least + bounds.most) / 2;
+    if (bounds.most <= first_threshold(thresholds)) {
+        return {correctly_rounded, error, 0, absolute_error};
+    }
+    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds.least);
+    if (above != thresholds.end() && *above < bounds.most) {
+        return measure_exactly(layout, angle, entry, thresholds);
+    }
+    return {correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
+}
+
 } // namespace
 
 Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds)
 {
+    if (layout.format->integer) {
+        const IntegerTarget target = integer_target(layout);
+        const IntegerBounds bounds = integer_bounds(target, sine, entry);
+        if (!bounds.certain) {
+            return measure_exactly(layout, angle, entry, thresholds);
+        }
+        return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
+                               integer_absolute_error(target, sine, entry), thresholds);
+    }
     const auto correctly_rounded = sine_table::certainly_rounded(layout, sine);
     if (!correctly_rounded) {
         return measure_exactly(layout, angle, entry, thresholds);
@@ -266,21 +282,11 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
     if (!std::isfinite(entry)) {
         return {*correctly_rounded, infinity, thresholds.size(), infinity};
     }
-    const auto bounds = layout_bounds(layout, sine, entry);
+    const auto bounds = float_bounds(*layout.format, sine, entry);
     if (!bounds) {
         return measure_exactly(layout, angle, entry, thresholds);
     }
-    const double error = (bounds->least + bounds->most) / 2;
-    const double sine_of_entry = layout.format->integer ? (entry - layout.offset) / layout.scale : entry;
-    const double absolute_error = std::fabs(sine_of_entry - sine);
-    if (bounds->most <= first_threshold(thresholds)) {
-        return {*correctly_rounded, error, 0, absolute_error};
-    }
-    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds->least);
-    if (above != thresholds.end() && *above < bounds->most) {
-        return measure_exactly(layout, angle, entry, thresholds);
-    }
-    return {*correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
+    return bounded_verdict(layout, angle, entry, *correctly_rounded, *bounds, std::fabs(entry - sine), thresholds);
 }
 
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,

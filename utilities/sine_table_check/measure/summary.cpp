@@ -55,14 +55,7 @@ void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::
     if (!first_beyond && first_here < count) {
         first_beyond = named(first_here);
     }
-    // The first of the largest, which a later chunk's equal does not
-    // displace.
-    if (quick.most_error > worst.verdict.error) {
-        worst = named(first_of(quick.error, quick.most_error, count));
-    }
-    if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
-        worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
-    }
+    count_largest(quick.error, quick.most_error, quick.absolute_error, quick.most_absolute_error, count, named);
 }
 
 } // namespace sine_table_check

@@ -142,19 +142,29 @@ struct Summary {
     {
         correctly_rounded += quick.correctly_rounded_count;
         rows[0] += count;
-        // The first of the largest, which a later chunk's equal does not
-        // displace.
-        auto named = [&](std::size_t c) {
-            const Angle angle{x[c], unit};
-            const Verdict verdict = verdict_of(quick, c, angle, entries[c], {});
-            return Named{start + c, angle, entries[c], verdict, false, bits_of(entries[c]), {}};
-        };
-        if (quick.most_error > worst.verdict.error) {
-            worst = named(first_of(quick.error, quick.most_error, count));
-        }
-        if (quick.most_absolute_error > worst_absolute.verdict.absolute_error) {
-            worst_absolute = named(first_of(quick.absolute_error, quick.most_absolute_error, count));
-        }
+        count_largest(quick.error, quick.most_error, quick.absolute_error, quick.most_absolute_error, count,
+                      [&](std::size_t c) {
+                          const Angle angle{x[c], unit};
+                          const Verdict verdict = verdict_of(quick, c, angle, entries[c], {});
+                          return Named{start + c, angle, entries[c], verdict, false, bits_of(entries[c]), {}};
+                      });
+    }
+
+    // The same for integer entries values[c], of bits bits[c], at the
+    // angles of a progression, whose verdicts were all settled.
+    void count_settled(std::size_t start, const sine_table::Progression& angles, unsigned long unit,
+                       std::span<const double> values, std::span<const std::uint64_t> bits,
+                       const IntegerVerdicts& verdicts, std::size_t count)
+    {
+        correctly_rounded += verdicts.correctly_rounded_count;
+        rows[0] += count;
+        count_largest(
+            verdicts.error, verdicts.most_error, verdicts.absolute_error, verdicts.most_absolute_error, count,
+            [&](std::size_t c) {
+                const Angle angle{angles.x(static_cast<int>(c)), unit};
+                const Verdict verdict{verdicts.correctly_rounded[c], verdicts.error[c], 0, verdicts.absolute_error[c]};
+                return Named{start + c, angle, values[c], verdict, false, bits[c], {}};
+            });
     }
 
     // Counts the same chunk where quick ranked every verdict, and the
@@ -164,6 +174,23 @@ struct Summary {
 
     // Adds the summary of the entries that follow.
     void add(const Summary& next);
+
+private:
+    // Takes the chunk's entry of the largest error, and of the largest
+    // absolute error, each the first of them, where it is larger than any
+    // before (which a later chunk's equal does not displace).
+    template <typename NamedAt>
+    void count_largest(const std::array<double, quick_chunk>& error, double most_error,
+                       const std::array<double, quick_chunk>& absolute_error, double most_absolute_error,
+                       std::size_t count, NamedAt named)
+    {
+        if (most_error > worst.verdict.error) {
+            worst = named(first_of(error, most_error, count));
+        }
+        if (most_absolute_error > worst_absolute.verdict.absolute_error) {
+            worst_absolute = named(first_of(absolute_error, most_absolute_error, count));
+        }
+    }
 };
 
 } // namespace sine_table_check
