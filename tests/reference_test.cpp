@@ -12,6 +12,7 @@
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/measure/reference.hpp"
+#include "sine_table_check/measure/settled_verdicts.hpp"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -379,15 +381,15 @@ TEST_P(EachVectorKernels, FindsTheFirstOfAValue)
     }
 }
 
-// Its settling of integer entries agrees, bit for bit, with the scalar
-// kernels' and with layout_verdict(), entry by entry; and every verdict it
-// settles is MPFR's: the same correctly rounded integer, an exact error
-// within the first threshold and within 2^-16 of the settled one. On the
-// correctly rounded entries and their neighbours, 1 and 2 away, of integer
-// layouts that saturate, are offset, are large (2^24 - 1, and 2^31 - 1 with
-// an offset of 2^31) and have ties (3 sin 30 degrees is 1.5), at 4096 and
-// at 12 steps of a turn.
-TEST_P(EachVectorKernels, SettlesIntegersAsMpfrDoes)
+// Its settling of the entries of other formats agrees, bit for bit, with
+// the scalar kernels' and with layout_verdict(), entry by entry; and every
+// verdict it settles is MPFR's: the same correctly rounded value, an exact
+// error within the first threshold and within 2^-16 of the settled one. On
+// the correctly rounded entries and their neighbours, 1 and 2 ulps or
+// LSB away, of binary16, bfloat16 and integer layouts that saturate, are
+// offset, are large (2^24 - 1, and 2^31 - 1 with an offset of 2^31) and
+// have ties (3 sin 30 degrees is 1.5), at 4096 and at 12 steps of a turn.
+TEST_P(EachVectorKernels, SettlesOtherFormatsAsMpfrDoes)
 {
     const sine_table_check::VectorKernels& kernels = *GetParam();
     const sine_table_check::VectorKernels& scalar = sine_table_check::vector_kernels().back();
@@ -401,14 +403,15 @@ TEST_P(EachVectorKernels, SettlesIntegersAsMpfrDoes)
     std::size_t settled_in_all = 0;
     for (const Family family :
          {Family{"int16", 32767, 0}, Family{"q15", 32768, 0}, Family{"uint8", 127, 128}, Family{"uint16", 2047, 2048},
-          Family{"int32", 16777215, 0}, Family{"uint32", 2147483647.0, 2147483648.0}, Family{"int8", 3, 0}}) {
+          Family{"int32", 16777215, 0}, Family{"uint32", 2147483647.0, 2147483648.0}, Family{"int8", 3, 0},
+          Family{"binary16", 1, 0}, Family{"bfloat16", 1, 0}}) {
         for (const std::uint64_t steps : {4096U, 12U}) {
             sine_table::Layout layout;
             layout.angles = sine_table::AngleSet::turn_of(steps);
             layout.format = sine_table::format_named(family.format);
             layout.scale = family.scale;
             layout.offset = family.offset;
-            const sine_table_check::IntegerTarget target = sine_table_check::integer_target(layout);
+            const bool integer = layout.format->integer;
             const unsigned long unit = sine_table::unit_of(layout.angles);
             std::array<double, sine_table_check::quick_chunk> sines{};
             std::array<double, sine_table_check::quick_chunk> entries{};
@@ -419,14 +422,22 @@ TEST_P(EachVectorKernels, SettlesIntegersAsMpfrDoes)
                 for (const double off : {0.0, 1.0, -1.0, 2.0}) {
                     for (std::size_t k = 0; k < count; ++k) {
                         const Angle angle{progression.x(static_cast<int>(k)), unit};
-                        entries[k] = std::clamp(
-                            sine_table_check::measure_exactly(layout, angle, 0, thresholds).correctly_rounded + off,
-                            layout.format->least, layout.format->most);
+                        const double rounded =
+                            sine_table_check::measure_exactly(layout, angle, 0, thresholds).correctly_rounded;
+                        entries[k] = integer ? std::clamp(rounded + off, layout.format->least, layout.format->most)
+                                             : rounded + off * sine_table::ulp_in(*layout.format, std::fabs(rounded));
                     }
-                    sine_table_check::IntegerVerdicts fast{};
-                    sine_table_check::IntegerVerdicts reference{};
-                    kernels.settle_integers(sines.data(), entries.data(), count, target, thresholds[0], fast);
-                    scalar.settle_integers(sines.data(), entries.data(), count, target, thresholds[0], reference);
+                    sine_table_check::SettledVerdicts fast{};
+                    sine_table_check::SettledVerdicts reference{};
+                    for (const auto& [which, verdicts] : {std::pair{&kernels, &fast}, std::pair{&scalar, &reference}}) {
+                        if (integer) {
+                            which->settle_integers(sines.data(), entries.data(), count,
+                                                   sine_table_check::integer_target(layout), thresholds[0], *verdicts);
+                        } else {
+                            which->settle_floats(sines.data(), entries.data(), count,
+                                                 sine_table_check::float_target(layout), thresholds[0], *verdicts);
+                        }
+                    }
                     settled_in_all += fast.settled_count;
                     for (std::size_t k = 0; k < count; ++k) {
                         const Angle angle{progression.x(static_cast<int>(k)), unit};
@@ -458,7 +469,7 @@ TEST_P(EachVectorKernels, SettlesIntegersAsMpfrDoes)
     }
     EXPECT_EQ(differing, 0U);
     // Nearly all correctly rounded entries, a quarter of the whole, settle.
-    EXPECT_GT(settled_in_all, 7 * 4108 / 5);
+    EXPECT_GT(settled_in_all, 9 * 4108 / 5);
 }
 
 std::vector<const sine_table_check::VectorKernels*> all_vector_kernels()

@@ -3,6 +3,7 @@
 #include "sine_table/rounding.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/measure/parallel.hpp"
+#include "sine_table_check/measure/settled_verdicts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -40,8 +41,9 @@ void read_chunk(const sine_table::Layout& layout, const Table& table, std::size_
 
 // The entries of a layout of another format than binary32, a chunk at a
 // time: each one's verdict from its double sine, or MPFR's. A chunk of
-// integer entries that the double sines all settle within the tolerance
-// is counted whole, as measure_stretch counts binary32 ones.
+// entries that the double sines all settle within the tolerance (of an
+// integer format, binary16 or bfloat16) is counted whole, as
+// measure_stretch counts binary32 ones.
 Measured measure_other_format(const Options& options, const Table& table, const ErrorClasses& classes,
                               std::size_t first, std::size_t end, bool plotted, Pass pass)
 {
@@ -55,9 +57,10 @@ Measured measure_other_format(const Options& options, const Table& table, const 
     std::array<double, quick_chunk> values;
     std::array<std::uint64_t, quick_chunk> bits;
     std::array<double, quick_chunk> sines;
-    IntegerVerdicts settled;
-    const bool counted_whole = layout.format->integer && !classes.bit_for_bit() && pass == Pass::measure;
-    const IntegerTarget target = integer_target(layout);
+    SettledVerdicts settled;
+    const bool counted_whole = settled_in_lanes(*layout.format) && !classes.bit_for_bit() && pass == Pass::measure;
+    const IntegerTarget integer = integer_target(layout);
+    const FloatTarget floating = float_target(layout);
     const double first_threshold = classes.thresholds().front();
     const VectorKernels& kernels = chosen_vector_kernels();
     const unsigned long unit = sine_table::unit_of(layout.angles);
@@ -73,7 +76,11 @@ Measured measure_other_format(const Options& options, const Table& table, const 
         read_chunk(layout, table, start, count, values.data(), bits.data());
         kernels.sines_along(progression, count, scales, sines.data());
         if (counted_whole) {
-            kernels.settle_integers(sines.data(), values.data(), count, target, first_threshold, settled);
+            if (layout.format->integer) {
+                kernels.settle_integers(sines.data(), values.data(), count, integer, first_threshold, settled);
+            } else {
+                kernels.settle_floats(sines.data(), values.data(), count, floating, first_threshold, settled);
+            }
             if (settled.settled_count == count) {
                 part.summary.count_settled(start, progression, unit, values, bits, settled, count);
                 if (part.bins) {

@@ -7,7 +7,6 @@
 #ifndef SINE_TABLE_CHECK_MEASURE_QUICK_VERDICTS_HPP
 #define SINE_TABLE_CHECK_MEASURE_QUICK_VERDICTS_HPP
 
-#include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table_check/measure/closeness.hpp"
@@ -148,95 +147,11 @@ struct QuickVerdicts {
     }
 };
 
-// What an entry of an integer format should hold: the integer nearest to
-// scale * sine + offset, ties away from zero, saturated to [least, most].
-struct IntegerTarget {
-    double scale;
-    double offset;
-    double least;
-    double most;
-    // How far scale * sine + offset, in doubles, may be from the exact one.
-    double slack;
-    // The entry where the sine is exactly 0: the offset, rounded.
-    double at_zero;
-};
-
-inline IntegerTarget integer_target(const sine_table::Layout& layout)
-{
-    const sine_table::Format& format = *layout.format;
-    return {layout.scale,
-            layout.offset,
-            format.least,
-            format.most,
-            sine_table::integer_target_slack(layout),
-            sine_table::round_to(format, sine_table::target_of(layout, 0.0))};
-}
-
-// The bounds on the error, in units of 1, of an integer entry from sine, a
-// double within sine_relative_error of the exact sine. The target is
-// monotonic in the sine, and 1-Lipschitz where saturated: the ends of the
-// sine's interval, moved by the slack, bound it.
-struct IntegerBounds {
-    // The entry's correctly rounded value, where certain: where both ends
-    // round alike (and to a 0 of one sign), or the sine is 0.
-    double correctly_rounded;
-    bool certain;
-    double least;
-    double most;
-};
-
-// Whether a and b have the same sign bit, from their bits (which runs in
-// lanes, where std::signbit does not).
-[[gnu::always_inline]] inline bool same_sign(double a, double b)
-{
-    return (std::bit_cast<std::int64_t>(a) ^ std::bit_cast<std::int64_t>(b)) >= 0;
-}
-
-[[gnu::always_inline]] inline IntegerBounds integer_bounds(const IntegerTarget& target, double sine, double entry)
-{
-    using sine_table::detail::select;
-    const double spread = sine_table::sine_spread(sine);
-    const double low = target.scale * (sine - spread) + target.offset - target.slack;
-    const double high = target.scale * (sine + spread) + target.offset + target.slack;
-    auto saturated = [&](double value) { return std::min(std::max(value, target.least), target.most); };
-    const double rounded = saturated(sine_table::round_half_away(low));
-    const bool ends_alike = all_of(rounded == saturated(sine_table::round_half_away(high)),
-                                   static_cast<unsigned>(rounded != 0) | static_cast<unsigned>(same_sign(low, high)));
-    const bool at_zero = sine == 0;
-    // Each difference is rounded once, by at most 2^-53 of itself.
-    const double least_target = saturated(low);
-    const double most_target = saturated(high);
-    const double to_low = std::fabs(entry - least_target);
-    const double to_high = std::fabs(entry - most_target);
-    constexpr double rounding = 0x1p-52;
-    const bool inside = all_of(entry >= least_target, entry <= most_target);
-    return {select(at_zero, rounded, target.at_zero),
-            static_cast<bool>(static_cast<unsigned>(at_zero) | static_cast<unsigned>(ends_alike)),
-            select(inside, std::min(to_low, to_high) * (1 - rounding), 0), std::max(to_low, to_high) * (1 + rounding)};
-}
-
-// An integer entry's absolute error: |(entry - offset) / scale - sine|.
-[[gnu::always_inline]] inline double integer_absolute_error(const IntegerTarget& target, double sine, double entry)
-{
-    return std::fabs((entry - target.offset) / target.scale - sine);
-}
-
-// The verdicts on a chunk of integer entries that their double sines
-// settle: those certainly rounded, with an error within the first
-// threshold.
-struct IntegerVerdicts {
-    std::array<double, quick_chunk> correctly_rounded;
-    // The error, between its bounds, and the absolute error: -1 where the
-    // verdict is not settled.
-    std::array<double, quick_chunk> error;
-    std::array<double, quick_chunk> absolute_error;
-    // How many are settled, how many of those correctly rounded, and the
-    // largest settled error and absolute error (-1 if none is settled).
-    std::size_t settled_count;
-    std::size_t correctly_rounded_count;
-    double most_error;
-    double most_absolute_error;
-};
+// What the double sines settle of entries of other formats
+// (settled_verdicts.hpp).
+struct IntegerTarget;
+struct FloatTarget;
+struct SettledVerdicts;
 
 // Errors, in ulps and in increasing order, that each verdict says exactly
 // whether the error exceeds. The kernels rank verdicts beyond the first
@@ -295,12 +210,15 @@ using SinesAlong = void (*)(const sine_table::Progression& angles, std::size_t c
 // Settles the verdicts on integer entries[k] from sines[k], k < count <=
 // quick_chunk, where the error is within first_threshold, into verdicts.
 using SettleIntegers = void (*)(const double* sines, const double* entries, std::size_t count,
-                                const IntegerTarget& target, double first_threshold, IntegerVerdicts& verdicts);
+                                const IntegerTarget& target, double first_threshold, SettledVerdicts& verdicts);
+// The same for entries of binary16 or bfloat16.
+using SettleFloats = void (*)(const double* sines, const double* entries, std::size_t count, const FloatTarget& target,
+                              double first_threshold, SettledVerdicts& verdicts);
 
 // The checker's vector loops, compiled for one instruction set: the quick
 // verdicts and their ranks, the slip search's tallies, the search for a
-// chunk's largest error, the sines of another format's entries and the
-// settling of integer entries.
+// chunk's largest error, and the sines of other formats' entries and the
+// settling of their verdicts.
 struct VectorKernels {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
@@ -313,6 +231,7 @@ struct VectorKernels {
     FirstOf first_of;
     SinesAlong sines_along;
     SettleIntegers settle_integers;
+    SettleFloats settle_floats;
 };
 
 // The kernels of each instruction set of this build, fastest first; the

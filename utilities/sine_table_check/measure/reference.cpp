@@ -6,6 +6,7 @@
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table/text.hpp"
+#include "sine_table_check/measure/settled_verdicts.hpp"
 
 #include <mpfr.h>
 
@@ -217,16 +218,16 @@ Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double en
 namespace {
 
 // The bounds on the error of entry, a finite one of the layout's format,
-// a floating-point one but binary64, from sine, a double within
-// sine_relative_error of the exact sine: as error_bounds() gives them for
-// binary32, in ulps of the format. None where the exact sine's interval
-// spans two binades of the format, with two ulps.
+// binary64 (which the double sine settles only where it is 0), from sine,
+// a double within sine_relative_error of the exact sine: as error_bounds()
+// gives them for binary32, in ulps of the format. None where the exact
+// sine's interval spans two binades of the format, with two ulps.
 struct LayoutBounds {
     double least;
     double most;
 };
 
-std::optional<LayoutBounds> float_bounds(const sine_table::Format& format, double sine, double entry)
+std::optional<LayoutBounds> binary64_bounds(const sine_table::Format& format, double sine, double entry)
 {
     const double spread = sine_table::sine_spread(sine);
     const double low = sine - spread;
@@ -266,14 +267,19 @@ Verdict bounded_verdict(const sine_table::Layout& layout, Angle angle, double en
 
 Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds)
 {
-    if (layout.format->integer) {
-        const IntegerTarget target = integer_target(layout);
-        const IntegerBounds bounds = integer_bounds(target, sine, entry);
+    // The integer formats, binary16 and bfloat16: as the kernels settle
+    // them.
+    if (layout.format->integer || (settled_in_lanes(*layout.format) && std::isfinite(entry))) {
+        const bool integer = layout.format->integer;
+        const SettlingBounds bounds = integer ? integer_bounds(integer_target(layout), sine, entry)
+                                              : float_bounds(float_target(layout), sine, entry);
         if (!bounds.certain) {
             return measure_exactly(layout, angle, entry, thresholds);
         }
+        const double absolute_error =
+            integer ? integer_absolute_error(integer_target(layout), sine, entry) : std::fabs(entry - sine);
         return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
-                               integer_absolute_error(target, sine, entry), thresholds);
+                               absolute_error, thresholds);
     }
     const auto correctly_rounded = sine_table::certainly_rounded(layout, sine);
     if (!correctly_rounded) {
@@ -282,7 +288,7 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
     if (!std::isfinite(entry)) {
         return {*correctly_rounded, infinity, thresholds.size(), infinity};
     }
-    const auto bounds = float_bounds(*layout.format, sine, entry);
+    const auto bounds = binary64_bounds(*layout.format, sine, entry);
     if (!bounds) {
         return measure_exactly(layout, angle, entry, thresholds);
     }

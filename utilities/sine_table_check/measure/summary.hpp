@@ -6,6 +6,7 @@
 
 #include "sine_table/table.hpp"
 #include "sine_table_check/measure/reference.hpp"
+#include "sine_table_check/measure/settled_verdicts.hpp"
 
 #include <array>
 #include <bit>
@@ -150,11 +151,11 @@ struct Summary {
                       });
     }
 
-    // The same for integer entries values[c], of bits bits[c], at the
+    // The same for entries of another format, values[c] of bits bits[c], at the
     // angles of a progression, whose verdicts were all settled.
     void count_settled(std::size_t start, const sine_table::Progression& angles, unsigned long unit,
                        std::span<const double> values, std::span<const std::uint64_t> bits,
-                       const IntegerVerdicts& verdicts, std::size_t count)
+                       const SettledVerdicts& verdicts, std::size_t count)
     {
         correctly_rounded += verdicts.correctly_rounded_count;
         rows[0] += count;
