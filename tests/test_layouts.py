@@ -468,6 +468,26 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 self.assertEqual(report["layout"]["options"], [option for option in layout.options
                                                                if option != "--format=binary32"])
 
+    def test_every_binary16_pattern_is_read_as_its_value(self):
+        """Each of the 65536 binary16 patterns, listed, is the value that
+        Python's struct reads from it: the subnormals, both zeros and
+        infinities, and NaNs of either sign among them."""
+        with open(os.path.join(self.dir, "table.bin"), "wb") as table:
+            table.write(b"".join(struct.pack("<H", bits) for bits in range(1 << 16)))
+        run = self.tool(CHECK, "--angles=turn=65536", "--format=binary16", "--list=all", "table.bin")
+        self.assertEqual(run.status, 1)
+        lines = run.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 1 << 16)
+        for bits, line in enumerate(lines):
+            value = struct.unpack("<e", struct.pack("<H", bits))[0]
+            # Printed in the 9 digits that give a binary32 back.
+            entry = to_binary32(float(line.split("\t")[2]))
+            if math.isnan(value):
+                self.assertTrue(math.isnan(entry), line)
+            else:
+                self.assertEqual(entry, value, line)
+            self.assertEqual(math.copysign(1, entry), -1.0 if bits >> 15 else 1.0, line)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:

@@ -10,6 +10,7 @@
 #ifndef SINE_TABLE_FORMATS_HPP
 #define SINE_TABLE_FORMATS_HPP
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -117,7 +118,10 @@ inline double from_binary16(std::uint64_t bits)
     if (exponent == 0x1F) {
         return fraction == 0 ? sign * HUGE_VAL : std::copysign(std::nan(""), sign);
     }
-    return exponent == 0 ? sign * std::ldexp(fraction, -24) : sign * std::ldexp(1024 + fraction, exponent - 25);
+    // Scaled by a power of two, exactly: 2^-24 for a subnormal, else
+    // 2^(exponent - 25), made from its bits.
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(std::max(exponent, 1) - 25 + 1023) << 52);
+    return sign * (exponent == 0 ? fraction : 1024 + fraction) * scale;
 }
 
 // The bits of an entry as the value it holds.
