@@ -228,10 +228,14 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
         }
         return part;
     };
-    constexpr std::size_t stretch = 4096;
+    // Stretches of 4096 entries, or of a 1024th of a larger table: threads
+    // on neighbouring stretches of a few pages each fault the same pages of
+    // the mapping in, and wait for each other in the kernel, while 1024
+    // stretches still share the work out evenly.
+    const std::size_t entries = stretch_end - stretch_first;
+    const std::size_t stretch = std::max<std::size_t>(4096, entries / 512);
     constexpr std::size_t exact_listed_stretch = 512;
-    std::vector<Measured> parts =
-        in_parallel(stretch_end - stretch_first, check, exact_listed ? exact_listed_stretch : stretch);
+    std::vector<Measured> parts = in_parallel(entries, check, exact_listed ? exact_listed_stretch : stretch);
     Measured whole = std::move(parts[0]);
     for (std::size_t p = 1; p < parts.size(); ++p) {
         whole.summary.add(parts[p].summary);
