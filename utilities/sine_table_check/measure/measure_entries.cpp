@@ -228,9 +228,9 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
         }
         return part;
     };
-    // Stretches of 4096 entries, or of a 1024th of a larger table: threads
+    // Stretches of 4096 entries, or of a 512th of a larger table: threads
     // on neighbouring stretches of a few pages each fault the same pages of
-    // the mapping in, and wait for each other in the kernel, while 1024
+    // the mapping in, and wait for each other in the kernel, while 512
     // stretches still share the work out evenly.
     const std::size_t entries = stretch_end - stretch_first;
     const std::size_t stretch = std::max<std::size_t>(4096, entries / 512);
