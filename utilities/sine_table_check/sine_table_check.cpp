@@ -19,6 +19,9 @@
 #include "sine_table_check/route/outputs.hpp"
 
 #include <gmp.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -65,6 +68,21 @@ void release(void* memory, std::size_t /*size*/)
     std::free(memory);
 }
 
+// The listing allocates and frees a few megabytes for each block of the
+// entries it lists. glibc maps an allocation that large afresh each time,
+// whose pages the kernel must then fault in and zero again (a tenth of the
+// time of a listing of 2^24 entries), unless it is below the threshold
+// that glibc raises after the first free, to the size freed. Kept on the
+// heap up to glibc's own bound on that threshold, 32 MiB, they are reused.
+void keep_large_blocks_for_reuse()
+{
+#if defined(__GLIBC__)
+    constexpr int mapped_from = 32 << 20;
+    (void)mallopt(M_MMAP_THRESHOLD, mapped_from);
+    (void)mallopt(M_TRIM_THRESHOLD, 2 * mapped_from);
+#endif
+}
+
 // The check's run, a step at a time, each from what the one before found:
 // read the table, measure its entries, diagnose what explains them, render
 // the documents, and route them to where they go.
@@ -95,6 +113,7 @@ int main(int argc, char** argv)
     // short, there may be none left to throw bad_alloc with, and then C++
     // aborts).
     std::set_new_handler(out_of_memory);
+    keep_large_blocks_for_reuse();
     const sine_table_check::Options options = sine_table_check::parse_options(argc, argv);
     table_for_messages = options.table;
     try {
