@@ -7,8 +7,9 @@ sine_table_check beside it.
 Builds the tools, the baseline (one fread and one printf per angle), the bare
 write, the line writers alone (format_lines), the sample-table generator and
 the dump's test build that runs a named line writer, in BUILD_DIR; makes the sample table in a temporary directory,
-and tables of three other layouts (4096 Q15 entries a turn, 0.01 degrees in binary32, 2^24 binary32 entries a
-turn), each checked with its options, without them (recognised) and listed whole, in fewer rounds;
+and tables of four other layouts (4096 Q15 entries a turn, 0.01 degrees in binary32, 2^24 binary32 and 2^24
+Q15 entries a turn), each checked with its options, without them (recognised) and, but the last, listed whole, in
+fewer rounds;
 then runs everything side by side with its output going to a regular file
 (truncated before each run, outside the timing): a warm-up, then ROUNDS
 interleaved rounds, each in a shuffled order; the dump and the checker also
@@ -65,12 +66,14 @@ CHECK_ONE_CPU = "sine_table_check, one CPU"
 ONE_CPU = (DUMP_ONE_CPU, CHECK_ONE_CPU)
 SWAPPED_TABLE = "swapped.bin"
 # Tables of other layouts, each checked with its options, without them (a
-# plain check, which recognises the layout) and listed whole: (name, file,
-# options).
+# plain check, which recognises the layout) and, where listed, listed whole:
+# (name, file, options, listed). The large Q15 table's listing would be
+# as long as the large binary32 one's, and as slow.
 OTHER_LAYOUTS = (
-    ("4096 Q15 entries a turn", "q15.bin", ["--angles=turn=4096", "--format=int16"]),
-    ("36000 binary32 entries, 0.01 degrees", "centidegrees.bin", ["--angles=step=0.01"]),
-    ("2^24 binary32 entries a turn", "turn24.bin", ["--angles=turn=16777216"]),
+    ("4096 Q15 entries a turn", "q15.bin", ["--angles=turn=4096", "--format=int16"], True),
+    ("36000 binary32 entries, 0.01 degrees", "centidegrees.bin", ["--angles=step=0.01"], True),
+    ("2^24 binary32 entries a turn", "turn24.bin", ["--angles=turn=16777216"], True),
+    ("2^24 Q15 entries a turn", "q15turn24.bin", ["--angles=turn=16777216", "--format=int16"], False),
 )
 # Their plain checks, whose status is 1: the table is not sintab.bin.
 RECOGNISED = ", recognised"
@@ -106,7 +109,7 @@ def expected_status(command):
     sample table is within it."""
     if any(table in command for table in SLIPPED_TABLES):
         return 1
-    other = [table for _, table, _ in OTHER_LAYOUTS if table in command]
+    other = [table for _, table, _, _ in OTHER_LAYOUTS if table in command]
     return 1 if other and not any(argument.startswith("--angles=") for argument in command) else 0
 
 
@@ -233,12 +236,13 @@ def main():
         # a whole list of 2^24 entries writes 600 MB.
         layouts = {}
         if "sine_table_check" in exe:
-            for title, table, options in OTHER_LAYOUTS:
+            for title, table, options, listed in OTHER_LAYOUTS:
                 subprocess.run([exe["make_sintab"], *options, table], cwd=work, check=True)
                 check = exe["sine_table_check"]
                 layouts["%s %s, its options" % (CHECK, title)] = [check, *options, table]
                 layouts["%s %s%s" % (CHECK, title, RECOGNISED)] = [check, table]
-                layouts["%s %s, --list=all" % (CHECK, title)] = [check, *options, "--list=all", table]
+                if listed:
+                    layouts["%s %s, --list=all" % (CHECK, title)] = [check, *options, "--list=all", table]
         layout_outputs = {name: os.path.join(work, "layout%d.txt" % k) for k, name in enumerate(layouts)}
         layout_rounds = max(1, args.rounds // 5)
 
@@ -309,7 +313,7 @@ def main():
         print("other layouts, %d rounds after a warm-up (min, median, max and CPU ms):" % layout_rounds)
         for name in layouts:
             print("  %-72s %9.2f %9.2f %9.2f %9.2f" % (name, *(value * 1e3 for value in layout_times[name])))
-        for title, _, _ in OTHER_LAYOUTS:
+        for title, _, _, _ in OTHER_LAYOUTS:
             with_options = layout_times["%s %s, its options" % (CHECK, title)][1]
             ratios["%s: recognised / its options" % title] = \
                 layout_times["%s %s%s" % (CHECK, title, RECOGNISED)][1] / with_options
