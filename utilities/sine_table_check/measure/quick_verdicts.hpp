@@ -207,13 +207,12 @@ using FirstOf = std::size_t (*)(const double* values, double value, std::size_t 
 using SinesAlong = void (*)(const sine_table::Progression& angles, std::size_t count,
                             const sine_table::detail::UnitScales& scales, double* sines);
 
-// Settles the verdicts on integer entries[k] from sines[k], k < count <=
-// quick_chunk, where the error is within first_threshold, into verdicts.
-using SettleIntegers = void (*)(const double* sines, const double* entries, std::size_t count,
-                                const IntegerTarget& target, double first_threshold, SettledVerdicts& verdicts);
-// The same for entries of binary16 or bfloat16.
-using SettleFloats = void (*)(const double* sines, const double* entries, std::size_t count, const FloatTarget& target,
-                              double first_threshold, SettledVerdicts& verdicts);
+// Settles the verdicts on entries[k] of another format from sines[k], k <
+// count <= quick_chunk, where the error is within first_threshold, into
+// verdicts: for an integer format's target, or binary16's or bfloat16's.
+template <typename Target>
+using Settle = void (*)(const double* sines, const double* entries, std::size_t count, const Target& target,
+                        double first_threshold, SettledVerdicts& verdicts);
 
 // The checker's vector loops, compiled for one instruction set: the quick
 // verdicts and their ranks, the slip search's tallies, the search for a
@@ -230,8 +229,8 @@ struct VectorKernels {
     TallyAlong tally_along;
     FirstOf first_of;
     SinesAlong sines_along;
-    SettleIntegers settle_integers;
-    SettleFloats settle_floats;
+    Settle<IntegerTarget> settle_integers;
+    Settle<FloatTarget> settle_floats;
 };
 
 // The kernels of each instruction set of this build, fastest first; the

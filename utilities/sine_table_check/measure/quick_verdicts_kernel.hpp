@@ -297,56 +297,37 @@ Tally tally_along(const sine_table::Progression& angles, const double* values, s
                                         });
 }
 
-// The loop that settles the verdicts on entries of another format, from
-// the bounds and the absolute error that bounds_of and absolute_of give.
-template <typename BoundsOf, typename AbsoluteOf>
-[[gnu::always_inline]] inline void settle(const double* sines, const double* entries, std::size_t count,
-                                          double first_threshold, SettledVerdicts& verdicts, BoundsOf bounds_of,
-                                          AbsoluteOf absolute_of)
+// The loop that settles the verdicts on entries of another format, for the
+// target of an integer format or of a floating-point one.
+template <typename Target>
+void settle(const double* sines, const double* entries, std::size_t count, const Target& given, double first_threshold,
+            SettledVerdicts& verdicts)
 {
+    // A copy, which the stores into verdicts cannot alias.
+    const Target target = given;
     std::uint64_t settled = 0;
     std::uint64_t correctly_rounded = 0;
     std::int64_t most_error = -1;
     std::int64_t most_absolute_error = -1;
     for (std::size_t k = 0; k < count; ++k) {
-        const SettlingBounds bounds = bounds_of(sines[k], entries[k]);
+        const SettlingBounds bounds = settling_bounds(target, sines[k], entries[k]);
         const bool is_settled = all_of(bounds.certain, bounds.most <= first_threshold);
         const double error = sine_table::detail::select(is_settled, -1.0, (bounds.least + bounds.most) / 2);
-        const double absolute_error = sine_table::detail::select(is_settled, -1.0, absolute_of(sines[k], entries[k]));
+        const double absolute =
+            sine_table::detail::select(is_settled, -1.0, absolute_error(target, sines[k], entries[k]));
         verdicts.correctly_rounded[k] = bounds.correctly_rounded;
         verdicts.error[k] = error;
-        verdicts.absolute_error[k] = absolute_error;
+        verdicts.absolute_error[k] = absolute;
         settled += static_cast<std::uint64_t>(is_settled);
         correctly_rounded +=
             static_cast<std::uint64_t>(all_of(is_settled, std::bit_cast<std::uint64_t>(entries[k]) ==
                                                               std::bit_cast<std::uint64_t>(bounds.correctly_rounded)));
         // The bits of -1.0, where not settled, are a negative integer.
         most_error = std::max(most_error, std::bit_cast<std::int64_t>(error));
-        most_absolute_error = std::max(most_absolute_error, std::bit_cast<std::int64_t>(absolute_error));
+        most_absolute_error = std::max(most_absolute_error, std::bit_cast<std::int64_t>(absolute));
     }
     verdicts.settled_count = settled;
     verdicts.correctly_rounded_count = correctly_rounded;
     verdicts.most_error = largest_error(most_error);
     verdicts.most_absolute_error = largest_error(most_absolute_error);
-}
-
-void settle_integers(const double* sines, const double* entries, std::size_t count, const IntegerTarget& given,
-                     double first_threshold, SettledVerdicts& verdicts)
-{
-    // A copy, which the stores into verdicts cannot alias.
-    const IntegerTarget target = given;
-    settle(
-        sines, entries, count, first_threshold, verdicts,
-        [&](double sine, double entry) { return integer_bounds(target, sine, entry); },
-        [&](double sine, double entry) { return integer_absolute_error(target, sine, entry); });
-}
-
-void settle_floats(const double* sines, const double* entries, std::size_t count, const FloatTarget& given,
-                   double first_threshold, SettledVerdicts& verdicts)
-{
-    const FloatTarget target = given;
-    settle(
-        sines, entries, count, first_threshold, verdicts,
-        [&](double sine, double entry) { return float_bounds(target, sine, entry); },
-        [](double sine, double entry) { return std::fabs(entry - sine); });
 }

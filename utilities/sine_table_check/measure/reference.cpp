@@ -263,23 +263,31 @@ Verdict bounded_verdict(const sine_table::Layout& layout, Angle angle, double en
     return {correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
 }
 
+// The verdict on an entry from the bounds that the kernels settle it by,
+// where they make its correctly rounded value certain; else from MPFR.
+template <typename Target>
+Verdict settled_or_exact(const sine_table::Layout& layout, const Target& target, Angle angle, double sine, double entry,
+                         Thresholds thresholds)
+{
+    const SettlingBounds bounds = settling_bounds(target, sine, entry);
+    if (!bounds.certain) {
+        return measure_exactly(layout, angle, entry, thresholds);
+    }
+    return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
+                           absolute_error(target, sine, entry), thresholds);
+}
+
 } // namespace
 
 Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds)
 {
     // The integer formats, binary16 and bfloat16: as the kernels settle
     // them.
-    if (layout.format->integer || (settled_in_lanes(*layout.format) && std::isfinite(entry))) {
-        const bool integer = layout.format->integer;
-        const SettlingBounds bounds = integer ? integer_bounds(integer_target(layout), sine, entry)
-                                              : float_bounds(float_target(layout), sine, entry);
-        if (!bounds.certain) {
-            return measure_exactly(layout, angle, entry, thresholds);
-        }
-        const double absolute_error =
-            integer ? integer_absolute_error(integer_target(layout), sine, entry) : std::fabs(entry - sine);
-        return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
-                               absolute_error, thresholds);
+    if (layout.format->integer) {
+        return settled_or_exact(layout, integer_target(layout), angle, sine, entry, thresholds);
+    }
+    if (settled_in_lanes(*layout.format) && std::isfinite(entry)) {
+        return settled_or_exact(layout, float_target(layout), angle, sine, entry, thresholds);
     }
     const auto correctly_rounded = sine_table::certainly_rounded(layout, sine);
     if (!correctly_rounded) {

@@ -98,7 +98,7 @@ struct SettlingBounds {
 
 // An integer's target is monotonic in the sine, and 1-Lipschitz where
 // saturated: the ends of the sine's interval, moved by the slack, bound it.
-[[gnu::always_inline]] inline SettlingBounds integer_bounds(const IntegerTarget& target, double sine, double entry)
+[[gnu::always_inline]] inline SettlingBounds settling_bounds(const IntegerTarget& target, double sine, double entry)
 {
     const double spread = sine_table::sine_spread(sine);
     const double low = target.scale * (sine - spread) + target.offset - target.slack;
@@ -117,7 +117,7 @@ struct SettlingBounds {
 }
 
 // An integer entry's absolute error: |(entry - offset) / scale - sine|.
-[[gnu::always_inline]] inline double integer_absolute_error(const IntegerTarget& target, double sine, double entry)
+[[gnu::always_inline]] inline double absolute_error(const IntegerTarget& target, double sine, double entry)
 {
     return std::fabs((entry - target.offset) / target.scale - sine);
 }
@@ -141,7 +141,7 @@ struct SettlingBounds {
 // The sine's ends rounded to the format, each by its own ulp, and the
 // entry's distances to them in the ulp of the format at the sine, where both
 // ends share it (a power of two, so that scaling by it is exact).
-[[gnu::always_inline]] inline SettlingBounds float_bounds(const FloatTarget& target, double sine, double entry)
+[[gnu::always_inline]] inline SettlingBounds settling_bounds(const FloatTarget& target, double sine, double entry)
 {
     const double spread = sine_table::sine_spread(sine);
     const double low = sine - spread;
@@ -160,6 +160,12 @@ struct SettlingBounds {
                           all_of(static_cast<unsigned>(at_zero) | static_cast<unsigned>(ends_alike), one_ulp),
                           std::fabs(entry - low) * per_ulp, std::fabs(entry - high) * per_ulp,
                           all_of(entry >= low, entry <= high));
+}
+
+// A floating-point entry's absolute error: |entry - sine|.
+[[gnu::always_inline]] inline double absolute_error(const FloatTarget& /*target*/, double sine, double entry)
+{
+    return std::fabs(entry - sine);
 }
 
 // The verdicts on a chunk of entries that their double sines settle: those
