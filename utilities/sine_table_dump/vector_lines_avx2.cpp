@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -19,130 +21,46 @@ SINE_TABLE_TARGET_REGION("avx2,fma")
 
 namespace sine_table_dump::detail::avx2_lines {
 
-struct Avx2 {
-    static constexpr std::size_t lines = 4;
-    using Integers = __m256i;
-    using Doubles = __m256d;
-    using Bits = __m128i;
+constexpr std::size_t register_bytes = 32;
+#include "sine_table_dump/lane_operations.hpp"
 
-    template <typename Lane>
-    static Integers load(const Splat<Lane>& constant)
-    {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(constant.lanes.data()));
-    }
-    static Doubles load_doubles(const Splat<double>& constant)
-    {
-        return _mm256_load_pd(constant.lanes.data());
-    }
-
+// With the operations of lane_operations.hpp, those that only AVX2 gives.
+struct Avx2 : LaneOperations {
+    // The low 32 bits of each 64-bit lane multiplied, whole; the ors of
+    // three, two instructions in AVX2; and the high halves of the products
+    // of 16-bit lanes.
     static Integers mul32(Integers a, Integers b)
     {
         return _mm256_mul_epu32(a, b);
-    }
-    static Integers sub64(Integers a, Integers b)
-    {
-        return _mm256_sub_epi64(a, b);
-    }
-    template <int n>
-    static Integers shift_left64(Integers a)
-    {
-        return _mm256_slli_epi64(a, n);
-    }
-    template <int n>
-    static Integers shift_right64(Integers a)
-    {
-        return _mm256_srli_epi64(a, n);
-    }
-    static Integers mulhi16(Integers a, Integers b)
-    {
-        return _mm256_mulhi_epu16(a, b);
-    }
-    static Integers mullo16(Integers a, Integers b)
-    {
-        return _mm256_mullo_epi16(a, b);
-    }
-    static Integers sub16(Integers a, Integers b)
-    {
-        return _mm256_sub_epi16(a, b);
-    }
-    template <int n>
-    static Integers shift_left16(Integers a)
-    {
-        return _mm256_slli_epi16(a, n);
-    }
-    template <int n>
-    static Integers shift_right16(Integers a)
-    {
-        return _mm256_srli_epi16(a, n);
-    }
-    static Integers or_bits(Integers a, Integers b)
-    {
-        return _mm256_or_si256(a, b);
     }
     static Integers or3(Integers a, Integers b, Integers c)
     {
         return _mm256_or_si256(_mm256_or_si256(a, b), c);
     }
-    static Integers unpack_low16(Integers a, Integers b)
+    static Integers mulhi16(Integers a, Integers b)
     {
-        return _mm256_unpacklo_epi16(a, b);
-    }
-    static Integers unpack_high16(Integers a, Integers b)
-    {
-        return _mm256_unpackhi_epi16(a, b);
+        return _mm256_mulhi_epu16(a, b);
     }
 
-    static Doubles fmadd(Doubles a, Doubles b, Doubles c)
-    {
-        return _mm256_fmadd_pd(a, b, c);
-    }
-    static Doubles add(Doubles a, Doubles b)
-    {
-        return _mm256_add_pd(a, b);
-    }
-    static Doubles set1(double value)
-    {
-        return _mm256_set1_pd(value);
-    }
-    static Doubles first_lanes(double first)
-    {
-        return _mm256_add_pd(_mm256_set1_pd(first), _mm256_set_pd(3, 2, 1, 0));
-    }
-    static Integers as_integers(Doubles a)
-    {
-        return _mm256_castpd_si256(a);
-    }
-
-    static Bits load_entries(const float* entries)
-    {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
-    }
-    static Doubles magnitudes(Bits bits)
-    {
-        return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm256_castsi256_si128(load(magnitude_bits)))));
-    }
+    // Whether every lane of a is below limit, from the compare's mask of
+    // signs; a fused multiply-add, rounded once.
     static bool all_below(Doubles a, Doubles limit)
     {
         return _mm256_movemask_pd(_mm256_cmp_pd(a, limit, _CMP_LT_OQ)) == 0xF;
     }
+    static Doubles fmadd(Doubles a, Doubles b, Doubles c)
+    {
+        return _mm256_fmadd_pd(a, b, c);
+    }
+
+    // A batch's entries: their magnitudes as doubles, and their signs.
+    static Doubles magnitudes(Bits bits)
+    {
+        return _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm256_castsi256_si128(load(magnitude_bits)))));
+    }
     static unsigned signs(Bits bits)
     {
         return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(bits)));
-    }
-
-    // The multipliers by 100 and 10 of the digits, in 16-bit lanes. The
-    // compiler would turn a multiplication by a known constant into a chain
-    // of shifts and adds, five instructions for one here: an empty asm hides
-    // their values.
-    struct Multipliers {
-        Integers hundred;
-        Integers ten;
-    };
-    static Multipliers multipliers()
-    {
-        Multipliers multipliers{_mm256_set1_epi16(100), _mm256_set1_epi16(10)};
-        asm("" : "+x"(multipliers.hundred), "+x"(multipliers.ten));
-        return multipliers;
     }
 
     // The constants of a segment in registers. rest has the angle's constant

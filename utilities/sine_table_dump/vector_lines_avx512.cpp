@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -26,129 +28,44 @@ SINE_TABLE_TARGET_REGION("avx2,fma,avx512f,avx512bw")
 
 namespace sine_table_dump::detail::avx512_lines {
 
-struct Avx512 {
-    static constexpr std::size_t lines = 8;
-    using Integers = __m512i;
-    using Doubles = __m512d;
-    using Bits = __m256i;
+constexpr std::size_t register_bytes = 64;
+#include "sine_table_dump/lane_operations.hpp"
 
-    template <typename Lane>
-    static Integers load(const Splat<Lane>& constant)
-    {
-        return _mm512_load_si512(constant.lanes.data());
-    }
-    static Doubles load_doubles(const Splat<double>& constant)
-    {
-        return _mm512_load_pd(constant.lanes.data());
-    }
-
+// As for AVX2.
+struct Avx512 : LaneOperations {
+    // As for AVX2, but the ors of three in one ternary-logic instruction.
     static Integers mul32(Integers a, Integers b)
     {
         return _mm512_mul_epu32(a, b);
-    }
-    static Integers sub64(Integers a, Integers b)
-    {
-        return _mm512_sub_epi64(a, b);
-    }
-    template <int n>
-    static Integers shift_left64(Integers a)
-    {
-        return _mm512_slli_epi64(a, n);
-    }
-    template <int n>
-    static Integers shift_right64(Integers a)
-    {
-        return _mm512_srli_epi64(a, n);
-    }
-    static Integers mulhi16(Integers a, Integers b)
-    {
-        return _mm512_mulhi_epu16(a, b);
-    }
-    static Integers mullo16(Integers a, Integers b)
-    {
-        return _mm512_mullo_epi16(a, b);
-    }
-    static Integers sub16(Integers a, Integers b)
-    {
-        return _mm512_sub_epi16(a, b);
-    }
-    template <int n>
-    static Integers shift_left16(Integers a)
-    {
-        return _mm512_slli_epi16(a, n);
-    }
-    template <int n>
-    static Integers shift_right16(Integers a)
-    {
-        return _mm512_srli_epi16(a, n);
-    }
-    static Integers or_bits(Integers a, Integers b)
-    {
-        return _mm512_or_si512(a, b);
     }
     static Integers or3(Integers a, Integers b, Integers c)
     {
         constexpr int a_or_b_or_c = 0xFE;
         return _mm512_ternarylogic_epi32(a, b, c, a_or_b_or_c);
     }
-    static Integers unpack_low16(Integers a, Integers b)
+    static Integers mulhi16(Integers a, Integers b)
     {
-        return _mm512_unpacklo_epi16(a, b);
-    }
-    static Integers unpack_high16(Integers a, Integers b)
-    {
-        return _mm512_unpackhi_epi16(a, b);
+        return _mm512_mulhi_epu16(a, b);
     }
 
+    // The compare gives a mask register.
+    static bool all_below(Doubles a, Doubles limit)
+    {
+        return _mm512_cmp_pd_mask(a, limit, _CMP_LT_OQ) == 0xFF;
+    }
     static Doubles fmadd(Doubles a, Doubles b, Doubles c)
     {
         return _mm512_fmadd_pd(a, b, c);
     }
-    static Doubles add(Doubles a, Doubles b)
-    {
-        return _mm512_add_pd(a, b);
-    }
-    static Doubles set1(double value)
-    {
-        return _mm512_set1_pd(value);
-    }
-    static Doubles first_lanes(double first)
-    {
-        return _mm512_add_pd(_mm512_set1_pd(first), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0));
-    }
-    static Integers as_integers(Doubles a)
-    {
-        return _mm512_castpd_si512(a);
-    }
 
-    static Bits load_entries(const float* entries)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
-    }
     static Doubles magnitudes(Bits bits)
     {
         const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(magnitude_bits.lanes.data()));
         return _mm512_cvtps_pd(_mm256_castsi256_ps(_mm256_and_si256(bits, mask)));
     }
-    static bool all_below(Doubles a, Doubles limit)
-    {
-        return _mm512_cmp_pd_mask(a, limit, _CMP_LT_OQ) == 0xFF;
-    }
     static unsigned signs(Bits bits)
     {
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bits)));
-    }
-
-    // As for AVX2.
-    struct Multipliers {
-        Integers hundred;
-        Integers ten;
-    };
-    static Multipliers multipliers()
-    {
-        Multipliers multipliers{_mm512_set1_epi16(100), _mm512_set1_epi16(10)};
-        asm("" : "+v"(multipliers.hundred), "+v"(multipliers.ten));
-        return multipliers;
     }
 
     // The constants of a segment in registers: the line layouts for a
