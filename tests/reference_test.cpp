@@ -8,6 +8,7 @@
 
 #include "exhaustive.hpp"
 #include "sine_table/cpu.hpp"
+#include "sine_table/precise_sine.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/sweep.hpp"
@@ -144,6 +145,100 @@ std::string verdicts_differ(Angle angle)
         return "with a threshold at its error, " + differs;
     }
     return {};
+}
+
+// The precise sine's error against a sine of 256 bits, relative to it: within
+// precise_sine_relative_error; exactly 0 where the sine is.
+std::string precise_sine_outside_its_bound(Angle angle)
+{
+    mpfr_t x;
+    mpfr_t exact;
+    mpfr_t error;
+    mpfr_inits2(256, x, exact, error, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, angle.x, MPFR_RNDN);
+    mpfr_sinu(exact, x, angle.unit, MPFR_RNDN);
+    const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
+    mpfr_sub_d(error, exact, precise.hi, MPFR_RNDN);
+    mpfr_sub_d(error, error, precise.lo, MPFR_RNDN);
+    const bool zero = mpfr_zero_p(exact) != 0;
+    if (!zero) {
+        mpfr_div(error, error, exact, MPFR_RNDN);
+    }
+    const double relative = std::fabs(mpfr_get_d(error, MPFR_RNDN));
+    mpfr_clears(x, exact, error, static_cast<mpfr_ptr>(nullptr));
+    if (zero ? precise.hi != 0 || precise.lo != 0 || std::signbit(precise.hi)
+             : relative > sine_table::precise_sine_relative_error) {
+        char text[64];
+        (void)std::snprintf(text, sizeof text, "relative error %.3g (2^%.1f)", relative, std::log2(relative));
+        return text;
+    }
+    return {};
+}
+
+// The angles of 2^20 steps of a turn, whose fractions of a turn have the
+// most bits of those the layouts take, and of 0.01 degrees.
+std::vector<Angle> angles_of(sine_table::AngleSet set)
+{
+    std::vector<Angle> angles;
+    for (std::size_t k = 0; k < sine_table::angle_count(set); ++k) {
+        angles.push_back(sine_table::angle_of(set, k));
+    }
+    return angles;
+}
+
+TEST(Reference, PreciseSineWithinItsBound)
+{
+    for (const auto& angles : {sweep_angles(), nominal_angles(), angles_of(sine_table::AngleSet::turn_of(1 << 20)),
+                               angles_of(sine_table::AngleSet::step_of(1, 100))}) {
+        for_all(angles, precise_sine_outside_its_bound);
+    }
+}
+
+// A binary64 entry's verdict from the precise sine is MPFR's: the same
+// correctly rounded value and rank, and both errors within 2^-16 ulp of the
+// exact one, for the
+// correctly rounded entry, its neighbours 1 and 2 ulps away and one far
+// off, at 4096 steps of a turn, every 7th nominal angle and the angles of
+// 0.01 degrees near 0, 90 and 180, where the sine is small or near a power
+// of two.
+std::string binary64_verdict_differs(Angle angle)
+{
+    sine_table::Layout layout;
+    layout.format = sine_table::format_named("binary64");
+    const std::vector<double> thresholds = {0.5, 1, 2};
+    const double rounded = sine_table_check::measure_exactly(layout, angle, 0, thresholds).correctly_rounded;
+    const double sine = sine_table::sine(angle);
+    for (const double ulps : {0.0, 1.0, -1.0, 2.0, 1e6}) {
+        const double entry = rounded + ulps * sine_table::ulp_in(*layout.format, std::fabs(rounded));
+        const Verdict exact = sine_table_check::measure_exactly(layout, angle, entry, thresholds);
+        const Verdict fast = sine_table_check::layout_verdict(layout, angle, sine, entry, thresholds);
+        const double error = sine_table_check::exact_errors(layout, angle, entry).ulps;
+        if (std::bit_cast<std::uint64_t>(fast.correctly_rounded) !=
+                std::bit_cast<std::uint64_t>(exact.correctly_rounded) ||
+            fast.rank != exact.rank || std::fabs(fast.error - error) > 0x1p-16 ||
+            std::fabs(exact.error - error) > 0x1p-16) {
+            char text[160];
+            (void)std::snprintf(text, sizeof text, "entry %.17g: fast %.17g, %.9f ulp, rank %zu; exact %.17g, %.9f ulp",
+                                entry, fast.correctly_rounded, fast.error, fast.rank, exact.correctly_rounded,
+                                exact.error);
+            return text;
+        }
+    }
+    return {};
+}
+
+TEST(Reference, Binary64VerdictsAreMpfrs)
+{
+    std::vector<Angle> angles = angles_of(sine_table::AngleSet::turn_of(4096));
+    for (std::size_t k = 0; k < 360000; k += 7) {
+        angles.push_back({static_cast<double>(k), sine_table::millidegrees_per_turn});
+    }
+    for (const std::size_t around : {0, 9000, 18000}) {
+        for (std::size_t k = around - std::min<std::size_t>(around, 200); k < around + 200; ++k) {
+            angles.push_back(sine_table::angle_of(sine_table::AngleSet::step_of(1, 100), k));
+        }
+    }
+    for_all(angles, binary64_verdict_differs);
 }
 
 TEST(Reference, DoubleSineWithinItsBoundOnEverySweepAngle)

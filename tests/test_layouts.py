@@ -24,6 +24,7 @@ import re
 import struct
 import sys
 import unittest
+from decimal import Decimal
 from fractions import Fraction
 
 from mpmath import libmp
@@ -307,7 +308,9 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 for line in lines[:50]:
                     k, _, _, correctly_rounded, error, _ = line.split("\t")
                     self.assertEqual(parsed(layout, correctly_rounded), reference[int(k)][0])
-                    self.assertAlmostEqual(float(error), float(errors[int(k)]), delta=1e-3)
+                    # The exact error, rounded to the digits printed.
+                    half_digit = Fraction(Decimal(1).scaleb(Decimal(error).as_tuple().exponent)) / 2
+                    self.assertLessEqual(abs(Fraction(Decimal(error)) - errors[int(k)]), half_digit, line)
 
     def test_a_deliberate_slip_is_beyond_the_tolerance(self):
         """Each family's table with one slip of its own: an angle a step off,

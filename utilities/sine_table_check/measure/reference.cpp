@@ -2,6 +2,7 @@
 
 #include "sine_table/exact.hpp"
 #include "sine_table/fixed_format.hpp"
+#include "sine_table/precise_sine.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table/table.hpp"
@@ -157,6 +158,14 @@ std::size_t exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle 
     }
 }
 
+// The bits of the sine that an exact error starts from: 64, which leave
+// some 40 of an error in ulps of binary32 and more of the other formats;
+// 128 for binary64, whose ulps take 53 of them (64 would leave 11).
+mpfr_prec_t sine_precision(const sine_table::Layout& layout)
+{
+    return layout.format->encoding == sine_table::Encoding::binary64 ? 128 : 64;
+}
+
 // The layout that the quick verdicts' entries are in: binary32.
 const sine_table::Layout binary32_layout{};
 
@@ -207,7 +216,7 @@ Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double en
         return {correctly_rounded, infinity, thresholds.size(), infinity};
     }
     Mpfr error(2);
-    const std::size_t rank = exact_error(error, layout, angle, entry, thresholds, 64);
+    const std::size_t rank = exact_error(error, layout, angle, entry, thresholds, sine_precision(layout));
     Mpfr absolute(2);
     set_absolute_error(absolute, layout, angle, entry, 128);
     // Rounded up, the error is beyond a threshold (a double) exactly when
@@ -244,6 +253,30 @@ std::optional<LayoutBounds> binary64_bounds(const sine_table::Format& format, do
     const bool inside = entry >= low && entry <= high;
     return LayoutBounds{inside ? 0 : std::min(to_low, to_high) * (1 - rounding),
                         std::max(to_low, to_high) * (1 + rounding)};
+}
+
+// The bounds on the error of a finite binary64 entry from the precise sine
+// S = hi + lo, |S - s| <= E |s| for the exact s: E |hi| (1 + 2^-50) bounds
+// that. Certain where hi is no power of two, so that s is in hi's binade,
+// and s is nearer hi than either midpoint, ulp / 2 away: |lo| + the bound
+// below it, with room for the sum's roundings. The distance |entry - S| is
+// entry - hi exactly (TwoSum), less lo: within 2^-53 of itself and 2^-54
+// ulp; the bounds widen it by 2^-50 of itself and twice its absolute slack.
+SettlingBounds binary64_bounds(const sine_table::DoubleDouble& sine, double entry, double& absolute_error)
+{
+    const double magnitude = std::fabs(sine.hi);
+    const int exponent = std::ilogb(magnitude);
+    const double ulp = std::ldexp(1.0, exponent - 52);
+    const double bound = magnitude * (sine_table::precise_sine_relative_error * (1 + 0x1p-50));
+    const bool one_binade = magnitude != std::ldexp(1.0, exponent);
+    const bool rounds_to_hi = (std::fabs(sine.lo) + bound) * (1 + 0x1p-50) < ulp / 2;
+    const sine_table::DoubleDouble difference = sine_table::detail::two_sum(entry, -sine.hi);
+    absolute_error = std::fabs(difference.hi + (difference.lo - sine.lo));
+    const double distance = absolute_error / ulp;
+    const double slack = 2 * (0x1p-52 + bound / ulp);
+    constexpr double relative = 0x1p-50;
+    return {sine.hi, one_binade && rounds_to_hi, std::max(0.0, distance * (1 - relative) - slack),
+            distance * (1 + relative) + slack};
 }
 
 // The verdict on a finite entry whose correctly rounded value is certain,
@@ -288,6 +321,19 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
     }
     if (settled_in_lanes(*layout.format) && std::isfinite(entry)) {
         return settled_or_exact(layout, float_target(layout), angle, sine, entry, thresholds);
+    }
+    // binary64, from the precise sine, but where that is exactly 0.
+    if (layout.format->encoding == sine_table::Encoding::binary64 && std::isfinite(entry)) {
+        const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
+        if (precise.hi != 0) {
+            double absolute_error = 0;
+            const SettlingBounds bounds = binary64_bounds(precise, entry, absolute_error);
+            if (!bounds.certain) {
+                return measure_exactly(layout, angle, entry, thresholds);
+            }
+            return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
+                                   absolute_error, thresholds);
+        }
     }
     const auto correctly_rounded = sine_table::certainly_rounded(layout, sine);
     if (!correctly_rounded) {
@@ -385,7 +431,7 @@ void free_thread_caches()
 
 void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry)
 {
-    (void)exact_error(error, layout, angle, entry, {}, 64);
+    (void)exact_error(error, layout, angle, entry, {}, sine_precision(layout));
 }
 
 std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,

@@ -98,8 +98,8 @@ using sine_table::Mpfr;
 
 // For what prints more digits than a verdict's doubles hold. Sets error to
 // the error in ulps (or LSB) of entry (finite) of the layout's format at
-// angle from a sine of 64 bits or more, within 2^-41 of itself of the exact
-// error where that is 2^32 or more.
+// angle from a sine of 64 bits or more (128 for binary64), within 2^-41 of
+// itself of the exact error where that is 2^32 or more.
 void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry);
 
 // Sets absolute to |entry - sin a| (an integer's sine is (entry - offset) /
