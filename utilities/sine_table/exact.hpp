@@ -44,7 +44,8 @@ int set_sine(mpfr_ptr sine, Angle angle);
 // to scale * sine + offset, saturated (ties away from zero).
 double correctly_rounded_exactly(const Layout& layout, Angle angle);
 
-// The same, from the double sine where that decides it, else exactly.
+// The same, from the double sine where that decides it (for binary64, the
+// precise sine), else exactly.
 double correctly_rounded(const Layout& layout, Angle angle, double sine);
 
 } // namespace sine_table

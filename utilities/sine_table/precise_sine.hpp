@@ -43,6 +43,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace sine_table {
 
@@ -171,6 +172,23 @@ inline DoubleDouble precise_sine(Angle angle)
     const DoubleDouble t = detail::multiply(detail::fast_two_sum(fraction.hi, fraction.lo), detail::two_pi);
     const DoubleDouble sine = detail::polynomial_of_reduced(t, (quarter & 1) != 0);
     return (quarter & 2) != 0 ? DoubleDouble{-sine.hi, -sine.lo} : sine;
+}
+
+// The binary64 nearest the exact sine s, from the precise sine S = hi + lo
+// of a sine that is not 0, where that decides it: |S - s| <= E |s| <= E |hi|
+// (1 + 2^-50), so s is within |lo| + that of hi; where that is less than
+// half an ulp of hi, and hi is no power of two (whose ulp below is half the
+// one above), hi is nearest s. (The sum is widened for its roundings.)
+inline std::optional<double> certainly_nearest(const DoubleDouble& sine)
+{
+    const double magnitude = std::fabs(sine.hi);
+    const int exponent = std::ilogb(magnitude);
+    const double ulp = std::ldexp(1.0, exponent - 52);
+    const double bound = magnitude * (precise_sine_relative_error * (1 + 0x1p-50));
+    if (magnitude == std::ldexp(1.0, exponent) || (std::fabs(sine.lo) + bound) * (1 + 0x1p-50) >= ulp / 2) {
+        return std::nullopt;
+    }
+    return sine.hi;
 }
 
 } // namespace sine_table

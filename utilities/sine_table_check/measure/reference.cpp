@@ -256,26 +256,23 @@ std::optional<LayoutBounds> binary64_bounds(const sine_table::Format& format, do
 }
 
 // The bounds on the error of a finite binary64 entry from the precise sine
-// S = hi + lo, |S - s| <= E |s| for the exact s: E |hi| (1 + 2^-50) bounds
-// that. Certain where hi is no power of two, so that s is in hi's binade,
-// and s is nearer hi than either midpoint, ulp / 2 away: |lo| + the bound
-// below it, with room for the sum's roundings. The distance |entry - S| is
-// entry - hi exactly (TwoSum), less lo: within 2^-53 of itself and 2^-54
-// ulp; the bounds widen it by 2^-50 of itself and twice its absolute slack.
+// S = hi + lo of a sine s that is not 0, certain where S decides s's
+// binary64 (hi), and so its binade and ulp: |S - s| is within E |hi| (1 +
+// 2^-50). The distance |entry - S| is entry - hi exactly (TwoSum), less
+// lo: within 2^-53 of itself and 2^-54 ulp; the bounds widen it by 2^-50
+// of itself and twice the absolute slack of both.
 SettlingBounds binary64_bounds(const sine_table::DoubleDouble& sine, double entry, double& absolute_error)
 {
+    const std::optional<double> nearest = sine_table::certainly_nearest(sine);
     const double magnitude = std::fabs(sine.hi);
-    const int exponent = std::ilogb(magnitude);
-    const double ulp = std::ldexp(1.0, exponent - 52);
+    const double ulp = std::ldexp(1.0, std::ilogb(magnitude) - 52);
     const double bound = magnitude * (sine_table::precise_sine_relative_error * (1 + 0x1p-50));
-    const bool one_binade = magnitude != std::ldexp(1.0, exponent);
-    const bool rounds_to_hi = (std::fabs(sine.lo) + bound) * (1 + 0x1p-50) < ulp / 2;
     const sine_table::DoubleDouble difference = sine_table::detail::two_sum(entry, -sine.hi);
     absolute_error = std::fabs(difference.hi + (difference.lo - sine.lo));
     const double distance = absolute_error / ulp;
     const double slack = 2 * (0x1p-52 + bound / ulp);
     constexpr double relative = 0x1p-50;
-    return {sine.hi, one_binade && rounds_to_hi, std::max(0.0, distance * (1 - relative) - slack),
+    return {sine.hi, nearest.has_value(), std::max(0.0, distance * (1 - relative) - slack),
             distance * (1 + relative) + slack};
 }
 
