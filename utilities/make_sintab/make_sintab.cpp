@@ -26,6 +26,8 @@
 #include "sine_table/text.hpp"
 #if SINE_TABLE_EXACT
 #include "sine_table/exact.hpp"
+#else
+#include "sine_table/precise_sine.hpp"
 #endif
 
 #include <getopt.h>
@@ -132,6 +134,23 @@ Options parse_options(int argc, char** argv)
     return options;
 }
 
+#if !SINE_TABLE_EXACT
+// Without MPFR, an entry that the double sine cannot decide is its nearest
+// value; a binary64 one, the precise sine's hi, which is the correctly
+// rounded value wherever certainly_nearest() says so, and nearly always
+// where it cannot.
+double nearest_without_mpfr(const sine_table::Layout& layout, sine_table::Angle angle, double sine)
+{
+    if (const auto rounded = sine_table::certainly_rounded(layout, sine)) {
+        return *rounded;
+    }
+    if (layout.format->encoding == sine_table::Encoding::binary64) {
+        return sine_table::precise_sine(angle).hi;
+    }
+    return sine_table::round_to(*layout.format, sine_table::target_of(layout, sine));
+}
+#endif
+
 // The table of the layout: its header, of zeros, and each entry's
 // correctly rounded value. Built without MPFR, an entry whose rounding the
 // double sine cannot decide is that sine's nearest value, which may be an
@@ -147,8 +166,7 @@ std::vector<unsigned char> table_of(const sine_table::Layout& layout)
 #if SINE_TABLE_EXACT
         const double value = sine_table::correctly_rounded(layout, angle, sine);
 #else
-        const double value = sine_table::certainly_rounded(layout, sine)
-                                 .value_or(sine_table::round_to(*layout.format, sine_table::target_of(layout, sine)));
+        const double value = nearest_without_mpfr(layout, angle, sine);
 #endif
         // A correctly rounded value is one of the format's.
         const auto bits = sine_table::bits_of_value(encoding, value);
