@@ -18,18 +18,21 @@
 #include <immintrin.h>
 
 SINE_TABLE_TARGET_REGION("avx2,fma,avx512f,avx512bw")
-#if !defined(__clang__)
-// GCC 12's AVX-512 intrinsics start from _mm512_undefined_*, which it then
-// warns is or may be used uninitialized (GCC bug 105593).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 namespace sine_table_dump::detail::avx512_lines {
 
 constexpr std::size_t register_bytes = 64;
 #include "sine_table_dump/lane_operations.hpp"
+
+// From here to the end of the region, the code that takes AVX-512
+// intrinsics (the shared operations take none): GCC 12's start from
+// _mm512_undefined_*, which it then warns is or may be used uninitialized
+// (GCC bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // As for AVX2.
 struct Avx512 : LaneOperations {
