@@ -236,7 +236,7 @@ struct LayoutBounds {
     double most;
 };
 
-std::optional<LayoutBounds> binary64_bounds(const sine_table::Format& format, double sine, double entry)
+std::optional<LayoutBounds> bounds_from_double_sine(const sine_table::Format& format, double sine, double entry)
 {
     const double spread = sine_table::sine_spread(sine);
     const double low = sine - spread;
@@ -261,7 +261,7 @@ std::optional<LayoutBounds> binary64_bounds(const sine_table::Format& format, do
 // 2^-50). The distance |entry - S| is entry - hi exactly (TwoSum), less
 // lo: within 2^-53 of itself and 2^-54 ulp; the bounds widen it by 2^-50
 // of itself and twice the absolute slack of both.
-SettlingBounds binary64_bounds(const sine_table::DoubleDouble& sine, double entry, double& absolute_error)
+SettlingBounds bounds_from_precise_sine(const sine_table::DoubleDouble& sine, double entry, double& absolute_error)
 {
     const std::optional<double> nearest = sine_table::certainly_nearest(sine);
     const double magnitude = std::fabs(sine.hi);
@@ -324,7 +324,7 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
         const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
         if (precise.hi != 0) {
             double absolute_error = 0;
-            const SettlingBounds bounds = binary64_bounds(precise, entry, absolute_error);
+            const SettlingBounds bounds = bounds_from_precise_sine(precise, entry, absolute_error);
             if (!bounds.certain) {
                 return measure_exactly(layout, angle, entry, thresholds);
             }
@@ -339,7 +339,7 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
     if (!std::isfinite(entry)) {
         return {*correctly_rounded, infinity, thresholds.size(), infinity};
     }
-    const auto bounds = binary64_bounds(*layout.format, sine, entry);
+    const auto bounds = bounds_from_double_sine(*layout.format, sine, entry);
     if (!bounds) {
         return measure_exactly(layout, angle, entry, thresholds);
     }
