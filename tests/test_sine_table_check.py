@@ -1426,22 +1426,36 @@ class ShrinkingTableTest(harness.StraceTest, CheckTestCase):
                         os.unlink(os.path.join(self.dir, name))
                 strace = [harness.STRACE, "-qq", "-o", os.devnull, "-e", "trace=rt_sigaction",
                           "-e", "inject=rt_sigaction:delay_enter=2000000:when=%d" % (names.index("SIGBUS") + 1)]
-                process = subprocess.Popen([*strace, *harness.tool_command(EXE), *args], cwd=self.dir,
-                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                # Once the table's file is mapped, the checker is held for 2
-                # s, ample even on a loaded machine, before it goes on to
-                # read it.
-                deadline = time.monotonic() + harness.TIMEOUT
-                while not self.table_is_mapped(process.pid):
-                    self.assertIsNone(process.poll(), "the checker ended before it mapped the table")
-                    self.assertLess(time.monotonic(), deadline)
-                    time.sleep(0.002)
-                os.truncate(self.table_path, 1000)
-                stdout, stderr = process.communicate(timeout=harness.TIMEOUT)
+                stdout, stderr, process = self.truncated_while_held([*strace, *harness.tool_command(EXE), *args])
                 self.assertEqual(process.returncode, 2, stderr)
                 self.assertEqual(stdout, b"")
                 self.assertEqual(stderr.decode(), "sine_table_check: sintab.bin: the file shrank while it was read\n")
                 self.assertEqual(sorted(os.listdir(self.dir)), ["sintab.bin"])
+
+    def truncated_while_held(self, command):
+        """Runs command, the checker under strace, and truncates the table
+        once the checker has mapped it: the checker is then held for 2 s, ample
+        even on a loaded machine, before it goes on to read it. A run that
+        ends before the test saw the mapping (the test not scheduled in
+        those 2 s) is run again, twice at most: it says nothing of the
+        checker. Returns its stdout, stderr and process."""
+        for _ in range(3):
+            process = subprocess.Popen(command, cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+            deadline = time.monotonic() + harness.TIMEOUT
+            while process.poll() is None and not self.table_is_mapped(process.pid):
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.002)
+            if process.poll() is None:
+                os.truncate(self.table_path, 1000)
+                stdout, stderr = process.communicate(timeout=harness.TIMEOUT)
+                return stdout, stderr, process
+            stdout, stderr = process.communicate(timeout=harness.TIMEOUT)
+            for name in os.listdir(self.dir):
+                if name != "sintab.bin":
+                    os.unlink(os.path.join(self.dir, name))
+        self.fail("the checker ended, three times, before the test saw its table mapped: status %d, %r"
+                  % (process.returncode, stderr))
 
     def table_is_mapped(self, strace_pid):
         try:
@@ -1451,7 +1465,8 @@ class ShrinkingTableTest(harness.StraceTest, CheckTestCase):
                 return False
             with open("/proc/%s/maps" % pids[0], encoding="utf-8", errors="replace") as maps:
                 return self.table_path in maps.read()
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):
+            # Not started yet, or ended (and reaped) while its maps were read.
             return False
 
 
