@@ -148,6 +148,9 @@ struct Page {
     // log10 of each bar's error, NaN where it has no height of its own.
     std::array<double, bins> decades{};
     Scale scale{};
+    // The subtitle's lines, each short of the legend beside the first, and
+    // the notes' lines under them; the height of all but the first.
+    std::vector<std::string> subtitle_lines;
     std::vector<std::string> note_lines;
     double notes_height = 0;
     // The bars that are beyond the tolerance or not finite, which no label

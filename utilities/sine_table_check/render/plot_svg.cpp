@@ -127,6 +127,15 @@ private:
     char* end_ = text_.data();
 };
 
+// Where the legend starts, at the top right, beside the subtitle.
+constexpr double legend_left = right - 390;
+
+// The subtitle's lines after its first.
+std::size_t subtitle_lines_below(const Page& page)
+{
+    return std::max<std::size_t>(page.subtitle_lines.size(), 1) - 1;
+}
+
 // Text broken into lines of at most width characters, at spaces.
 std::vector<std::string> wrapped(const std::string& text, std::size_t width)
 {
@@ -185,7 +194,10 @@ void put_header(std::string& out, const Page& page, const PlotWords& words, doub
     append(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
     append(out, "<text x=\"%.0f\" y=\"32\" font-size=\"%.4g\" font-weight=\"bold\">%s</text>\n", left, title_size,
            shown_title.c_str());
-    append(out, "<text x=\"%.0f\" y=\"56\" fill=\"#444\">%s</text>\n", left, xml_escaped(words.subtitle).c_str());
+    for (std::size_t line = 0; line < page.subtitle_lines.size(); ++line) {
+        append(out, "<text x=\"%.0f\" y=\"%.0f\" fill=\"#444\">%s</text>\n", left,
+               56 + line_height * static_cast<double>(line), xml_escaped(page.subtitle_lines[line]).c_str());
+    }
 
     // What the colours of the bars mean, at the top right.
     append(out, "<g class=\"legend\">\n");
@@ -194,7 +206,7 @@ void put_header(std::string& out, const Page& page, const PlotWords& words, doub
         {beyond_colour, "beyond it"},
         {not_finite_colour, "not finite"},
     }};
-    double legend_x = right - 390;
+    double legend_x = legend_left;
     for (const auto& [colour, meaning] : legend) {
         append(out, "<rect x=\"%.0f\" y=\"46\" width=\"12\" height=\"12\" fill=\"%s\"/>", legend_x, colour);
         append(out, "<text x=\"%.0f\" y=\"56\">%.*s</text>\n", legend_x + 17, static_cast<int>(meaning.size()),
@@ -206,7 +218,9 @@ void put_header(std::string& out, const Page& page, const PlotWords& words, doub
     if (!page.note_lines.empty()) {
         append(out, "<g class=\"notes\" fill=\"#8c2d04\">\n");
         for (std::size_t line = 0; line < page.note_lines.size(); ++line) {
-            append(out, "<text x=\"%.0f\" y=\"%.0f\">%s</text>\n", left, 76 + line_height * static_cast<double>(line),
+            const double subtitle_below = line_height * static_cast<double>(subtitle_lines_below(page));
+            append(out, "<text x=\"%.0f\" y=\"%.0f\">%s</text>\n", left,
+                   76 + subtitle_below + line_height * static_cast<double>(line),
                    xml_escaped(page.note_lines[line]).c_str());
         }
         append(out, "</g>\n");
@@ -386,15 +400,18 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
                      const std::string& tolerance_text)
 {
     Page page;
-    // The notes' lines, under the subtitle; the plot moves down to make
-    // room for them.
+    // The subtitle, in lines that end short of the legend, and the notes'
+    // lines under it; the plot moves down to make room for all but the
+    // first.
+    constexpr auto subtitle_width = static_cast<std::size_t>((legend_left - 24 - left) / character_width);
+    page.subtitle_lines = wrapped(words.subtitle, subtitle_width);
     constexpr std::size_t note_width = 160;
     for (const std::string& note : words.notes) {
         for (const std::string& line : wrapped(note, note_width)) {
             page.note_lines.push_back(line);
         }
     }
-    page.notes_height = line_height * static_cast<double>(page.note_lines.size());
+    page.notes_height = line_height * static_cast<double>(page.subtitle_lines.size() - 1 + page.note_lines.size());
     page.all = errors.all();
     for (std::size_t k = 0; k < bins; ++k) {
         const ErrorBins::Bin& bin = page.all[k];
