@@ -29,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -86,23 +87,41 @@ void for_all(const std::vector<Angle>& angles, const std::function<std::string(A
     }
 }
 
-std::string sine_outside_its_bound(Angle angle)
+// The error of hi + lo relative to MPFR's sine of the angle to precision
+// bits; none where that sine is 0.
+std::optional<double> relative_error(Angle angle, double hi, double lo, mpfr_prec_t precision)
 {
     mpfr_t x;
     mpfr_t exact;
     mpfr_t error;
-    mpfr_inits2(128, x, exact, error, static_cast<mpfr_ptr>(nullptr));
+    mpfr_inits2(precision, x, exact, error, static_cast<mpfr_ptr>(nullptr));
     mpfr_set_d(x, angle.x, MPFR_RNDN);
     mpfr_sinu(exact, x, angle.unit, MPFR_RNDN);
-    mpfr_sub_d(error, exact, sine_table::sine(angle), MPFR_RNDN);
+    mpfr_sub_d(error, exact, hi, MPFR_RNDN);
+    mpfr_sub_d(error, error, lo, MPFR_RNDN);
     mpfr_div(error, error, exact, MPFR_RNDN);
-    const double relative = mpfr_zero_p(exact) != 0 ? 0 : std::fabs(mpfr_get_d(error, MPFR_RNDN));
-    const bool zero_differs = mpfr_zero_p(exact) != 0 && sine_table::sine(angle) != 0;
+    std::optional<double> relative;
+    if (mpfr_zero_p(exact) == 0) {
+        relative = std::fabs(mpfr_get_d(error, MPFR_RNDN));
+    }
     mpfr_clears(x, exact, error, static_cast<mpfr_ptr>(nullptr));
-    if (relative > sine_table::sine_relative_error || zero_differs) {
-        char text[64];
-        (void)std::snprintf(text, sizeof text, "relative error %.3g (2^%.1f)", relative, std::log2(relative));
-        return text;
+    return relative;
+}
+
+std::string relative_error_text(std::optional<double> relative)
+{
+    char text[64];
+    (void)std::snprintf(text, sizeof text, "relative error %.3g (2^%.1f)", relative.value_or(0),
+                        std::log2(relative.value_or(0)));
+    return text;
+}
+
+std::string sine_outside_its_bound(Angle angle)
+{
+    const double sine = sine_table::sine(angle);
+    const std::optional<double> relative = relative_error(angle, sine, 0, 128);
+    if (relative ? *relative > sine_table::sine_relative_error : sine != 0) {
+        return relative_error_text(relative);
     }
     return {};
 }
@@ -148,29 +167,14 @@ std::string verdicts_differ(Angle angle)
 }
 
 // The precise sine's error against a sine of 256 bits, relative to it: within
-// precise_sine_relative_error; exactly 0 where the sine is.
+// precise_sine_relative_error; exactly +0 where the sine is 0.
 std::string precise_sine_outside_its_bound(Angle angle)
 {
-    mpfr_t x;
-    mpfr_t exact;
-    mpfr_t error;
-    mpfr_inits2(256, x, exact, error, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(x, angle.x, MPFR_RNDN);
-    mpfr_sinu(exact, x, angle.unit, MPFR_RNDN);
     const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
-    mpfr_sub_d(error, exact, precise.hi, MPFR_RNDN);
-    mpfr_sub_d(error, error, precise.lo, MPFR_RNDN);
-    const bool zero = mpfr_zero_p(exact) != 0;
-    if (!zero) {
-        mpfr_div(error, error, exact, MPFR_RNDN);
-    }
-    const double relative = std::fabs(mpfr_get_d(error, MPFR_RNDN));
-    mpfr_clears(x, exact, error, static_cast<mpfr_ptr>(nullptr));
-    if (zero ? precise.hi != 0 || precise.lo != 0 || std::signbit(precise.hi)
-             : relative > sine_table::precise_sine_relative_error) {
-        char text[64];
-        (void)std::snprintf(text, sizeof text, "relative error %.3g (2^%.1f)", relative, std::log2(relative));
-        return text;
+    const std::optional<double> relative = relative_error(angle, precise.hi, precise.lo, 256);
+    if (relative ? *relative > sine_table::precise_sine_relative_error
+                 : precise.hi != 0 || precise.lo != 0 || std::signbit(precise.hi)) {
+        return relative_error_text(relative);
     }
     return {};
 }

@@ -135,15 +135,11 @@ Options parse_options(int argc, char** argv)
 }
 
 #if !SINE_TABLE_EXACT
-// Without MPFR, an entry that the double sine cannot decide is its nearest
-// value; a binary64 one, the precise sine's hi, which is the correctly
-// rounded value wherever certainly_nearest() says so, and nearly always
-// where it cannot.
+// Without MPFR, an entry that neither sine decides is the double sine's
+// nearest value, or for binary64 the precise sine's hi, which is the
+// correctly rounded one nearly always.
 double nearest_without_mpfr(const sine_table::Layout& layout, sine_table::Angle angle, double sine)
 {
-    if (const auto rounded = sine_table::certainly_rounded(layout, sine)) {
-        return *rounded;
-    }
     if (layout.format->encoding == sine_table::Encoding::binary64) {
         return sine_table::precise_sine(angle).hi;
     }
@@ -166,7 +162,8 @@ std::vector<unsigned char> table_of(const sine_table::Layout& layout)
 #if SINE_TABLE_EXACT
         const double value = sine_table::correctly_rounded(layout, angle, sine);
 #else
-        const double value = nearest_without_mpfr(layout, angle, sine);
+        const auto rounded = sine_table::certainly_rounded(layout, angle, sine);
+        const double value = rounded ? *rounded : nearest_without_mpfr(layout, angle, sine);
 #endif
         // A correctly rounded value is one of the format's.
         const auto bits = sine_table::bits_of_value(encoding, value);

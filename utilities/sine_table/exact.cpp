@@ -1,7 +1,6 @@
 #include "sine_table/exact.hpp"
 
 #include "sine_table/precise_sine.hpp"
-#include "sine_table/rounding.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -100,17 +99,8 @@ double correctly_rounded_exactly(const Layout& layout, Angle angle)
 
 double correctly_rounded(const Layout& layout, Angle angle, double sine)
 {
-    if (const auto rounded = certainly_rounded(layout, sine)) {
+    if (const auto rounded = certainly_rounded(layout, angle, sine)) {
         return *rounded;
-    }
-    // binary64, which the double sine decides only at 0: from the precise
-    // sine, nearly always.
-    if (layout.format->encoding == Encoding::binary64) {
-        if (const DoubleDouble precise = precise_sine(angle); precise.hi != 0) {
-            if (const auto nearest = certainly_nearest(precise)) {
-                return *nearest;
-            }
-        }
     }
     return correctly_rounded_exactly(layout, angle);
 }

@@ -37,6 +37,8 @@
 #define SINE_TABLE_PRECISE_SINE_HPP
 
 #include "sine_table/angles.hpp"
+#include "sine_table/layout.hpp"
+#include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
 
 #include <array>
@@ -174,21 +176,47 @@ inline DoubleDouble precise_sine(Angle angle)
     return (quarter & 2) != 0 ? DoubleDouble{-sine.hi, -sine.lo} : sine;
 }
 
+// The ulp of binary64 at a normal magnitude: 2^(E - 52) for 2^E <= it <
+// 2^(E+1).
+inline double binary64_ulp(double magnitude)
+{
+    return std::ldexp(1.0, std::ilogb(magnitude) - 52);
+}
+
+// A bound on |S - s| for the precise sine S = hi + lo of a sine s: |S - s|
+// <= E |s| <= E |hi| (1 + 2^-50).
+inline double precise_sine_bound(const DoubleDouble& sine)
+{
+    return std::fabs(sine.hi) * (precise_sine_relative_error * (1 + 0x1p-50));
+}
+
 // The binary64 nearest the exact sine s, from the precise sine S = hi + lo
-// of a sine that is not 0, where that decides it: |S - s| <= E |s| <= E |hi|
-// (1 + 2^-50), so s is within |lo| + that of hi; where that is less than
-// half an ulp of hi, and hi is no power of two (whose ulp below is half the
-// one above), hi is nearest s. (The sum is widened for its roundings.)
+// of a sine that is not 0, where that decides it: s is within |lo| + the
+// bound of hi; where that is less than half an ulp of hi, and hi is no
+// power of two (whose ulp below is half the one above), hi is nearest s.
+// (The sum is widened for its roundings.)
 inline std::optional<double> certainly_nearest(const DoubleDouble& sine)
 {
     const double magnitude = std::fabs(sine.hi);
-    const int exponent = std::ilogb(magnitude);
-    const double ulp = std::ldexp(1.0, exponent - 52);
-    const double bound = magnitude * (precise_sine_relative_error * (1 + 0x1p-50));
-    if (magnitude == std::ldexp(1.0, exponent) || (std::fabs(sine.lo) + bound) * (1 + 0x1p-50) >= ulp / 2) {
+    const double ulp = binary64_ulp(magnitude);
+    if (magnitude == ulp * 0x1p52 || (std::fabs(sine.lo) + precise_sine_bound(sine)) * (1 + 0x1p-50) >= ulp / 2) {
         return std::nullopt;
     }
     return sine.hi;
+}
+
+// An entry's correctly rounded value where the double sine decides it, or
+// for binary64, which that decides only at 0, the precise sine.
+inline std::optional<double> certainly_rounded(const Layout& layout, Angle angle, double sine)
+{
+    if (const auto rounded = certainly_rounded(layout, sine)) {
+        return rounded;
+    }
+    if (layout.format->encoding != Encoding::binary64) {
+        return std::nullopt;
+    }
+    const DoubleDouble precise = precise_sine(angle);
+    return precise.hi == 0 ? std::nullopt : certainly_nearest(precise);
 }
 
 } // namespace sine_table

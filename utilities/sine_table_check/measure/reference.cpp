@@ -264,9 +264,8 @@ std::optional<LayoutBounds> bounds_from_double_sine(const sine_table::Format& fo
 SettlingBounds bounds_from_precise_sine(const sine_table::DoubleDouble& sine, double entry, double& absolute_error)
 {
     const std::optional<double> nearest = sine_table::certainly_nearest(sine);
-    const double magnitude = std::fabs(sine.hi);
-    const double ulp = std::ldexp(1.0, std::ilogb(magnitude) - 52);
-    const double bound = magnitude * (sine_table::precise_sine_relative_error * (1 + 0x1p-50));
+    const double ulp = sine_table::binary64_ulp(std::fabs(sine.hi));
+    const double bound = sine_table::precise_sine_bound(sine);
     const sine_table::DoubleDouble difference = sine_table::detail::two_sum(entry, -sine.hi);
     absolute_error = std::fabs(difference.hi + (difference.lo - sine.lo));
     const double distance = absolute_error / ulp;
