@@ -3,7 +3,10 @@ dynamic symbols with readelf: a position-independent executable, relocations
 bound at start and made read-only after, stack protection and, where the
 build is optimised and the compiler supports it, libc's checked calls.
 
-Usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [unittest arguments]
+With --libc-only, also that it needs no shared library but the C library,
+as the dump must: the C++ runtime alone costs it a tenth of its time.
+
+Usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [--libc-only] [unittest arguments]
 """
 
 import re
@@ -14,6 +17,7 @@ import unittest
 READELF = None
 EXE = None
 FORTIFIED = False
+LIBC_ONLY = False
 
 
 def readelf(*options):
@@ -62,11 +66,19 @@ class HardeningTest(unittest.TestCase):
                          and name != "__stack_chk_fail")
         self.assertTrue(checked, "no __*_chk function among %s" % sorted(undefined_functions()))
 
+    def test_needs_the_c_library_alone(self):
+        if not LIBC_ONLY:
+            self.skipTest("this executable may need other libraries")
+        needed = [tag for tag in readelf("--dynamic").splitlines() if "(NEEDED)" in tag]
+        self.assertEqual([tag for tag in needed if "[libc.so" not in tag], [], needed)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:
-        sys.exit("usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [unittest arguments]")
+        sys.exit("usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [--libc-only] [unittest arguments]")
     READELF, EXE = sys.argv.pop(1), sys.argv.pop(1)
     if len(sys.argv) > 1 and sys.argv[1].startswith("--fortified="):
         FORTIFIED = sys.argv.pop(1) == "--fortified=1"
+    if len(sys.argv) > 1 and sys.argv[1] == "--libc-only":
+        LIBC_ONLY = bool(sys.argv.pop(1))
     unittest.main()

@@ -11,6 +11,7 @@ tools that the build made (the checker is left out without MPFR).
 import glob
 import gzip
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -142,6 +143,16 @@ class DebianPackageTest(InstalledTool):
         self.assertIn("@", field("Maintainer"))
         self.assertTrue(field("Description"))
         self.assert_tools_work(os.path.join(root, "usr/bin"))
+        self.assert_dump_links_libc_alone(os.path.join(root, "usr/bin/sine_table_dump"))
+
+    def assert_dump_links_libc_alone(self, dump):
+        """The packaged dump needs the C library and nothing else: each other
+        library costs every run its loading, and the C++ runtime a tenth of
+        the dump's time."""
+        dynamic = subprocess.run(["readelf", "--dynamic", dump], check=True, capture_output=True, text=True,
+                                 timeout=harness.TIMEOUT).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
+        self.assertEqual([name for name in needed if not name.startswith("libc.so")], [], dynamic)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #include "sine_table/program.hpp"
 
-#include "sine_table/text.hpp"
+#include "sine_table/escape.hpp"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // Text for people: built a piece at a time, printf-style, for reports,
 // notes and plots; and any bytes, a file's name among them, shown so that
-// each can be told and none upsets a terminal or a document.
+// each can be told and none upsets a terminal or a document (escape.hpp).
 #ifndef SINE_TABLE_TEXT_HPP
 #define SINE_TABLE_TEXT_HPP
 
@@ -81,18 +81,13 @@ inline void append_fixed(std::string& out, double value, int decimals)
     out.append(text, put_fixed(text, text + sizeof text, value, decimals));
 }
 
-// Any bytes as printable UTF-8: each byte that is not UTF-8, or is part of a
-// control character (C0, DEL, C1) or of U+FFFE or U+FFFF, as \xNN, and a
-// backslash doubled, so that every byte can still be told.
+// Any bytes as escape.hpp shows them: printable UTF-8, each byte that is
+// not UTF-8 or part of a control character as \xNN, a backslash doubled.
 std::string escaped(std::string_view text);
 
 // The same, shortened in the middle to at most width characters, with an
 // ellipsis where characters were left out; an escape is never cut.
 std::string escaped(std::string_view text, std::size_t width);
-
-// Writes text to stream as escaped() shows it, a piece at a time, taking
-// no memory: for diagnostics, which may be printed where there is none.
-void write_escaped(std::FILE* stream, std::string_view text);
 
 } // namespace sine_table
 
