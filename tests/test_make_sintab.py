@@ -10,7 +10,9 @@ import math
 import os
 import pty
 import re
+import resource
 import struct
+import subprocess
 import unittest
 
 import harness
@@ -131,6 +133,22 @@ class MakeSintabTest(harness.TemporaryDirectoryTest):
                 self.assertEqual((run.status, run.stderr), (0, ""))
                 self.assertTrue(close_to_the_sines(run.stdout, NOMINAL_ANGLES if "--nominal" in args else ANGLES))
                 self.assertEqual(self.files(), [])
+
+    def test_a_header_takes_no_memory(self):
+        # A gigabyte of header, under a limit of a quarter of that on the
+        # address space: written a block at a time, never built whole.
+        if harness.EMULATOR:
+            self.skipTest("the emulator takes more address space than the limit would leave")
+        with open(EXE, "rb") as exe:
+            if b"__asan_init" in exe.read():
+                self.skipTest("AddressSanitizer reserves more address space than the limit would leave")
+
+        def quarter_gibibyte():
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 28, 1 << 28))
+
+        run = self.run_make("--angles=turn=4", "--header=1000000000", "-", stdout=subprocess.DEVNULL,
+                            preexec_fn=quarter_gibibyte)
+        self.assertEqual((run.status, run.stderr), (0, ""))
 
     def test_a_terminal_is_refused(self):
         controller, terminal = pty.openpty()

@@ -1139,6 +1139,44 @@ class SlipTest(CheckTestCase):
                 self.assertEqual(self.notes(run), [])
 
 
+class BoundedWorkTest(CheckTestCase):
+    """Every value that the options take gives an answer, in bounded time
+    and memory: a header of nearly a terabyte is skipped, never kept, and a
+    scale and offset at the ends of their ranges are rounded exactly."""
+
+    def test_values_at_the_ends_of_their_ranges(self):
+        with open(EXE, "rb") as exe:
+            if b"__asan_init" in exe.read():
+                self.skipTest("AddressSanitizer reserves more address space than the limit would leave")
+
+        def one_gibibyte():
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        self.write_table(bytes(4 * 64))
+        # (options, input, a line the report holds): entries of 2^53 sin -
+        # 2^53 all saturate to -2^31 but at 90 degrees, where it is 0.
+        cases = [
+            (["--header=999999999999", "-"], bytes(100), "table too short: 0 of 358428 entries"),
+            (["--header=999999999999", "/dev/zero"], None, "correctly rounded: 1 of 358428"),
+            (["--angles=turn=64", "--format=q31", "--scale=9007199254740992", "--offset=-9007199254740992"], None,
+             "correctly rounded: 1 of 64"),
+            (["--angles=step=0.000030517578125"], None, "table: sintab.bin, 64 entries, against the angles k * "
+                                                       "0.000030517578125 degrees"),
+        ]
+        for args, data, line in cases:
+            with self.subTest(args=args):
+                run = self.run_check(*args, preexec_fn=one_gibibyte,
+                                     **({"input": data} if data is not None else {}))
+                self.assertEqual(run.status, 1, run.stderr)
+                self.assertIn(line, self.report_lines(run))
+
+
+TOO_FINE = "too fine a step: written as a fraction in lowest terms, a step's denominator is at most 46603"
+SCALE_RULE = "not a number above 0 and up to 2^53"
+OFFSET_RULE = "not a number from -2^53 to 2^53"
+HEADER_RULE = "not a whole number of bytes, at most 999999999999"
+
+
 class UsageTest(CheckTestCase):
     def test_bad_options_and_values(self):
         cases = [
@@ -1150,18 +1188,39 @@ class UsageTest(CheckTestCase):
             (["--max-ulp="], "sine_table_check: --max-ulp=: not a non-negative number"),
             (["--angles=degrees"], "sine_table_check: --angles=degrees: not sweep, nominal, step=D or turn=N"),
             (["--angles=step=0"], "sine_table_check: --angles=step=0: not a step above 0 and up to 360 degrees"),
-            (["--angles=step=0.00001"], "sine_table_check: --angles=step=0.00001: too fine a step: its angles are "
-                                        "not all whole multiples of 1/46603 degree"),
+            (["--angles=step=0.00001"], "sine_table_check: --angles=step=0.00001: " + TOO_FINE),
+            # 2^-16 degree: 65536 parts of a degree, 360 times that of a turn.
+            (["--angles=step=0.0000152587890625"], "sine_table_check: --angles=step=0.0000152587890625: " + TOO_FINE),
+            (["--angles=step=0.0000000001"], "sine_table_check: --angles=step=0.0000000001: " + TOO_FINE),
+            (["--angles=step=0.5x"], "sine_table_check: --angles=step=0.5x: not a decimal number of degrees"),
+            (["--angles=step=360.0001"], "sine_table_check: --angles=step=360.0001: not a step above 0 and up to "
+                                         "360 degrees"),
             (["--angles=turn=0"], "sine_table_check: --angles=turn=0: not a number of steps from 1 to 16777216"),
             (["--angles=turn=1e3"], "sine_table_check: --angles=turn=1e3: not a number of steps from 1 to 16777216"),
             (["--wave=eighth"], "sine_table_check: --wave=eighth: not full, half or quarter"),
             (["--closed"], "sine_table_check: --closed: the sweep has no angle at its end"),
+            (["--angles=turn=1023", "--wave=half", "--closed"],
+             "sine_table_check: --closed: the wave's end, 180 degrees, is not one of the angles turn=1023"),
+            (["--angles=step=0.7", "--wave=quarter", "--closed"],
+             "sine_table_check: --closed: the wave's end, 90 degrees, is not one of the angles step=0.7"),
+            (["--angles=turn=16777216", "--closed"], "sine_table_check: --closed: more than 16777216 angles"),
             (["--format=float"], "sine_table_check: --format=float: not a format: binary32, binary64, binary16, "
                                  "bfloat16, int8, int16, int32, q7, q15, q31, uint8, uint16 or uint32"),
             (["--scale=2"], "sine_table_check: --scale: binary32 entries hold the sines themselves"),
-            (["--format=q15", "--scale=0"], "sine_table_check: --scale=0: not a number above 0"),
-            (["--format=q15", "--offset=x"], "sine_table_check: --offset=x: not a number"),
-            (["--header=-4"], "sine_table_check: --header=-4: not a number of bytes"),
+            (["--format=q15", "--scale=0"], "sine_table_check: --scale=0: " + SCALE_RULE),
+            # Beyond 2^53 every double is whole, and the exact rounding of
+            # the sine so scaled would never end.
+            (["--format=q15", "--scale=9e307"], "sine_table_check: --scale=9e307: " + SCALE_RULE),
+            (["--format=q15", "--scale=9007199254740994"],
+             "sine_table_check: --scale=9007199254740994: " + SCALE_RULE),
+            # Numbers as the step's are written: no hexadecimal, no spaces.
+            (["--format=q15", "--scale=0x10"], "sine_table_check: --scale=0x10: " + SCALE_RULE),
+            (["--format=q15", "--scale= 2"], "sine_table_check: --scale= 2: " + SCALE_RULE),
+            (["--format=q15", "--offset=x"], "sine_table_check: --offset=x: " + OFFSET_RULE),
+            (["--format=q15", "--offset=-1e308"], "sine_table_check: --offset=-1e308: " + OFFSET_RULE),
+            (["--header=-4"], "sine_table_check: --header=-4: " + HEADER_RULE),
+            (["--header=1000000000000"], "sine_table_check: --header=1000000000000: " + HEADER_RULE),
+            (["--plot="], "sine_table_check: --plot=: no file named"),
             (["--list=some"], "sine_table_check: --list=some: not all"),
             (["a.bin", "b.bin"], "sine_table_check: extra operand 'b.bin'"),
             (["--bogus"], None),

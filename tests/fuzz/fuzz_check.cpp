@@ -7,7 +7,7 @@
 // 3), and the name follows; the rest is the table. What the check renders must be whole: a report that ends its last
 // line, a JSON object, an SVG document. (Where each goes, stdout or stderr,
 // is the tool's routing, which the check does not know.)
-#include "sine_table/layout.hpp"
+#include "sine_table/layout_options.hpp"
 #include "sine_table_check/check_run.hpp"
 #include "sine_table_check/read/options.hpp"
 #include "sine_table_check/read/table_input.hpp"
@@ -65,12 +65,9 @@ sine_table::Layout other_layout(std::size_t which)
         const std::size_t equals = option.find('=');
         const std::string name(option.substr(0, equals));
         const std::string value = equals == std::string_view::npos ? "" : std::string(option.substr(equals + 1));
-        for (std::size_t o = 0; o < sine_table::layout_options.size(); ++o) {
-            if (name == sine_table::layout_options[o].name) {
-                require(choice.take(o, equals == std::string_view::npos ? nullptr : value.c_str()).empty(),
-                        "an option of a layout is wrong");
-            }
-        }
+        const sine_table::OptionRow* row = sine_table::layout_option_named(name);
+        require(row != nullptr && choice.take(*row, equals == std::string_view::npos ? nullptr : value.c_str()).empty(),
+                "an option of a layout is wrong");
     }
     sine_table::Layout layout;
     require(choice.make(layout).empty(), "a layout is wrong");

@@ -17,24 +17,19 @@
 // very table, so that making the sample twice is no error. "-" writes the
 // table to stdout, but not to a terminal.
 
+#include "make_sintab/table_making.hpp"
+#include "sine_table/command_line.hpp"
 #include "sine_table/file_replacement.hpp"
-#include "sine_table/layout.hpp"
+#include "sine_table/layout_options.hpp"
 #include "sine_table/program.hpp"
-#include "sine_table/rounding.hpp"
-#include "sine_table/sine.hpp"
 #include "sine_table/standard_streams.hpp"
 #include "sine_table/text.hpp"
-#if SINE_TABLE_EXACT
-#include "sine_table/exact.hpp"
-#else
-#include "sine_table/precise_sine.hpp"
-#endif
 
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,20 +50,12 @@ constexpr const char* help_start = "Write a sine table to FILE, sintab.bin if no
                                    "other. A FILE that exists is replaced only with --force, whole or not at\n"
                                    "all, and left as it is if it already holds the table. FILE - is standard\n"
                                    "output.\n"
-                                   "\n"
-                                   "  -f, --force           replace FILE if it exists\n"
-                                   "      --nominal         the same as --angles=nominal\n";
-#if SINE_TABLE_EXACT
-constexpr const char* built_without = "";
-#else
-constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
-                                      "sine cannot decide is its nearest value, which may be an ulp off.\n";
-#endif
-constexpr const char* help_end = "      --help            display this help and exit\n"
-                                 "      --version         output version information and exit\n"
-                                 "\n"
+                                   "\n";
+constexpr const char* help_end = "\n"
                                  "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"
                                  "command line is wrong.\n";
+constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
+                                      "sine cannot decide is its nearest value, which may be an ulp off.\n";
 
 struct Options {
     sine_table::Layout layout;
@@ -76,141 +63,124 @@ struct Options {
     const char* file = "sintab.bin";
 };
 
+enum Id { force_option, nominal_option, help_option, version_option };
+
+// make_sintab's options: its own, then the layout's.
+const std::vector<sine_table::OptionRow>& rows()
+{
+    using sine_table::OptionValue;
+    static const std::vector<sine_table::OptionRow> all = [] {
+        std::vector<sine_table::OptionRow> rows = {
+            {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
+            {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
+        };
+        rows.insert(rows.end(), sine_table::layout_option_rows().begin(), sine_table::layout_option_rows().end());
+        rows.insert(rows.end(),
+                    {
+                        {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
+                        {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
+                    });
+        return rows;
+    }();
+    return all;
+}
+
 Options parse_options(int argc, char** argv)
 {
-    enum { nominal_option = 256, help_option, version_option, layout_option = 512 };
-    std::vector<option> long_options = {
-        {"force", no_argument, nullptr, 'f'},
-        {"nominal", no_argument, nullptr, nominal_option},
-        {"help", no_argument, nullptr, help_option},
-        {"version", no_argument, nullptr, version_option},
-    };
-    for (std::size_t o = 0; o < sine_table::layout_options.size(); ++o) {
-        const sine_table::LayoutOption& layout = sine_table::layout_options[o];
-        const int code = o == sine_table::angles_option ? 'a' : layout_option + static_cast<int>(o);
-        long_options.push_back({layout.name, layout.takes_value ? required_argument : no_argument, nullptr, code});
-    }
-    long_options.push_back({nullptr, 0, nullptr, 0});
-    // getopt_long names the program as argv[0] does in its messages.
-    argv[0] = const_cast<char*>(sine_table::program_name());
     Options options;
     sine_table::LayoutChoice layout;
-    for (int option = 0; (option = getopt_long(argc, argv, "fa:", long_options.data(), nullptr)) != -1;) {
-        if (option == 'a' || option >= layout_option || option == nominal_option) {
-            const std::size_t o = option == 'a' || option == nominal_option
-                                      ? sine_table::angles_option
-                                      : static_cast<std::size_t>(option - layout_option);
-            const char* value = option == nominal_option ? "nominal" : optarg;
-            if (const std::string reason = layout.take(o, value); !reason.empty()) {
-                sine_table::usage_error(usage, status_usage, "--%s%s%s: %s", sine_table::layout_options[o].name,
-                                        value != nullptr ? "=" : "",
-                                        value != nullptr ? sine_table::escaped(value).c_str() : "", reason.c_str());
+    sine_table::CommandLine line(rows(), argc, argv);
+    auto refuse = [](const std::string& fault) { sine_table::usage_error(usage, status_usage, "%s", fault.c_str()); };
+    while (const auto given = line.next()) {
+        if (given->row == nullptr) {
+            sine_table::usage_error(usage, status_usage);
+        }
+        const sine_table::OptionRow& row = *given->row;
+        if (sine_table::is_layout_option(row)) {
+            if (const std::string fault = layout.take(row, given->value); !fault.empty()) {
+                refuse(fault);
             }
             continue;
         }
-        switch (option) {
-        case 'f':
+        switch (row.id) {
+        case force_option:
             options.force = true;
             break;
+        case nominal_option:
+            (void)layout.take(*sine_table::layout_option_named("angles"), "nominal");
+            break;
         case help_option:
-            sine_table::print_help_and_exit(
-                usage, (std::string(help_start) + sine_table::layout_help + help_end + built_without).c_str(),
-                status_failed);
+            sine_table::print_help_and_exit(usage,
+                                            (std::string(help_start) + sine_table::options_help(rows()) + help_end +
+                                             (make_sintab::exact ? "" : built_without))
+                                                .c_str(),
+                                            status_failed);
         case version_option:
             sine_table::print_version_and_exit(status_failed);
         default:
             sine_table::usage_error(usage, status_usage);
         }
     }
-    if (optind < argc) {
-        options.file = argv[optind++];
+    const auto operands = line.operands();
+    if (!operands.empty()) {
+        options.file = operands[0];
     }
-    if (optind < argc) {
-        sine_table::usage_error(usage, status_usage, "extra operand '%s'", sine_table::escaped(argv[optind]).c_str());
+    if (operands.size() > 1) {
+        refuse("extra operand '" + sine_table::escaped(operands[1]) + "'");
     }
-    if (const std::string reason = layout.make(options.layout); !reason.empty()) {
-        sine_table::usage_error(usage, status_usage, "%s", reason.c_str());
+    if (const std::string fault = layout.make(options.layout); !fault.empty()) {
+        refuse(fault);
     }
     return options;
 }
 
-#if !SINE_TABLE_EXACT
-// Without MPFR, an entry that neither sine decides is the double sine's
-// nearest value, or for binary64 the precise sine's hi, which is the
-// correctly rounded one nearly always.
-double nearest_without_mpfr(const sine_table::Layout& layout, sine_table::Angle angle, double sine)
-{
-    if (layout.format->encoding == sine_table::Encoding::binary64) {
-        return sine_table::precise_sine(angle).hi;
-    }
-    return sine_table::round_to(*layout.format, sine_table::target_of(layout, sine));
-}
-#endif
-
-// The table of the layout: its header, of zeros, and each entry's
-// correctly rounded value. Built without MPFR, an entry whose rounding the
-// double sine cannot decide is that sine's nearest value, which may be an
-// ulp off: about one entry of the sweep's, for one.
-std::vector<unsigned char> table_of(const sine_table::Layout& layout)
-{
-    std::vector<unsigned char> table(layout.table_bytes());
-    sine_table::AnglesInOrder angles(layout.angles);
-    const sine_table::Encoding encoding = layout.format->encoding;
-    for (std::size_t k = 0; k < layout.entries(); ++k) {
-        const sine_table::Angle angle = angles(k);
-        const double sine = sine_table::sine(angle);
-#if SINE_TABLE_EXACT
-        const double value = sine_table::correctly_rounded(layout, angle, sine);
-#else
-        const auto rounded = sine_table::certainly_rounded(layout, angle, sine);
-        const double value = rounded ? *rounded : nearest_without_mpfr(layout, angle, sine);
-#endif
-        // A correctly rounded value is one of the format's.
-        const auto bits = sine_table::bits_of_value(encoding, value);
-        sine_table::put_bits(bits.value_or(0), encoding, layout.big_endian,
-                             &table[layout.header + k * layout.entry_bytes()]);
-    }
-    return table;
-}
-
-// Whether path holds exactly these bytes; where it cannot be read to tell,
+// Whether path holds exactly the table; where it cannot be read to tell,
 // the errno of the call that failed.
 struct Holds {
     bool same = false;
     int error = 0;
 };
 
-Holds holds(const char* path, const std::vector<unsigned char>& bytes)
+Holds holds(const char* path, const sine_table::Layout& layout, const std::vector<unsigned char>& entries)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         return {false, errno};
     }
-    std::vector<unsigned char> held(bytes.size() + 1);
-    const std::size_t got = std::fread(held.data(), 1, held.size(), file);
+    // Each block of the table against as many bytes of the file, then no
+    // byte more.
+    std::vector<unsigned char> held;
+    const bool same = make_sintab::for_each_block(layout, entries, [&](const unsigned char* bytes, std::size_t size) {
+        held.resize(size);
+        return std::fread(held.data(), 1, size, file) == size && std::equal(bytes, bytes + size, held.begin());
+    });
+    const bool at_end = same && std::fgetc(file) == EOF;
     const int error = std::ferror(file) != 0 ? errno : 0;
     (void)std::fclose(file);
-    return {error == 0 && got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin()), error};
+    return {error == 0 && at_end, error};
 }
 
 // To stdout, which the shell has opened: not a terminal, where a binary
 // table makes no sense.
-void write_to_stdout(const std::vector<unsigned char>& table)
+void write_to_stdout(const sine_table::Layout& layout, const std::vector<unsigned char>& entries)
 {
     if (isatty(STDOUT_FILENO) != 0) {
         sine_table::fail(status_failed, "standard output", "is a terminal, and the table is binary");
     }
-    sine_table::write_stdout(table.data(), table.size(), status_failed);
+    (void)make_sintab::for_each_block(layout, entries, [](const unsigned char* bytes, std::size_t size) {
+        sine_table::write_stdout(bytes, size, status_failed);
+        return true;
+    });
     sine_table::close_stdout(status_failed);
 }
 
 // Replaces the file, with --force, unless it already holds the table. A file
 // that is not a regular one (a device, a FIFO) holds no table to keep.
-void write_to_file(const Options& options, const std::vector<unsigned char>& table)
+void write_to_file(const Options& options, const std::vector<unsigned char>& entries)
 {
     struct stat status {};
     if (stat(options.file, &status) == 0 && S_ISREG(status.st_mode)) {
-        const Holds held = holds(options.file, table);
+        const Holds held = holds(options.file, options.layout, entries);
         if (held.same) {
             return;
         }
@@ -227,7 +197,11 @@ void write_to_file(const Options& options, const std::vector<unsigned char>& tab
     if (!file.open(options.file)) {
         sine_table::fail_errno(status_failed, file.refused().c_str(), errno);
     }
-    if (std::fwrite(table.data(), 1, table.size(), file.stream()) != table.size() || !file.commit()) {
+    const bool written =
+        make_sintab::for_each_block(options.layout, entries, [&](const unsigned char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, file.stream()) == size;
+        });
+    if (!written || !file.commit()) {
         sine_table::fail_errno(status_failed, options.file, errno);
     }
 }
@@ -253,11 +227,11 @@ int main(int argc, char** argv)
     const Options options = parse_options(argc, argv);
     file_for_messages = std::strcmp(options.file, "-") == 0 ? "standard output" : options.file;
     try {
-        const std::vector<unsigned char> table = table_of(options.layout);
+        const std::vector<unsigned char> entries = make_sintab::entry_bytes(options.layout);
         if (std::strcmp(options.file, "-") == 0) {
-            write_to_stdout(table);
+            write_to_stdout(options.layout, entries);
         } else {
-            write_to_file(options, table);
+            write_to_file(options, entries);
         }
     } catch (const std::bad_alloc&) {
         out_of_memory();

@@ -1,13 +1,153 @@
+// The formats' table, and their codecs: the reading of an entry's bits from
+// its bytes in either byte order, its value from its bits, and back.
 #include "sine_table/formats.hpp"
 
-#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
 
 namespace sine_table {
 
 namespace {
 
-// v as binary16 bits, where it is one.
-std::optional<std::uint64_t> binary16_bits(double value)
+// The word of size bytes at bytes, stored in that byte order.
+template <std::size_t size, bool big_endian>
+[[gnu::always_inline]] inline std::uint64_t word_at(const unsigned char* bytes)
+{
+    if constexpr (size == 1 || size == 2 || size == 4 || size == 8) {
+        using Word = std::conditional_t<
+            size == 1, std::uint8_t,
+            std::conditional_t<size == 2, std::uint16_t, std::conditional_t<size == 4, std::uint32_t, std::uint64_t>>>;
+        Word word = 0;
+        std::memcpy(&word, bytes, size);
+        if constexpr (size > 1 && big_endian != (std::endian::native == std::endian::big)) {
+            if constexpr (size == 2) {
+                word = __builtin_bswap16(word);
+            } else if constexpr (size == 4) {
+                word = __builtin_bswap32(word);
+            } else {
+                word = __builtin_bswap64(word);
+            }
+        }
+        return word;
+    } else {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < size; ++b) {
+            word |= std::uint64_t{bytes[b]} << (8 * (big_endian ? size - 1 - b : b));
+        }
+        return word;
+    }
+}
+
+// binary16 as a double, which holds each one exactly.
+double binary16_value(std::uint64_t bits)
+{
+    const double sign = (bits >> 15) != 0 ? -1 : 1;
+    const auto exponent = static_cast<int>((bits >> 10) & 0x1F);
+    const auto fraction = static_cast<double>(bits & 0x3FF);
+    if (exponent == 0x1F) {
+        return fraction == 0 ? sign * HUGE_VAL : std::copysign(std::nan(""), sign);
+    }
+    // Scaled by a power of two, exactly: 2^-24 for a subnormal, else
+    // 2^(exponent - 25), made from its bits.
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(std::max(exponent, 1) - 25 + 1023) << 52);
+    return sign * (exponent == 0 ? fraction : 1024 + fraction) * scale;
+}
+
+double binary32_value(std::uint64_t bits)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
+double binary64_value(std::uint64_t bits)
+{
+    return std::bit_cast<double>(bits);
+}
+
+// The high half of a binary32.
+double bfloat16_value(std::uint64_t bits)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(bits << 16));
+}
+
+template <std::size_t size>
+double signed_value(std::uint64_t bits)
+{
+    constexpr unsigned unused = 64 - 8 * size;
+    return static_cast<double>(static_cast<std::int64_t>(bits << unused) >> unused);
+}
+
+double unsigned_value(std::uint64_t bits)
+{
+    return static_cast<double>(bits);
+}
+
+// The codec's reading: the loop compiled for each byte order, and for a
+// run of consecutive entries or entries picked out.
+template <std::size_t size, double (*value_of)(std::uint64_t), bool big_endian>
+void decode_in_order(const EntryRun& run, double* values, std::uint64_t* bits)
+{
+    if (run.k == nullptr) {
+        const unsigned char* at = run.first + run.from * run.pitch;
+        for (std::size_t j = 0; j < run.count; ++j, at += run.pitch) {
+            bits[j] = word_at<size, big_endian>(at);
+            values[j] = value_of(bits[j]);
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < run.count; ++j) {
+        bits[j] = word_at<size, big_endian>(run.first + run.k[j] * run.pitch);
+        values[j] = value_of(bits[j]);
+    }
+}
+
+template <std::size_t size, double (*value_of)(std::uint64_t)>
+void decode(const EntryRun& run, double* values, std::uint64_t* bits)
+{
+    if (run.big_endian) {
+        decode_in_order<size, value_of, true>(run, values, bits);
+    } else {
+        decode_in_order<size, value_of, false>(run, values, bits);
+    }
+}
+
+// An integer's bits, two's complement in its width, where it is one in the
+// format's range.
+std::optional<std::uint64_t> integer_bits(const Format& format, double value)
+{
+    if (value != std::nearbyint(value) || value < format.least || value > format.most) {
+        return std::nullopt;
+    }
+    const auto bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    return format.bytes == 8 ? bits : bits & ((std::uint64_t{1} << (8 * format.bytes)) - 1);
+}
+
+std::optional<std::uint64_t> binary64_bits(const Format& /*format*/, double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+std::optional<std::uint64_t> binary32_bits(const Format& /*format*/, double value)
+{
+    const auto single = static_cast<float>(value);
+    if (static_cast<double>(single) != value) {
+        return std::nullopt;
+    }
+    return std::bit_cast<std::uint32_t>(single);
+}
+
+std::optional<std::uint64_t> bfloat16_bits(const Format& format, double value)
+{
+    const auto bits = binary32_bits(format, value);
+    if (!bits || (*bits & 0xFFFF) != 0) {
+        return std::nullopt;
+    }
+    return *bits >> 16;
+}
+
+std::optional<std::uint64_t> binary16_bits(const Format& /*format*/, double value)
 {
     const std::uint64_t sign = std::signbit(value) ? 0x8000 : 0;
     const double magnitude = std::fabs(value);
@@ -31,34 +171,92 @@ std::optional<std::uint64_t> binary16_bits(double value)
     return sign | static_cast<std::uint64_t>(exponent + 15) << 10 | (significand - 1024);
 }
 
+constexpr const char* largest_value = "scaled by their largest value";
+constexpr const char* powers_of_two = "scaled by 2^7, 2^15, 2^31";
+constexpr const char* offset_binary = "offset binary: 128~+~127~sin, 32768~+~32767~sin, ...";
+
+// Every format, as --format spells it. Q7, Q15 and Q31 are the signed
+// integers scaled by 2^7, 2^15 and 2^31, whose 1 saturates; int8, int16 and
+// int32 are scaled by their largest value, as most tables are; the unsigned
+// integers are offset binary, half their range up and down. Recognition
+// tries the encodings in this order.
+constexpr std::array<Format, 13> formats = {{
+    {"binary32", "binary32", "", Encoding::binary32, 4, false, 24, -126, 0, 0, 1, 0, 9, decode<4, binary32_value>,
+     binary32_bits},
+    {"binary64", "binary64", "", Encoding::binary64, 8, false, 53, -1022, 0, 0, 1, 0, 17, decode<8, binary64_value>,
+     binary64_bits},
+    {"binary16", "binary16 (half precision)", "", Encoding::binary16, 2, false, 11, -14, 0, 0, 1, 0, 9,
+     decode<2, binary16_value>, binary16_bits},
+    {"bfloat16", "bfloat16 (the high half of a binary32)", "", Encoding::bfloat16, 2, false, 8, -126, 0, 0, 1, 0, 9,
+     decode<2, bfloat16_value>, bfloat16_bits},
+    {"int8", "8-bit integers", largest_value, Encoding::int8, 1, true, 0, 0, -128, 127, 127, 0, 0,
+     decode<1, signed_value<1>>, integer_bits},
+    {"int16", "16-bit integers", largest_value, Encoding::int16, 2, true, 0, 0, -32768, 32767, 32767, 0, 0,
+     decode<2, signed_value<2>>, integer_bits},
+    {"int32", "32-bit integers", largest_value, Encoding::int32, 4, true, 0, 0, -2147483648.0, 2147483647.0,
+     2147483647.0, 0, 0, decode<4, signed_value<4>>, integer_bits},
+    {"q7", "8-bit integers", powers_of_two, Encoding::int8, 1, true, 0, 0, -128, 127, 128, 0, 0,
+     decode<1, signed_value<1>>, integer_bits},
+    {"q15", "16-bit integers", powers_of_two, Encoding::int16, 2, true, 0, 0, -32768, 32767, 32768, 0, 0,
+     decode<2, signed_value<2>>, integer_bits},
+    {"q31", "32-bit integers", powers_of_two, Encoding::int32, 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483648.0,
+     0, 0, decode<4, signed_value<4>>, integer_bits},
+    {"uint8", "unsigned 8-bit integers", offset_binary, Encoding::uint8, 1, true, 0, 0, 0, 255, 127, 128, 0,
+     decode<1, unsigned_value>, integer_bits},
+    {"uint16", "unsigned 16-bit integers", offset_binary, Encoding::uint16, 2, true, 0, 0, 0, 65535, 32767, 32768, 0,
+     decode<2, unsigned_value>, integer_bits},
+    {"uint32", "unsigned 32-bit integers", offset_binary, Encoding::uint32, 4, true, 0, 0, 0, 4294967295.0,
+     2147483647.0, 2147483648.0, 0, decode<4, unsigned_value>, integer_bits},
+}};
+
 } // namespace
 
-std::optional<std::uint64_t> bits_of_value(Encoding encoding, double value)
+const Format& binary32_format = formats[0];
+
+std::span<const Format> all_formats()
 {
-    const Format& format = format_of(encoding);
-    if (format.integer) {
-        if (value != std::nearbyint(value) || value < format.least || value > format.most) {
-            return std::nullopt;
+    return formats;
+}
+
+const Format* format_named(std::string_view spelling)
+{
+    for (const Format& format : formats) {
+        if (format.spelling == spelling) {
+            return &format;
         }
-        const auto bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-        return format.bytes == 8 ? bits : bits & ((std::uint64_t{1} << (8 * format.bytes)) - 1);
     }
-    switch (encoding) {
-    case Encoding::binary64:
-        return std::bit_cast<std::uint64_t>(value);
-    case Encoding::binary16:
-        return binary16_bits(value);
-    case Encoding::binary32:
-    case Encoding::bfloat16: {
-        const auto single = static_cast<float>(value);
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(single);
-        if (static_cast<double>(single) != value || (encoding == Encoding::bfloat16 && (bits & 0xFFFF) != 0)) {
-            return std::nullopt;
+    return nullptr;
+}
+
+const Format& format_of(Encoding encoding)
+{
+    for (const Format& format : formats) {
+        if (format.encoding == encoding) {
+            return format;
         }
-        return encoding == Encoding::bfloat16 ? bits >> 16 : bits;
     }
-    default:
-        return std::nullopt;
+    return formats[0];
+}
+
+std::string_view format_spellings()
+{
+    static const std::string spellings = [] {
+        std::string list;
+        for (std::size_t f = 0; f < formats.size(); ++f) {
+            list += f == 0 ? "" : f + 1 == formats.size() ? " or " : ", ";
+            list += formats[f].spelling;
+        }
+        return list;
+    }();
+    return spellings;
+}
+
+void put_bits(std::uint64_t bits, const Format& format, bool big_endian, unsigned char* bytes)
+{
+    const std::size_t size = format.bytes;
+    for (std::size_t b = 0; b < size; ++b) {
+        const std::size_t shift = 8 * (big_endian ? size - 1 - b : b);
+        bytes[b] = static_cast<unsigned char>(bits >> shift);
     }
 }
 

@@ -1,8 +1,9 @@
 // A table's layout: the angles its entries are for, the format they are in
 // (with a scale and an offset for integers), their byte order and the
-// header before them. sine_table_check checks a table against a layout and
-// make_sintab writes one in it; both take it from the same options, and the
-// notes that recognise another layout give those options back.
+// header before them, and its words. sine_table_check checks a table
+// against a layout and make_sintab writes one in it; both take it from the
+// same options (layout_options.hpp), and the notes that recognise another
+// layout give those options back.
 //
 // The default is sintab.bin's: the sweep's 358,428 angles, little-endian
 // binary32, no header.
@@ -12,12 +13,10 @@
 #include "sine_table/angles.hpp"
 #include "sine_table/formats.hpp"
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sine_table {
 
@@ -53,59 +52,13 @@ struct Layout {
     {
         return format == &binary32_format && !big_endian && header == 0;
     }
+
+    friend bool operator==(const Layout&, const Layout&) = default;
 };
-
-// The options that choose a layout, which both tools take: their long
-// names, whether they take a value, and what they say in --help.
-struct LayoutOption {
-    const char* name;
-    bool takes_value;
-};
-
-inline constexpr std::array<LayoutOption, 8> layout_options = {{
-    {"angles", true},
-    {"wave", true},
-    {"closed", false},
-    {"format", true},
-    {"scale", true},
-    {"offset", true},
-    {"big-endian", false},
-    {"header", true},
-}};
-inline constexpr std::size_t angles_option = 0;
-
-// The lines of --help that describe them.
-extern const char* const layout_help;
-
-// The options given so far, then the layout they make: --scale may come
-// before --format, which sets the scale's default.
-class LayoutChoice {
-public:
-    // Takes the option layout_options[option] with its value (nullptr for
-    // one that takes none). Returns the reason it is wrong, or "" where it
-    // is not.
-    std::string take(std::size_t option, const char* value);
-
-    // The layout they choose. Returns the reason they choose none, or "".
-    std::string make(Layout& layout) const;
-
-private:
-    Layout layout_;
-    std::optional<double> scale_;
-    std::optional<double> offset_;
-};
-
-// The angle set a spelling of --angles names: sweep, nominal, step=D or
-// turn=N. Returns the reason it names none, or "".
-std::string parse_angles(std::string_view spelling, AngleSet& angles);
 
 // The spelling of the set for --angles: sweep, nominal, step=0.01,
 // turn=1024; its wave and end are other options.
 std::string angles_spelling(const AngleSet& angles);
-
-// The arguments that choose the layout, each as one word of a command line
-// (--format=q15): none for the default.
-std::vector<std::string> layout_arguments(const Layout& layout);
 
 // The set in words, as the reports say it: "the angles of the sweep", "the
 // nominal angles k * 0.001", "the angles k * 0.01 degrees", "1024 equal

@@ -180,7 +180,7 @@ inline DoubleDouble precise_sine(Angle angle)
 // 2^(E+1).
 inline double binary64_ulp(double magnitude)
 {
-    return std::ldexp(1.0, std::ilogb(magnitude) - 52);
+    return std::ldexp(1.0, ulp_exponent(53, -1022, std::ilogb(magnitude)));
 }
 
 // A bound on |S - s| for the precise sine S = hi + lo of a sine s: |S - s|
@@ -212,7 +212,7 @@ inline std::optional<double> certainly_rounded(const Layout& layout, Angle angle
     if (const auto rounded = certainly_rounded(layout, sine)) {
         return rounded;
     }
-    if (layout.format->encoding != Encoding::binary64) {
+    if (double_sine_decides(*layout.format)) {
         return std::nullopt;
     }
     const DoubleDouble precise = precise_sine(angle);

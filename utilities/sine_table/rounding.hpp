@@ -16,13 +16,6 @@
 
 namespace sine_table {
 
-// The exponent of the least subnormal of a floating-point format:
-// 2^(least_exponent - precision + 1), -149 for binary32.
-constexpr int least_subnormal_exponent(const Format& format)
-{
-    return format.least_exponent - format.precision + 1;
-}
-
 // Whether a value of the format is a normal number, whose ulp is its
 // binade's: not 0 nor a subnormal, whose ulp is the least subnormal. Every
 // integer is.
@@ -39,9 +32,8 @@ inline double ulp_in(const Format& format, double magnitude)
     if (format.integer) {
         return 1;
     }
-    const int exponent =
-        magnitude == 0 ? format.least_exponent : std::max(std::ilogb(magnitude), format.least_exponent);
-    return std::ldexp(1.0, exponent - format.precision + 1);
+    return std::ldexp(
+        1.0, static_cast<int>(ulp_exponent(format, magnitude == 0 ? format.least_exponent : std::ilogb(magnitude))));
 }
 
 // The nearest integer to value, ties away from zero, as std::round gives
@@ -99,17 +91,18 @@ inline double target_of(const Layout& layout, double sine)
 }
 
 // The entry's correctly rounded value, from a double sine within
-// sine_relative_error of the exact one, where that decides it: not for
-// binary64, which holds more than the double sine knows, but where the
-// sine is 0. That is exact, as the bound is relative, and +0 for the angles
-// from 0 on, as IEEE 754's sinPi has it; the target is then the offset.
+// sine_relative_error of the exact one, where that decides it: not for the
+// formats that hold more than the double sine knows (binary64), but where
+// the sine is 0. That is exact, as the bound is relative, and +0 for the
+// angles from 0 on, as IEEE 754's sinPi has it; the target is then the
+// offset.
 inline std::optional<double> certainly_rounded(const Layout& layout, double sine)
 {
     const Format& format = *layout.format;
     if (sine == 0) {
         return round_to(format, target_of(layout, 0.0));
     }
-    if (format.encoding == Encoding::binary64) {
+    if (!double_sine_decides(format)) {
         return std::nullopt;
     }
     // The interval of the exact sine, widened a little for the rounding of

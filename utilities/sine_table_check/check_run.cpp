@@ -10,21 +10,26 @@ namespace sine_table_check {
 
 Checked check_table(const Options& options, Table& table, bool plotted)
 {
-    const Measured measured = measure_entries(options, table, plotted);
-    const std::vector<Note> notes = diagnose(options, table, measured.summary, measured.is_short());
+    const Measured measured = measure_entries(options, table.bytes(), plotted);
+    // The diagnosis may look on in the table, past its entries.
+    table.read_on(diagnosed_bytes(options, measured.summary, measured.is_short()));
+    const TableView view{table.bytes(), table.read_whole(), table.size(), table.name()};
+    const std::vector<Note> notes = diagnose(options, view, measured.summary, measured.is_short());
     Checked checked;
     checked.status = measured.summary.beyond == 0 && !measured.is_short() ? status_within : status_beyond;
     checked.documents = render(options, table, measured, notes, checked.status);
+    checked.entries = measured.summary.entries;
+    checked.needed = measured.needed;
     return checked;
 }
 
 bool TableListing::next(std::string& text)
 {
-    if (next_ >= table_.entries()) {
+    if (next_ >= entries_) {
         return false;
     }
-    const std::size_t end = std::min(table_.entries(), next_ + block);
-    const std::vector<Named> listed = listed_entries(options_, table_, next_, end);
+    const std::size_t end = std::min(entries_, next_ + block);
+    const std::vector<Named> listed = listed_entries(options_, table_.bytes(), next_, end);
     text = listed_text(options_, listed, listed_);
     listed_ += listed.size();
     next_ = end;

@@ -9,6 +9,8 @@
 #include "sine_table_check/read/table_input.hpp"
 #include "sine_table_check/render/documents.hpp"
 
+#include "sine_table/entries.hpp"
+
 #include <cstddef>
 #include <string>
 
@@ -17,6 +19,10 @@ namespace sine_table_check {
 struct Checked {
     Documents documents;
     int status = status_within;
+    // The whole entries the table holds, and the angles' count: a table
+    // with fewer is short.
+    std::size_t entries = 0;
+    std::size_t needed = 0;
 };
 
 // Measures the entries that the table holds, looks for the slips where the
@@ -28,7 +34,9 @@ Checked check_table(const Options& options, Table& table, bool plotted);
 // time, in order.
 class TableListing final : public Listing {
 public:
-    TableListing(const Options& options, const Table& table) : options_(options), table_(table) {}
+    TableListing(const Options& options, const Table& table)
+        : options_(options), table_(table), entries_(sine_table::Entries(options.layout, table.bytes()).count())
+    {}
 
     bool next(std::string& text) override;
 
@@ -37,6 +45,7 @@ private:
 
     const Options& options_;
     const Table& table_;
+    std::size_t entries_;
     std::size_t next_ = 0;
     std::size_t listed_ = 0;
 };

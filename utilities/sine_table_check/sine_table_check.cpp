@@ -95,8 +95,8 @@ int check(const sine_table_check::Options& options)
     const sine_table_check::Checked checked = check_table(options, table, routes.plotted());
     sine_table_check::TableListing listing(options, table);
     outputs.write(checked.documents, options.list ? &listing : nullptr);
-    if (table.entries() < options.layout.entries()) {
-        sine_table::fail_short_table(status_beyond, options.table, table.entries(), options.layout.entries());
+    if (checked.entries < checked.needed) {
+        sine_table::fail_short_table(status_beyond, options.table, checked.entries, checked.needed);
     }
     return checked.status;
 }

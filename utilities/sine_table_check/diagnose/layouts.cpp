@@ -1,5 +1,7 @@
 #include "sine_table_check/diagnose/layouts.hpp"
 
+#include "sine_table/entries.hpp"
+#include "sine_table/layout_options.hpp"
 #include "sine_table/text.hpp"
 #include "sine_table_check/diagnose/explains.hpp"
 #include "sine_table_check/measure/closeness.hpp"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -19,18 +22,6 @@ namespace {
 using sine_table::AngleSet;
 using sine_table::Format;
 using sine_table::Layout;
-
-// Entry k of the layout's table, as a double.
-double value_at(const Layout& layout, const TableBytes& bytes, std::size_t k)
-{
-    const unsigned char* at = bytes.data() + layout.header + k * layout.entry_bytes();
-    return sine_table::with_encoding(layout.format->encoding, [&](auto encoding) {
-        constexpr sine_table::Encoding format = decltype(encoding)::value;
-        const std::uint64_t bits =
-            layout.big_endian ? sine_table::bits_at<format, true>(at) : sine_table::bits_at<format, false>(at);
-        return sine_table::value_of_bits<format>(bits);
-    });
-}
 
 // The entries judged: spread evenly over the table.
 std::vector<std::size_t> sample_of(std::size_t entries, std::size_t most = sample_size)
@@ -65,13 +56,15 @@ bool explains(const Layout& layout, const TableBytes& bytes, const std::vector<s
     constexpr std::size_t batch = 64;
     std::array<double, batch> x{};
     std::array<double, batch> values{};
+    std::array<std::uint64_t, batch> bits{};
+    const sine_table::Entries entries(layout, sine_table::after_header(layout, bytes));
     Tally tally;
     for (std::size_t first = 0; first < sample.size(); first += batch) {
         const std::size_t count = std::min(batch, sample.size() - first);
+        entries.read_at(&sample[first], count, values.data(), bits.data());
         for (std::size_t j = 0; j < count; ++j) {
-            const std::size_t k = sample[first + j];
-            x[j] = sine_table::angle_of(layout.angles, k).x;
-            values[j] = value_at(layout, bytes, k) - layout.offset;
+            x[j] = sine_table::angle_of(layout.angles, sample[first + j]).x;
+            values[j] -= layout.offset;
         }
         const Tally part = kernels.tally_at(x.data(), values.data(), count, target, closeness);
         tally.finite += part.finite;
@@ -149,7 +142,7 @@ std::vector<double> round_offsets(double x)
 // else its plain spelling, which the options then give them to.
 const Format* format_for(const Format& found, double scale, double offset)
 {
-    for (const Format& format : sine_table::formats) {
+    for (const Format& format : sine_table::all_formats()) {
         if (format.encoding == found.encoding && format.scale == scale && format.offset == offset) {
             return &format;
         }
@@ -167,10 +160,11 @@ std::optional<Layout> fitted(Layout layout, const TableBytes& bytes, const std::
     double sum_ss = 0;
     double sum_sv = 0;
     const std::size_t used = std::min<std::size_t>(sample.size(), 512);
+    const sine_table::Entries entries(layout, sine_table::after_header(layout, bytes));
     for (std::size_t j = 0; j < used; ++j) {
         const std::size_t k = sample[j * sample.size() / used];
         const double s = sine_table::sine(sine_table::angle_of(layout.angles, k));
-        const double v = value_at(layout, bytes, k);
+        const double v = entries.value(k);
         sum_s += s;
         sum_v += v;
         sum_ss += s * s;
@@ -209,7 +203,7 @@ Layout in_its_own_signedness(Layout layout, const TableBytes& bytes, const std::
     if (is_signed == (layout.offset == 0)) {
         return layout;
     }
-    for (const Format& other : sine_table::formats) {
+    for (const Format& other : sine_table::all_formats()) {
         if (other.integer && other.bytes == layout.format->bytes && (other.least < 0) != is_signed) {
             Layout flipped = layout;
             flipped.format = format_for(other, layout.scale, layout.offset);
@@ -226,7 +220,7 @@ Layout in_its_own_signedness(Layout layout, const TableBytes& bytes, const std::
 
 std::optional<Layout> recognised_layout(const TableBytes& bytes)
 {
-    for (const Format& format : sine_table::formats) {
+    for (const Format& format : sine_table::all_formats()) {
         // Each encoding once, by its plain spelling.
         if (&format != &sine_table::format_of(format.encoding) || bytes.size() % format.bytes != 0) {
             continue;

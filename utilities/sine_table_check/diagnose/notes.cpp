@@ -1,6 +1,5 @@
 #include "sine_table_check/diagnose/notes.hpp"
 
-#include "sine_table/table.hpp"
 #include "sine_table/text.hpp"
 #include "sine_table_check/diagnose/layouts.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
@@ -16,40 +15,51 @@ namespace {
 // The largest file whose layout is looked for: 2^24 entries of binary64.
 constexpr std::size_t most_recognised_bytes = std::size_t{8} << 24;
 
+// The slips are those of sintab.bin's layout, for either of its angle sets.
+bool slips_apply(const sine_table::Layout& layout)
+{
+    return layout.is_default_but_angles() && (layout.angles == AngleSet::sweep || layout.angles == AngleSet::nominal);
+}
+
 } // namespace
 
-std::vector<Note> diagnose(const Options& options, Table& table, const Summary& summary, bool is_short)
+std::size_t diagnosed_bytes(const Options& options, const Summary& summary, bool is_short)
+{
+    if (!slips_apply(options.layout) || (summary.beyond == 0 && !is_short)) {
+        return 0;
+    }
+    return std::max(most_recognised_bytes, slip_bytes(options.layout.angles));
+}
+
+std::vector<Note> diagnose(const Options& options, const TableView& table, const Summary& summary, bool is_short)
 {
     std::vector<Note> out;
     const sine_table::Layout& layout = options.layout;
     const sine_table::AngleSet& angles = layout.angles;
-    // The slips are those of sintab.bin's layout, for either of its angle
-    // sets.
-    const bool slips_apply =
-        layout.is_default_but_angles() && (angles == AngleSet::sweep || angles == AngleSet::nominal);
     // The whole file may be a table of another layout: looked for first
     // where the file's size is known (the search is cheap, and the slip
     // search of a small file that is not sintab.bin is not), after the
-    // slips in a pipe, which is then read on.
+    // slips in a pipe.
     auto recognise = [&] {
-        table.read_on(most_recognised_bytes);
-        if (table.read_whole()) {
-            if (const auto other = recognised_layout(table.bytes())) {
+        if (table.whole && table.bytes.size() <= most_recognised_bytes) {
+            if (const auto other = recognised_layout(table.bytes)) {
                 out.push_back(layout_note(*other));
             }
         }
     };
-    if (slips_apply && (summary.beyond != 0 || is_short)) {
-        if (table.size()) {
+    if (diagnosed_bytes(options, summary, is_short) != 0) {
+        if (table.size) {
             recognise();
         }
         if (out.empty()) {
-            if (!is_short) {
-                table.read_on(slip_bytes(angles));
-            }
-            out = slip_notes(table.bytes(), angles);
+            // From a pipe, the slips are looked for in the bytes they may
+            // need: those of the entries, if the table is short.
+            const sine_table::TableBytes searched =
+                table.size || is_short ? table.bytes
+                                       : table.bytes.first(std::min(table.bytes.size(), slip_bytes(angles)));
+            out = slip_notes(searched, angles);
         }
-        if (out.empty() && !table.size()) {
+        if (out.empty() && !table.size) {
             recognise();
         }
     }
@@ -59,16 +69,13 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
             Options read_options = options;
             read_options.layout = *note.reading;
             read_options.list = false;
-            const std::size_t after_header =
-                table.bytes().size() > note.reading->header ? table.bytes().size() - note.reading->header : 0;
-            const std::size_t entries = std::min(note.reading->entries(), after_header / note.reading->entry_bytes());
-            note.read_as = measure_layout(read_options, table, entries).summary;
+            note.read_as = measure_layout(read_options, sine_table::after_header(*note.reading, table.bytes));
         }
     }
     const std::size_t checked_bytes = layout.table_bytes();
-    if (table.size() && *table.size() > checked_bytes) {
+    if (table.size && *table.size > checked_bytes) {
         Note longer{"longer-file",
-                    {{"bytes", static_cast<long long>(*table.size())},
+                    {{"bytes", static_cast<long long>(*table.size)},
                      {"checked_bytes", static_cast<long long>(checked_bytes)},
                      {"checked_entries", static_cast<long long>(layout.entries())}},
                     "",
@@ -79,9 +86,10 @@ std::vector<Note> diagnose(const Options& options, Table& table, const Summary& 
         const char* whose = angles == AngleSet::sweep     ? "the sweep's"
                             : angles == AngleSet::nominal ? "the nominal angles'"
                                                           : "the layout's";
-        sine_table::append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu entries, are checked",
-                           sine_table::escaped(table.name()).c_str(), *table.size(), checked_bytes,
-                           layout.header == 0 ? whose : "the header and", layout.entries());
+        sine_table::append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu %s, are checked",
+                           sine_table::escaped(table.name).c_str(), *table.size, checked_bytes,
+                           layout.header == 0 ? whose : "the header and", layout.entries(),
+                           layout.entries() == 1 ? "entry" : "entries");
         out.push_back(std::move(longer));
     }
     return out;

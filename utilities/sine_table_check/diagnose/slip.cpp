@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace sine_table_check::slip {
@@ -16,11 +17,11 @@ Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::s
 {
     Batch batch;
     batch.count = std::min({most, sample_batch_size, sample.size() - first});
-    sine_table::AnglesInOrder angles(slip.angles);
+    sine_table::AnglesInOrder angles(angles_of(slip));
     for (std::size_t j = 0; j < batch.count; ++j) {
         batch.k[j] = sample[first + j];
         const std::size_t index = angle_index(slip, batch.k[j], sample.span.end);
-        batch.x[j] = slip.descending ? angle_of(slip.angles, index).x : angles(index).x;
+        batch.x[j] = slip.reading.descending ? angle_of(angles_of(slip), index).x : angles(index).x;
     }
     return batch;
 }
@@ -31,17 +32,18 @@ Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::s
 Batch batch_of(const Slip& slip, std::size_t k, std::size_t end, std::size_t held)
 {
     Batch batch;
-    if (slip.descending) {
+    if (slip.reading.descending) {
         batch.count = std::min(sample_batch_size, end - k);
         for (std::size_t j = 0; j < batch.count; ++j) {
             batch.k[j] = k + j;
-            batch.x[j] = angle_of(slip.angles, angle_index(slip, k + j, held)).x;
+            batch.x[j] = angle_of(angles_of(slip), angle_index(slip, k + j, held)).x;
         }
         return batch;
     }
     batch.contiguous = true;
     batch.first = k;
-    batch.angles = sine_table::progression_at(slip.angles, static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
+    batch.angles =
+        sine_table::progression_at(angles_of(slip), static_cast<std::size_t>(static_cast<long>(k) + slip.shift));
     batch.count = std::min({batch_size, end - k, batch.angles.count});
     return batch;
 }
@@ -49,11 +51,16 @@ Batch batch_of(const Slip& slip, std::size_t k, std::size_t end, std::size_t hel
 // The batch's entries as the slip reads them.
 void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::span<double, batch_size> values)
 {
-    with_reading(slip.reading, [&](auto read_entry) {
-        for (std::size_t j = 0; j < batch.count; ++j) {
-            values[j] = read_entry(bytes, batch.contiguous ? batch.first + j : batch.k[j]) - slip.value_offset;
-        }
-    });
+    const sine_table::Entries entries = entries_read(slip.reading, bytes);
+    std::array<std::uint64_t, batch_size> bits;
+    if (batch.contiguous) {
+        entries.read(batch.first, batch.count, values.data(), bits.data());
+    } else {
+        entries.read_at(batch.k.data(), batch.count, values.data(), bits.data());
+    }
+    for (std::size_t j = 0; j < batch.count; ++j) {
+        values[j] -= slip.value_offset;
+    }
 }
 
 // What the slip says entries hold, as the sine of a fraction of a turn:
@@ -67,19 +74,19 @@ void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::sp
 // itself would be.
 SineTarget target_of(const Slip& slip)
 {
-    const auto unit = static_cast<double>(sine_table::unit_of(slip.angles));
+    const auto unit = static_cast<double>(sine_table::unit_of(angles_of(slip)));
     auto scales_of = [](double turn) {
         return sine_table::detail::UnitScales{turn / 4, 4 / turn, 2 * std::numbers::pi / turn};
     };
     if (const double per_unit = function_slip(slip.function).radians_per_unit; per_unit != 0) {
-        return {0, scales_of(2 * std::numbers::pi * unit / (360 * per_unit)), slip.scale};
+        return {0, scales_of(2 * std::numbers::pi * unit / (360 * per_unit)), scale_of(slip)};
     }
     const double turn = unit / slip.angle_factor;
     const double add = (slip.function == Function::cosine ? turn / 4 : 0) + slip.angle_offset * turn / 360;
     if (slip.angle_factor == 1 && slip.angle_offset == 0) {
-        return {add, sine_table::detail::unit_scales(sine_table::unit_of(slip.angles)), slip.scale};
+        return {add, sine_table::detail::unit_scales(sine_table::unit_of(angles_of(slip))), scale_of(slip)};
     }
-    return {add, scales_of(turn), slip.scale};
+    return {add, scales_of(turn), scale_of(slip)};
 }
 
 // What the slip says entry k holds, at its angle, one entry at a time.

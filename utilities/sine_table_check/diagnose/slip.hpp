@@ -5,8 +5,8 @@
 #ifndef SINE_TABLE_CHECK_DIAGNOSE_SLIP_HPP
 #define SINE_TABLE_CHECK_DIAGNOSE_SLIP_HPP
 
+#include "sine_table/entries.hpp"
 #include "sine_table/formats.hpp"
-#include "sine_table/table.hpp"
 #include "sine_table_check/diagnose/explains.hpp"
 #include "sine_table_check/diagnose/note.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
@@ -40,68 +40,54 @@ constexpr double reading_honest_error = 0x1p-11;
 constexpr int most_shift = 16;
 constexpr std::size_t most_header = 4096;
 
-// How the file's bytes are read as entries: their format (the library's
-// formats, those of them that the slips try, in the order they are tried)
-// and byte order, after a header of some bytes.
-using sine_table::Encoding;
-constexpr std::array<Encoding, 6> slip_encodings = {Encoding::binary32, Encoding::binary64, Encoding::binary16,
-                                                    Encoding::int16,    Encoding::int32,    Encoding::bfloat16};
+// How the file's bytes are read as entries: a layout (its angles, format,
+// byte order and header; an integer's scale), and what no table's own
+// layout has: every stride-th entry only, the rest being other values
+// interleaved with them, and the angles in descending order, entry k for
+// angle n - 1 - k of the n that the table holds. The formats that the
+// slips try are the library's, those of them spelled here, in the order
+// they are tried.
+constexpr std::array<std::string_view, 6> slip_formats = {"binary32", "binary64", "binary16",
+                                                          "int16",    "int32",    "bfloat16"};
 
 struct Reading {
-    Encoding format = Encoding::binary32;
-    bool big_endian = false;
-    std::size_t header = 0;
-    // Entries interleaved with others: entry k is the file's entry k *
-    // stride (after the header), and the rest are other values.
+    sine_table::Layout layout;
     std::size_t stride = 1;
+    bool descending = false;
 
     friend bool operator==(const Reading&, const Reading&) = default;
 };
 
-constexpr Reading as_read{};
-
-constexpr std::size_t bytes_per_entry(Encoding format)
+// The bytes read as the table is checked: sintab.bin's layout, for angles.
+inline Reading as_read(AngleSet angles)
 {
-    return sine_table::bytes_of(format);
+    return {sine_table::Layout{angles}};
 }
 
-constexpr bool is_integer(Encoding format)
+// A reading of the format (spelled so) and byte order, after a header.
+inline Reading reading_of(AngleSet angles, std::string_view format, bool big_endian, std::size_t header = 0,
+                          std::size_t stride = 1)
 {
-    return sine_table::format_of(format).integer;
+    return {{angles, sine_table::format_named(format), 1, 0, big_endian, header}, stride};
+}
+
+inline const sine_table::Format& format_of(const Reading& reading)
+{
+    return *reading.layout.format;
 }
 
 // The key of a reading's format in the notes: fixed-point for the integers,
 // none for binary32.
-constexpr std::string_view key_of(Encoding format)
+inline std::string_view key_of(const sine_table::Format& format)
 {
-    return is_integer(format)             ? "fixed-point"
-           : format == Encoding::binary32 ? ""
-                                          : sine_table::format_of(format).spelling;
+    return format.integer ? "fixed-point" : &format == &sine_table::binary32_format ? "" : format.spelling;
 }
 
-// Calls visit with a reader of entry k for the reading, compiled for its
-// format and byte order: every entry of the slips' formats is a double
-// exactly.
-template <typename Visit>
-auto with_reading(const Reading& reading, Visit visit)
+// The entries of the file's bytes (from its first) as the reading reads
+// them.
+inline sine_table::Entries entries_read(const Reading& reading, const TableBytes& bytes)
 {
-    return sine_table::with_encoding(reading.format, [&](auto encoding) {
-        constexpr Encoding format = decltype(encoding)::value;
-        constexpr std::size_t size = sine_table::bytes_of(format);
-        auto entry = [&reading](const TableBytes& bytes, std::size_t k, auto big_endian) {
-            const unsigned char* at = bytes.data() + reading.header + k * reading.stride * size;
-            return sine_table::value_of_bits<format>(sine_table::bits_at<format, decltype(big_endian)::value>(at));
-        };
-        if (reading.big_endian) {
-            return visit([&](const TableBytes& bytes, std::size_t k) { return entry(bytes, k, std::true_type{}); });
-        }
-        return visit([&](const TableBytes& bytes, std::size_t k) { return entry(bytes, k, std::false_type{}); });
-    });
-}
-
-inline double read_entry(const TableBytes& bytes, const Reading& reading, std::size_t k)
-{
-    return with_reading(reading, [&](auto read) { return read(bytes, k); });
+    return {reading.layout, sine_table::after_header(reading.layout, bytes), reading.stride};
 }
 
 // The function of the angle that the entries hold: the sine in degrees, the
@@ -139,11 +125,11 @@ static_assert(std::all_of(functions.begin(), functions.end(),
               "functions lists each function at its own index");
 
 // What a slip says that entry k holds: function of angle k + shift of the
-// angles, times scale, read from the file as reading; whole when the values
-// are whole numbers, which are rounded to within 1 of that.
+// angles, times the scale, read from the file as reading; whole when the
+// values are whole numbers, which are rounded to within 1 of that. An
+// integer reading's scale is its layout's, and the slip's own is its sign.
 struct Slip {
     Reading reading{};
-    AngleSet angles = AngleSet::sweep;
     Function function = Function::sine;
     int shift = 0;
     double scale = 1;
@@ -161,10 +147,27 @@ struct Slip {
     // Whether close allows the larger honest error of a reading alone
     // (slips_that_explain).
     bool loose = false;
-    // Whether the entries are in descending order of their angles: entry k
-    // is for angle n - 1 - k of the n that the table holds.
-    bool descending = false;
 };
+
+inline const AngleSet& angles_of(const Slip& slip)
+{
+    return slip.reading.layout.angles;
+}
+
+// What the values are scaled by: the slip's scale, times the layout's.
+inline double scale_of(const Slip& slip)
+{
+    return slip.scale * slip.reading.layout.scale;
+}
+
+// Whether the slip is one of the reading alone (a byte order, a format, a
+// header, the other angles), whose layout then reads the table right: the
+// values themselves are the sines, or an integer's scaled.
+inline bool is_reading_alone(const Slip& slip)
+{
+    return slip.function == Function::sine && slip.shift == 0 && slip.scale == 1 && slip.angle_factor == 1 &&
+           slip.angle_offset == 0 && slip.value_offset == 0 && !slip.reading.descending && slip.reading.stride == 1;
+}
 
 // The entries that the slip has a value and an angle for, first to end - 1.
 struct Span {
@@ -174,9 +177,7 @@ struct Span {
 
 inline Span entries_of(const Slip& slip, const TableBytes& bytes)
 {
-    const std::size_t held = bytes.size() > slip.reading.header ? bytes.size() - slip.reading.header : 0;
-    const std::size_t read =
-        std::min(held / (bytes_per_entry(slip.reading.format) * slip.reading.stride), angle_count(slip.angles));
+    const std::size_t read = entries_read(slip.reading, bytes).count();
     const auto shift = static_cast<std::size_t>(std::abs(slip.shift));
     if (read <= shift) {
         return {0, 0};
@@ -189,26 +190,28 @@ inline Span entries_of(const Slip& slip, const TableBytes& bytes)
 inline std::size_t angle_index(const Slip& slip, std::size_t k, std::size_t held)
 {
     const auto index = static_cast<std::size_t>(static_cast<long>(k) + slip.shift);
-    return slip.descending ? held - 1 - index : index;
+    return slip.reading.descending ? held - 1 - index : index;
 }
 
 // The angle of entry k that the slip says.
 inline Angle angle_for(const Slip& slip, std::size_t k, const TableBytes& bytes)
 {
-    return angle_of(slip.angles, angle_index(slip, k, entries_of(slip, bytes).end));
+    return angle_of(angles_of(slip), angle_index(slip, k, entries_of(slip, bytes).end));
 }
 
 // What close is for the slip's entries, by the rule of slips.hpp (one ulp
 // of binary16 or bfloat16 for their values), scaled as the entries are.
 inline Closeness closeness_of(const Slip& slip)
 {
-    const Encoding format = slip.reading.format;
-    const double ulps = format == Encoding::binary16   ? 0x1p-10
-                        : format == Encoding::bfloat16 ? 0x1p-7
-                                                       : std::ldexp(0x1p-23, close_ulps_exponent);
+    const sine_table::Format& format = format_of(slip.reading);
+    // Of a format coarser than binary32, one of its ulps, and its least
+    // normal number's: 2^-10 and 2^-14 for binary16.
+    const double ulps = std::ldexp(0x1p-23, close_ulps_exponent);
+    const double least_power = 0x1p-126;
     const double honest = slip.loose ? reading_honest_error : honest_error;
-    return {format == Encoding::binary16 ? 0x1p-14 : 0x1p-126, ulps, slip.honest ? honest * std::fabs(slip.scale) : 0,
-            slip.whole};
+    return {format.integer ? least_power : std::max(std::ldexp(1.0, format.least_exponent), least_power),
+            format.integer ? ulps : std::max(std::ldexp(1.0, 1 - format.precision), ulps),
+            slip.honest ? honest * std::fabs(scale_of(slip)) : 0, slip.whole};
 }
 
 // The sampled entries: spread evenly over a span.

@@ -17,6 +17,19 @@ namespace sine_table_check::slip {
 
 namespace {
 
+// The reading with other angles.
+Reading with_angles(Reading reading, const AngleSet& angles)
+{
+    reading.layout.angles = angles;
+    return reading;
+}
+
+// Whether the reading is the file as it is checked, but for its angles.
+bool is_as_read(const Reading& reading)
+{
+    return with_angles(reading, AngleSet::sweep) == as_read(AngleSet::sweep);
+}
+
 // The slip of a table of scaled values read as the slip reads them, where
 // one explains it. Its scale is estimated from a part of the sample: the
 // median of entry / value where the value is at least 1/2; and whether the
@@ -29,9 +42,10 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     }
     // Where the values as they are, or negated, explain the table, a scale
     // estimated a hair off 1 is only their honest error.
+    const bool integer = format_of(slip.reading).integer;
     for (const double unit : {1.0, -1.0}) {
         slip.scale = unit;
-        if (!is_integer(slip.reading.format) && explains(slip, bytes)) {
+        if (!integer && explains(slip, bytes)) {
             return std::nullopt;
         }
     }
@@ -40,9 +54,10 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     std::vector<double> ratios;
     bool whole = true;
     const Sample sample{entries_of(slip, bytes)};
+    const sine_table::Entries entries = entries_read(slip.reading, bytes);
     for (std::size_t j = 0; j < sample.size(); ++j) {
         const std::size_t k = sample[j];
-        const double value = read_entry(bytes, slip.reading, k);
+        const double value = entries.value(k);
         if (std::isfinite(value)) {
             const double sine = expected(slip, angle_for(slip, k, bytes));
             whole = whole && value == std::nearbyint(value);
@@ -69,11 +84,11 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     }
     // Whole numbers that are large: a scale of 1.5, say, gives whole
     // numbers only by chance.
-    slip.whole = (whole && std::fabs(scale) >= 16) || is_integer(slip.reading.format);
+    slip.whole = (whole && std::fabs(scale) >= 16) || integer;
 
     // The scale a maker chose is a round number: tried first, the simplest
     // first, then the estimate itself, which names an amplitude a little
-    // off 1 (1.001, 0.9999).
+    // off 1 (1.001, 0.9999). An integer's is its layout's, with the sign.
     const double magnitude = std::fabs(scale);
     const double sign = scale < 0 ? -1 : 1;
     const double power_of_ten = std::pow(10.0, std::round(std::log10(magnitude)));
@@ -84,7 +99,8 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
         for (const double candidate :
              {power_of_ten, power_of_two, power_of_two - 1, std::round(magnitude), magnitude}) {
             if (candidate != 0 && candidate != 1) {
-                slip.scale = sign * candidate;
+                slip.scale = integer ? sign : sign * candidate;
+                slip.reading.layout.scale = integer ? candidate : 1;
                 if (explains(slip, bytes)) {
                     slip.honest = true;
                     return slip;
@@ -116,7 +132,7 @@ std::vector<double> round_near(double x)
 // the table or the offset is nought.
 std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
 {
-    if (too_few(slip, bytes) || is_integer(slip.reading.format) || explains(slip, bytes)) {
+    if (too_few(slip, bytes) || format_of(slip.reading).integer || explains(slip, bytes)) {
         return std::nullopt;
     }
     constexpr std::size_t enough = 512;
@@ -126,9 +142,10 @@ std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
     double sum_sv = 0;
     std::size_t used = 0;
     const Sample sample{entries_of(slip, bytes)};
+    const sine_table::Entries entries = entries_read(slip.reading, bytes);
     for (std::size_t j = 0; j < sample.size() && used < enough; ++j) {
         const std::size_t k = sample[j];
-        const double value = read_entry(bytes, slip.reading, k);
+        const double value = entries.value(k);
         if (std::isfinite(value)) {
             const double sine = expected(slip, angle_for(slip, k, bytes));
             sum_s += sine;
@@ -180,7 +197,7 @@ std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
 // None where the values as they are explain the table.
 std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
 {
-    if (too_few(slip, bytes) || is_integer(slip.reading.format) || explains(slip, bytes)) {
+    if (too_few(slip, bytes) || format_of(slip.reading).integer || explains(slip, bytes)) {
         return std::nullopt;
     }
     constexpr std::size_t enough = 1024;
@@ -188,9 +205,10 @@ std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
     double moment = 0;
     double spread = 0;
     const Sample sample{entries_of(slip, bytes)};
+    const sine_table::Entries entries = entries_read(slip.reading, bytes);
     for (std::size_t j = 0; j < sample.size() && phases.size() < enough; ++j) {
         const std::size_t k = sample[j];
-        const double value = read_entry(bytes, slip.reading, k);
+        const double value = entries.value(k);
         const Angle angle = angle_for(slip, k, bytes);
         const auto [sine, cosine] = sine_and_cosine(slip, angle);
         if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
@@ -244,22 +262,27 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
     const std::size_t most = std::min(most_header, bytes.size() / 2);
     const AngleSet other = other_than(base);
     for (const AngleSet angles : {base, other}) {
-        const Slip plain{as_read, angles};
-        const Span span{0, std::min(angle_count(angles), (bytes.size() - most) / sine_table::entry_size)};
+        const Slip plain{as_read(angles)};
+        const std::size_t entry_bytes = sine_table::binary32_format.bytes;
+        const Span span{0, std::min(angle_count(angles), (bytes.size() - most) / entry_bytes)};
         const Sample sample{span, quick};
         std::array<double, quick> sines{};
+        std::array<std::size_t, quick> sampled{};
         for (std::size_t j = 0; j < sample.size(); ++j) {
+            sampled[j] = sample[j];
             sines[j] = expected(plain, angle_for(plain, sample[j], bytes));
         }
+        std::array<double, quick> values{};
+        std::array<std::uint64_t, quick> bits{};
         // Every header's reading is binary32, as the file as read is.
         const Closeness closeness = closeness_of(plain);
         for (const bool big_endian : {false, true}) {
             for (std::size_t header = 1; header <= most; ++header) {
-                const Slip slip{{Encoding::binary32, big_endian, header}, angles};
+                const Slip slip{reading_of(angles, "binary32", big_endian, header)};
+                entries_read(slip.reading, bytes).read_at(sampled.data(), sample.size(), values.data(), bits.data());
                 std::size_t misses = 0;
                 for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
-                    const double value = read_entry(bytes, slip.reading, sample[j]);
-                    misses += std::isfinite(value) && close(value, sines[j], closeness) ? 0 : 1;
+                    misses += std::isfinite(values[j]) && close(values[j], sines[j], closeness) ? 0 : 1;
                 }
                 if (misses <= quick_misses && explains(slip, bytes)) {
                     found.push_back(slip);
@@ -271,13 +294,13 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
 }
 
 // Every reading of the bytes that the slips try, but headers, which are
-// found apart.
-std::vector<Reading> readings()
+// found apart, for the angles.
+std::vector<Reading> readings(const AngleSet& angles)
 {
     std::vector<Reading> all;
-    for (const Encoding format : slip_encodings) {
+    for (const std::string_view format : slip_formats) {
         for (const bool big_endian : {false, true}) {
-            all.push_back({format, big_endian, 0});
+            all.push_back(reading_of(angles, format, big_endian));
         }
     }
     return all;
@@ -293,42 +316,43 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
     const AngleSet other = other_than(base);
     std::vector<Slip> found;
     for (const AngleSet angles : {base, other}) {
-        if (const auto slip = scaled({reading, angles}, bytes)) {
+        const Reading read = with_angles(reading, angles);
+        if (const auto slip = scaled({read}, bytes)) {
             found.push_back(*slip);
-        } else if (const auto offset = offset_scaled({reading, angles}, bytes)) {
+        } else if (const auto offset = offset_scaled({read}, bytes)) {
             found.push_back(*offset);
         }
-        if (is_integer(reading.format)) {
+        if (format_of(reading).integer) {
             continue;
         }
         std::vector<Slip> tried;
         // The reading alone (headers were found so), and the file as read
         // for the other angles.
-        const bool plain = reading == as_read ? angles == other : reading.header == 0;
+        const bool plain = is_as_read(reading) ? angles == other : reading.layout.header == 0;
         if (plain) {
-            tried.push_back({reading, angles});
+            tried.push_back({read});
         }
         for (int shift = -most_shift; shift <= most_shift; ++shift) {
             if (shift != 0) {
-                tried.push_back({reading, angles, Function::sine, shift});
+                tried.push_back({read, Function::sine, shift});
             }
         }
         // The functions, as they are and negated; the sine negated, and of
         // the angle doubled or halved.
         for (const FunctionSlip& function : functions) {
             if (function.function != Function::sine) {
-                tried.push_back({reading, angles, function.function});
-                tried.push_back({reading, angles, function.function, 0, -1});
+                tried.push_back({read, function.function});
+                tried.push_back({read, function.function, 0, -1});
             }
         }
-        tried.push_back({reading, angles, Function::sine, 0, -1});
+        tried.push_back({read, Function::sine, 0, -1});
         for (const double factor : {2.0, 0.5}) {
-            Slip slip{reading, angles};
+            Slip slip{read};
             slip.angle_factor = factor;
             tried.push_back(slip);
         }
-        Slip descending{reading, angles};
-        descending.descending = true;
+        Slip descending{read};
+        descending.reading.descending = true;
         tried.push_back(descending);
         for (const Slip& slip : tried) {
             if (explains(slip, bytes)) {
@@ -344,19 +368,21 @@ std::vector<Slip> slips_of_reading(const Reading& reading, AngleSet base, const 
 // going back: -0.001, -0.002, ... degrees. A header of zeros is not.
 bool sines_before(const Slip& slip, const TableBytes& bytes)
 {
-    const std::size_t size = bytes_per_entry(slip.reading.format);
-    const std::size_t before = slip.reading.header / size;
-    if (before == 0 || is_integer(slip.reading.format)) {
+    const sine_table::Format& format = format_of(slip.reading);
+    const std::size_t before = slip.reading.layout.header / format.bytes;
+    if (before == 0 || format.integer) {
         return false;
     }
-    const Reading header_reading{slip.reading.format, slip.reading.big_endian, 0};
-    const Angle first = angle_of(slip.angles, 0);
-    const Angle step = angle_of(slip.angles, 1);
+    Reading header_reading = slip.reading;
+    header_reading.layout.header = 0;
+    const sine_table::Entries header = entries_read(header_reading, bytes);
+    const Angle first = angle_of(angles_of(slip), 0);
+    const Angle step = angle_of(angles_of(slip), 1);
     const Closeness closeness = closeness_of(slip);
     for (std::size_t j = 0; j < before; ++j) {
         const double back = static_cast<double>(before - j);
         const double sine = expected(slip, {first.x - back * (step.x - first.x), first.unit});
-        if (!close(read_entry(bytes, header_reading, j), sine, closeness)) {
+        if (!close(header.value(j), sine, closeness)) {
             return false;
         }
     }
@@ -369,7 +395,7 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
 {
     const AngleSet other = other_than(base);
     std::vector<Slip> found = headed(base, bytes);
-    std::vector<Reading> all = readings();
+    std::vector<Reading> all = readings(base);
     for (const Slip& slip : found) {
         all.push_back(slip.reading);
     }
@@ -387,7 +413,7 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     for (const Reading& reading : all) {
         for (const AngleSet angles : {base, other}) {
             if (found.empty()) {
-                if (const auto slip = angled({reading, angles}, bytes)) {
+                if (const auto slip = angled({with_angles(reading, angles)}, bytes)) {
                     found.push_back(*slip);
                 }
             }
@@ -398,8 +424,9 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     // neighbouring angles are an ulp apart or less): they say nothing more.
     std::erase_if(found, [&](const Slip& slip) {
         return slip.shift != 0 && std::any_of(found.begin(), found.end(), [&](const Slip& unshifted) {
-                   return unshifted.shift == 0 && unshifted.reading == slip.reading &&
-                          unshifted.angles == slip.angles && unshifted.function == slip.function &&
+                   Reading in_order = unshifted.reading;
+                   in_order.descending = slip.reading.descending;
+                   return unshifted.shift == 0 && in_order == slip.reading && unshifted.function == slip.function &&
                           unshifted.scale == slip.scale && unshifted.angle_factor == slip.angle_factor &&
                           unshifted.angle_offset == slip.angle_offset;
                });
@@ -409,11 +436,12 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     // the first (a sweep started at -0.003 degrees), the shift is what the
     // maker did; else the header.
     auto same_but_for_the_header = [&](const Slip& shift, const Slip& with_header) {
-        return shift.shift < 0 && shift.reading.header == 0 &&
-               with_header.reading.header ==
-                   static_cast<std::size_t>(-shift.shift) * bytes_per_entry(shift.reading.format) &&
-               with_header.reading.format == shift.reading.format &&
-               with_header.reading.big_endian == shift.reading.big_endian && with_header.angles == shift.angles;
+        const sine_table::Layout& shifted = shift.reading.layout;
+        const sine_table::Layout& headed = with_header.reading.layout;
+        return shift.shift < 0 && shifted.header == 0 &&
+               headed.header == static_cast<std::size_t>(-shift.shift) * shifted.format->bytes &&
+               headed.format == shifted.format && headed.big_endian == shifted.big_endian &&
+               headed.angles == shifted.angles;
     };
     std::erase_if(found, [&](const Slip& slip) {
         return std::any_of(found.begin(), found.end(), [&](const Slip& other) {
@@ -425,8 +453,9 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     // followed by its angle's cosine.
     if (found.empty()) {
         for (const bool big_endian : {false, true}) {
-            const Slip sines{{Encoding::binary32, big_endian, 0, 2}, base};
-            const Slip cosines{{Encoding::binary32, big_endian, sine_table::entry_size, 2}, base, Function::cosine};
+            const Slip sines{reading_of(base, "binary32", big_endian, 0, 2)};
+            const Slip cosines{reading_of(base, "binary32", big_endian, sine_table::binary32_format.bytes, 2),
+                               Function::cosine};
             if (explains(sines, bytes) && explains(cosines, bytes)) {
                 found.push_back(sines);
                 break;
@@ -440,10 +469,10 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     // It cannot tell the shifts of such values apart (neighbouring sines are
     // 1.7e-5 apart or less), so it is tried alone, and last.
     if (found.empty()) {
-        for (const Reading& reading : readings()) {
-            Slip slip{reading, base};
+        for (const Reading& reading : readings(base)) {
+            Slip slip{reading};
             slip.loose = true;
-            if (slip.reading != as_read && !is_integer(reading.format) && explains(slip, bytes)) {
+            if (!is_as_read(reading) && !format_of(reading).integer && explains(slip, bytes)) {
                 found.push_back(slip);
                 break;
             }

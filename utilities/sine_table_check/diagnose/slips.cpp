@@ -53,8 +53,10 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
 {
     std::vector<Part> parts;
     const Reading& reading = slip.reading;
+    const sine_table::Format& format = format_of(reading);
+    const double scale = scale_of(slip);
     // Another function negated is said with it: the negated cosines.
-    const bool negated_function = !is_integer(reading.format) && slip.scale == -1 && slip.function != Function::sine;
+    const bool negated_function = !format.integer && slip.scale == -1 && slip.function != Function::sine;
     if (slip.function != Function::sine) {
         const FunctionSlip& function = function_slip(slip.function);
         if (!negated_function) {
@@ -66,7 +68,7 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
             parts.push_back({std::string("negated+") + function.key, std::string(function.words) + ", negated"});
         }
     }
-    if (slip.descending) {
+    if (reading.descending) {
         parts.push_back({"descending", "the entries are in descending order: the last is for the first angle"});
     }
     if (reading.stride == 2) {
@@ -102,72 +104,54 @@ std::vector<Part> parts_of(const Slip& slip, Note& note)
         parts.push_back({"shift", words});
         note.parameters.push_back({"shift", static_cast<long long>(slip.shift)});
     }
-    if (!is_integer(reading.format) && slip.scale == -1 && !negated_function) {
+    if (!format.integer && slip.scale == -1 && !negated_function) {
         parts.push_back({"negated", "the entries are negated: each is minus the sine of its angle"});
-    } else if (!is_integer(reading.format) && (slip.scale != 1 || slip.value_offset != 0) && !negated_function) {
-        std::string words = "the entries are the sines scaled by " + scale_text(slip.scale);
-        note.parameters.push_back({"scale", slip.scale});
+    } else if (!format.integer && (slip.scale != 1 || slip.value_offset != 0) && !negated_function) {
+        std::string words = "the entries are the sines scaled by " + scale_text(scale);
+        note.parameters.push_back({"scale", scale});
         if (slip.value_offset != 0) {
             append(words, " and offset by %+.6g", slip.value_offset);
             note.parameters.push_back({"offset", slip.value_offset});
         }
         parts.push_back({slip.value_offset != 0 ? "scaled+offset" : "scaled", words});
     }
-    const char* order = reading.big_endian ? "big-endian" : "little-endian";
-    if (reading.header != 0) {
+    const bool big_endian = reading.layout.big_endian;
+    const char* order = big_endian ? "big-endian" : "little-endian";
+    if (reading.layout.header != 0) {
         std::string words;
-        append(words, "the entries start after a header of %zu bytes", reading.header);
+        append(words, "the entries start after a header of %zu bytes", reading.layout.header);
         parts.push_back({"header", words});
-        note.parameters.push_back({"header_bytes", static_cast<long long>(reading.header)});
+        note.parameters.push_back({"header_bytes", static_cast<long long>(reading.layout.header)});
     }
-    const sine_table::Format& format = sine_table::format_of(reading.format);
-    const std::string key(key_of(reading.format));
+    const std::string key(key_of(format));
     const std::string name(format.words);
     if (format.integer) {
         std::string words;
         append(words, "the file holds %s %s, the sines", order, name.c_str());
         note.parameters.push_back({"byte_order", std::string(order)});
         note.parameters.push_back({"bits", static_cast<long long>(8 * format.bytes)});
-        if (const auto q = q_format(std::fabs(slip.scale))) {
+        if (const auto q = q_format(std::fabs(scale))) {
             append(words, " in Q%d fixed point", *q);
             note.parameters.push_back({"q", static_cast<long long>(*q)});
         }
-        append(words, " scaled by %s", scale_text(slip.scale).c_str());
-        note.parameters.push_back({"scale", slip.scale});
+        append(words, " scaled by %s", scale_text(scale).c_str());
+        note.parameters.push_back({"scale", scale});
         parts.push_back({key, words});
-    } else if (reading.format != Encoding::binary32) {
+    } else if (&format != &sine_table::binary32_format) {
         std::string words;
-        append(words, "the file holds %s%s values, %zu bytes an entry", reading.big_endian ? "big-endian " : "",
-               name.c_str(), format.bytes);
+        append(words, "the file holds %s%s values, %zu bytes an entry", big_endian ? "big-endian " : "", name.c_str(),
+               format.bytes);
         parts.push_back({key, words});
         note.parameters.push_back({"byte_order", std::string(order)});
         note.parameters.push_back({"bytes", static_cast<long long>(format.bytes)});
-        if (reading.big_endian) {
+        if (big_endian) {
             parts.push_back({"big-endian", ""});
         }
-    } else if (reading.big_endian) {
+    } else if (big_endian) {
         parts.push_back({"big-endian", "each entry's 4 bytes are in big-endian order, most significant first"});
         note.parameters.push_back({"byte_order", std::string(order)});
     }
     return parts;
-}
-
-// The layout that reads the table as the slip says it is, where the slip
-// is one of the reading alone (a byte order, a format, a header, the other
-// angles): none where the values themselves are other than the sines.
-std::optional<sine_table::Layout> reading_of(const Slip& slip)
-{
-    const Reading& reading = slip.reading;
-    const bool integer = is_integer(reading.format);
-    if (slip.function != Function::sine || slip.shift != 0 || slip.angle_factor != 1 || slip.angle_offset != 0 ||
-        slip.value_offset != 0 || slip.descending || reading.stride != 1 || (!integer && slip.scale != 1) ||
-        (integer && !(slip.scale > 0))) {
-        return std::nullopt;
-    }
-    sine_table::Layout layout{
-        slip.angles,   &sine_table::format_of(reading.format), integer ? slip.scale : 1, 0, reading.big_endian,
-        reading.header};
-    return layout;
 }
 
 Note note(const Slip& slip, AngleSet base, Count count)
@@ -175,7 +159,8 @@ Note note(const Slip& slip, AngleSet base, Count count)
     Note note;
     note.count = count;
     const std::vector<Part> parts = parts_of(slip, note);
-    const bool other_angles = slip.angles != base;
+    const AngleSet& angles = angles_of(slip);
+    const bool other_angles = angles != base;
     std::string words;
     for (const Part& part : parts) {
         note.key += (note.key.empty() ? "" : "+") + part.key;
@@ -184,12 +169,12 @@ Note note(const Slip& slip, AngleSet base, Count count)
         }
     }
     if (other_angles) {
-        note.parameters.push_back({"angles", sine_table::angles_spelling(slip.angles)});
+        note.parameters.push_back({"angles", sine_table::angles_spelling(angles)});
     }
     std::string& text = note.text;
     text = "note: ";
     if (parts.empty()) {
-        note.key = other_angles ? sine_table::angles_spelling(slip.angles) : "sine";
+        note.key = other_angles ? sine_table::angles_spelling(angles) : "sine";
         text += !other_angles             ? "the entries are the sines of their angles"
                 : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
                                           : "the entries are for the angles of the sweep, not the nominal ones";
@@ -197,12 +182,14 @@ Note note(const Slip& slip, AngleSet base, Count count)
         text += words;
         if (other_angles) {
             note.key += '+';
-            note.key += sine_table::angles_spelling(slip.angles);
+            note.key += sine_table::angles_spelling(angles);
             text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
         }
     }
     append(text, " (%zu of %zu entries)", count.close, count.of);
-    note.reading = reading_of(slip);
+    if (is_reading_alone(slip)) {
+        note.reading = slip.reading.layout;
+    }
     // The option reads the table right only where the other angles are all
     // that is wrong with it.
     if (other_angles && parts.empty()) {
@@ -293,7 +280,11 @@ std::optional<Note> compressed_note(const TableBytes& bytes)
 std::size_t slip_bytes(AngleSet angles)
 {
     using namespace slip;
-    return angle_count(angles) * bytes_per_entry(Encoding::binary64) + most_header;
+    std::size_t widest = 0;
+    for (const std::string_view format : slip_formats) {
+        widest = std::max(widest, sine_table::format_named(format)->bytes);
+    }
+    return angle_count(angles) * widest + most_header;
 }
 
 std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
@@ -308,7 +299,7 @@ std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
         notes.push_back(text_note(bytes));
         return notes;
     }
-    if (explains(Slip{as_read, angles}, bytes)) {
+    if (explains(Slip{as_read(angles)}, bytes)) {
         return notes;
     }
     for (const Slip& slip : slips_that_explain(angles, bytes)) {

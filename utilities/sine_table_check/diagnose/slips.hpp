@@ -32,6 +32,7 @@
 #ifndef SINE_TABLE_CHECK_DIAGNOSE_SLIPS_HPP
 #define SINE_TABLE_CHECK_DIAGNOSE_SLIPS_HPP
 
+#include "sine_table/entries.hpp"
 #include "sine_table_check/diagnose/note.hpp"
 #include "sine_table_check/measure/reference.hpp"
 
@@ -45,7 +46,7 @@ namespace sine_table_check {
 std::size_t slip_bytes(AngleSet angles);
 
 // A table's bytes as they stand in its file, from its first.
-using TableBytes = std::span<const unsigned char>;
+using sine_table::TableBytes;
 
 // The notes that name the slips that explain a table checked against the
 // angles, from the table's bytes, up to slip_bytes(angles) of them. None

@@ -1,5 +1,6 @@
 #include "sine_table_check/measure/measure_entries.hpp"
 
+#include "sine_table/entries.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/measure/parallel.hpp"
@@ -22,29 +23,12 @@ namespace {
 // their tiny ulps, may hide.
 enum class Pass { measure, list, normal };
 
-// Entries start to start + count - 1 of a table of the layout: their
-// values, and their bits as the format stores them.
-void read_chunk(const sine_table::Layout& layout, const Table& table, std::size_t start, std::size_t count,
-                double* values, std::uint64_t* bits)
-{
-    const unsigned char* first = table.bytes().data() + layout.header + start * layout.entry_bytes();
-    sine_table::with_encoding(layout.format->encoding, [&](auto encoding) {
-        constexpr sine_table::Encoding format = decltype(encoding)::value;
-        constexpr std::size_t size = sine_table::bytes_of(format);
-        for (std::size_t k = 0; k < count; ++k) {
-            bits[k] = layout.big_endian ? sine_table::bits_at<format, true>(first + k * size)
-                                        : sine_table::bits_at<format, false>(first + k * size);
-            values[k] = sine_table::value_of_bits<format>(bits[k]);
-        }
-    });
-}
-
 // The entries of a layout of another format than binary32, a chunk at a
 // time: each one's verdict from its double sine, or MPFR's. A chunk of
 // entries that the double sines all settle within the tolerance (of an
 // integer format, binary16 or bfloat16) is counted whole, as
 // measure_stretch counts binary32 ones.
-Measured measure_other_format(const Options& options, const Table& table, const ErrorClasses& classes,
+Measured measure_other_format(const Options& options, const sine_table::Entries& table, const ErrorClasses& classes,
                               std::size_t first, std::size_t end, bool plotted, Pass pass)
 {
     const bool listing = pass == Pass::list;
@@ -73,7 +57,7 @@ Measured measure_other_format(const Options& options, const Table& table, const 
         if (part.bins) {
             count = ErrorBins::in_one_bin(progression, unit, count);
         }
-        read_chunk(layout, table, start, count, values.data(), bits.data());
+        table.read(start, count, values.data(), bits.data());
         kernels.sines_along(progression, count, scales, sines.data());
         if (counted_whole) {
             if (layout.format->integer) {
@@ -118,8 +102,8 @@ void add_exact_errors(const sine_table::Layout& layout, Named& named)
 
 // Entries first to end - 1, for the pass: with the entries that --list
 // lists where listing.
-Measured measure_stretch(const Options& options, const Table& table, bool plotted, std::size_t stretch_first,
-                         std::size_t stretch_end, Pass pass)
+Measured measure_stretch(const Options& options, const sine_table::Entries& table, bool plotted,
+                         std::size_t stretch_first, std::size_t stretch_end, Pass pass)
 {
     const bool listing = pass == Pass::list;
     const sine_table::Layout& layout = options.layout;
@@ -131,25 +115,13 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
     // entries, nearly every chunk of a good table, is counted whole.
     // (Every entry is looked at where only those of normal values count.)
     const bool settled_within = !classes.bit_for_bit() && pass != Pass::normal;
-    // A binary32 table's entries, little-endian with no header as the dump
-    // reads them, or of the layout's byte order and header.
-    const bool as_the_dump_reads = layout.is_default_but_angles();
-    auto binary32_entry = [&](std::size_t k) {
-        if (as_the_dump_reads) {
-            return table.entry(k);
-        }
-        const unsigned char* bytes = table.bytes().data() + layout.header + k * sine_table::entry_size;
-        const std::uint64_t bits = layout.big_endian
-                                       ? sine_table::bits_at<sine_table::Encoding::binary32, true>(bytes)
-                                       : sine_table::bits_at<sine_table::Encoding::binary32, false>(bytes);
-        return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    };
     // Every entry is listed with --list=all: no chunk is counted whole.
     const bool listed_all = listing && options.list_all;
     auto measure_part = [&](std::size_t from, std::size_t to) {
         const std::size_t first = stretch_first + from;
         const std::size_t end = stretch_first + to;
-        if (layout.format->encoding != sine_table::Encoding::binary32) {
+        // binary32's entries, sintab.bin's, have vector kernels of their own.
+        if (layout.format != &sine_table::binary32_format) {
             return measure_other_format(options, table, classes, first, end, plotted, pass);
         }
         Measured part;
@@ -161,6 +133,8 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
         // system when freed, and mapping it again for each stretch costs
         // more than measuring the stretch.
         std::array<float, quick_chunk> entries;
+        std::array<double, quick_chunk> values;
+        std::array<std::uint64_t, quick_chunk> bits;
         QuickVerdicts quick;
         const unsigned long unit = sine_table::unit_of(layout.angles);
         // Whether the chunk before settled fewer than half its verdicts.
@@ -175,8 +149,9 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
             if (part.bins) {
                 count = ErrorBins::in_one_bin(progression, unit, count);
             }
+            table.read(start, count, values.data(), bits.data());
             for (std::size_t k = 0; k < count; ++k) {
-                entries[k] = binary32_entry(start + k);
+                entries[k] = std::bit_cast<float>(static_cast<std::uint32_t>(bits[k]));
             }
             measure_quickly(kernels, progression, unit, {entries.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
@@ -255,7 +230,7 @@ Measured measure_stretch(const Options& options, const Table& table, bool plotte
 // The largest error among the entries of normal correctly rounded values,
 // where it is not the largest of all: where that is a finite error at 0 or
 // among the subnormals.
-std::optional<Named> worst_normal(const Options& options, const Table& table, const Summary& summary)
+std::optional<Named> worst_normal(const Options& options, const sine_table::Entries& table, const Summary& summary)
 {
     const sine_table::Layout& layout = options.layout;
     const Named& worst = summary.worst;
@@ -273,21 +248,24 @@ std::optional<Named> worst_normal(const Options& options, const Table& table, co
 
 } // namespace
 
-Measured measure_entries(const Options& options, const Table& table, bool plotted)
+Measured measure_entries(const Options& options, TableBytes bytes, bool plotted)
 {
-    Measured measured = measure_stretch(options, table, plotted, 0, table.entries(), Pass::measure);
+    const sine_table::Entries table(options.layout, bytes);
+    Measured measured = measure_stretch(options, table, plotted, 0, table.count(), Pass::measure);
     measured.worst_normal = worst_normal(options, table, measured.summary);
     return measured;
 }
 
-Measured measure_layout(const Options& options, const Table& table, std::size_t entries)
+Summary measure_layout(const Options& options, TableBytes bytes)
 {
-    return measure_stretch(options, table, false, 0, entries, Pass::measure);
+    const sine_table::Entries table(options.layout, bytes);
+    return measure_stretch(options, table, false, 0, table.count(), Pass::measure).summary;
 }
 
-std::vector<Named> listed_entries(const Options& options, const Table& table, std::size_t first, std::size_t end)
+std::vector<Named> listed_entries(const Options& options, TableBytes bytes, std::size_t first, std::size_t end)
 {
-    return measure_stretch(options, table, false, first, end, Pass::list).listed;
+    const sine_table::Entries table(options.layout, bytes);
+    return measure_stretch(options, table, false, first, std::min(end, table.count()), Pass::list).listed;
 }
 
 } // namespace sine_table_check

@@ -3,16 +3,18 @@
 #ifndef SINE_TABLE_CHECK_MEASURE_MEASURE_ENTRIES_HPP
 #define SINE_TABLE_CHECK_MEASURE_MEASURE_ENTRIES_HPP
 
+#include "sine_table/entries.hpp"
 #include "sine_table_check/measure/error_bins.hpp"
 #include "sine_table_check/measure/summary.hpp"
 #include "sine_table_check/read/options.hpp"
-#include "sine_table_check/read/table_input.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 namespace sine_table_check {
+
+using sine_table::TableBytes;
 
 struct Measured {
     Summary summary;
@@ -33,18 +35,19 @@ struct Measured {
     }
 };
 
-// Measures every entry that the table holds against its angle, and
-// summarises and bins (where plotted) what it finds.
-Measured measure_entries(const Options& options, const Table& table, bool plotted);
+// Measures every entry that the table's bytes (after the header) hold
+// against its angle, and summarises and bins (where plotted) what it finds.
+Measured measure_entries(const Options& options, TableBytes bytes, bool plotted);
 
-// Measures the first entries entries of the table, read as the options'
-// layout says, where that may be another than the table was read for.
-Measured measure_layout(const Options& options, const Table& table, std::size_t entries);
+// The summary of the entries that bytes (from the first entry) hold, read
+// as the options' layout says, where that may be another than the table
+// was read for.
+Summary measure_layout(const Options& options, TableBytes bytes);
 
 // Measures entries first to end - 1 again, and gives those that --list
 // lists: those beyond the tolerance, or with --list=all every one. A stretch
 // at a time, the listing of a table of any length takes little memory.
-std::vector<Named> listed_entries(const Options& options, const Table& table, std::size_t first, std::size_t end);
+std::vector<Named> listed_entries(const Options& options, TableBytes bytes, std::size_t first, std::size_t end);
 
 } // namespace sine_table_check
 

@@ -7,6 +7,7 @@
 #ifndef SINE_TABLE_CHECK_MEASURE_QUICK_VERDICTS_HPP
 #define SINE_TABLE_CHECK_MEASURE_QUICK_VERDICTS_HPP
 
+#include "sine_table/formats.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table/table.hpp"
 #include "sine_table_check/measure/closeness.hpp"
@@ -22,12 +23,18 @@
 
 namespace sine_table_check {
 
-// The exponent of ulp(y) for 2^binade <= |y| < 2^(binade + 1), and of ulp(0).
+// What the quick verdicts' entries are: binary32, of 24 bits with 2^-126
+// its least normal number.
+inline constexpr int binary32_precision = 24;
+inline constexpr int binary32_least_exponent = -126;
+
+// The exponent of ulp(y) in binary32 for 2^binade <= |y| < 2^(binade + 1),
+// and of ulp(0).
 constexpr long ulp_exponent(long binade)
 {
-    return std::max(binade, -126L) - 23;
+    return sine_table::ulp_exponent(binary32_precision, binary32_least_exponent, binade);
 }
-inline constexpr long ulp_exponent_of_zero = -149;
+inline constexpr long ulp_exponent_of_zero = binary32_least_exponent - binary32_precision + 1;
 
 // E for 2^E <= |x| < 2^(E+1), read off the encoding of a normal double; a
 // zero or subnormal x gives -1023.

@@ -44,13 +44,6 @@ struct RoundedError {
     long ulp_exponent = 0;
 };
 
-// The exponent of the ulp of a floating-point format for 2^binade <= |y| <
-// 2^(binade + 1): ulp_exponent(binade) for binary32.
-long ulp_exponent_in(const sine_table::Format& format, long binade)
-{
-    return std::max(binade, static_cast<long>(format.least_exponent)) - (format.precision - 1);
-}
-
 // Sets error to the error of entry (finite) against the sine of angle
 // computed to precision bits, in ulps of the format or, for an integer one,
 // against the saturated scale * sine + offset in units of 1. Returns nullopt
@@ -77,7 +70,7 @@ std::optional<RoundedError> error_at_precision(mpfr_ptr error, const sine_table:
         if (!format.integer && !exact && mpfr_cmp_ui_2exp(magnitude, 1, binade) == 0) {
             return std::nullopt;
         }
-        exponent = ulp_exponent_in(format, binade);
+        exponent = sine_table::ulp_exponent(format, binade);
     }
     if (format.integer) {
         // A double's scale times the sine, plus a double, saturated: within
@@ -111,7 +104,7 @@ std::optional<RoundedError> error_at_precision(mpfr_ptr error, const sine_table:
     // The difference is exact: the entry's bits and the sine's together span
     // at most 128 + 149 + precision bits for binary32 (1024 + 1074 +
     // precision for binary64).
-    mpfr_set_prec(error, precision + (format.encoding == sine_table::Encoding::binary64 ? 2200 : 288));
+    mpfr_set_prec(error, precision + sine_table::exact_difference_bits(format));
     mpfr_set_d(error, entry, MPFR_RNDN);
     mpfr_sub(error, error, sine, MPFR_RNDN);
     mpfr_abs(error, error, MPFR_RNDN);
@@ -163,7 +156,7 @@ std::size_t exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle 
 // 128 for binary64, whose ulps take 53 of them (64 would leave 11).
 mpfr_prec_t sine_precision(const sine_table::Layout& layout)
 {
-    return layout.format->encoding == sine_table::Encoding::binary64 ? 128 : 64;
+    return sine_table::exact_sine_bits(*layout.format);
 }
 
 // The layout that the quick verdicts' entries are in: binary32.
@@ -318,8 +311,9 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
     if (settled_in_lanes(*layout.format) && std::isfinite(entry)) {
         return settled_or_exact(layout, float_target(layout), angle, sine, entry, thresholds);
     }
-    // binary64, from the precise sine, but where that is exactly 0.
-    if (layout.format->encoding == sine_table::Encoding::binary64 && std::isfinite(entry)) {
+    // binary64, which the double sine does not decide, from the precise
+    // sine, but where that is exactly 0.
+    if (!sine_table::double_sine_decides(*layout.format) && std::isfinite(entry)) {
         const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
         if (precise.hi != 0) {
             double absolute_error = 0;
@@ -438,7 +432,7 @@ std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layo
     // The entry's sine, itself or (entry - offset) / scale: a difference of
     // doubles, exact in these bits, then a quotient within half an ulp of
     // these bits.
-    const mpfr_prec_t bits = precision + (layout.format->encoding == sine_table::Encoding::binary64 ? 2200 : 288);
+    const mpfr_prec_t bits = precision + sine_table::exact_difference_bits(*layout.format);
     mpfr_set_prec(absolute, bits);
     mpfr_set_d(absolute, entry, MPFR_RNDN);
     // A zero has no exponent of its own (MPFR's is a sentinel far below any

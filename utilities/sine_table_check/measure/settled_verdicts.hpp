@@ -58,11 +58,10 @@ inline FloatTarget float_target(const sine_table::Layout& layout)
 }
 
 // Whether the double sines settle a layout's entries in lanes: those of the
-// integer formats and of the floating-point ones narrower than binary32.
+// formats whose rounding they decide (binary32's have lanes of their own).
 inline bool settled_in_lanes(const sine_table::Format& format)
 {
-    return format.integer || format.encoding == sine_table::Encoding::binary16 ||
-           format.encoding == sine_table::Encoding::bfloat16;
+    return sine_table::double_sine_decides(format);
 }
 
 // The bounds on the error of an entry, in ulps of its format or units of 1
@@ -126,7 +125,7 @@ struct SettlingBounds {
 // subnormal's below the least normal number and at 0.
 [[gnu::always_inline]] inline int ulp_exponent_in(const FloatTarget& target, double value)
 {
-    return std::max(binade(value), target.least_exponent) - target.precision + 1;
+    return sine_table::ulp_exponent(target.precision, target.least_exponent, binade(value));
 }
 
 // value rounded to an integer, to nearest, ties to even, with its sign (as

@@ -1,9 +1,12 @@
 #include "sine_table_check/read/options.hpp"
 
+#include "sine_table/command_line.hpp"
+#include "sine_table/layout_options.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/text.hpp"
 
-#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,43 +27,49 @@ constexpr const char* help_start = "Measure each entry of a sine table against t
                                    "sintab.bin if not given; - reads standard input. An integer entry's error is\n"
                                    "in units of 1 (LSB) rather than ulps.\n"
                                    "\n";
-constexpr const char* help_end = "  -l, --list[=all]      list the entries beyond the tolerance (with =all,\n"
-                                 "                          every entry), one a line, tab-separated, in place\n"
-                                 "                          of the report: index, angle, entry, correctly\n"
-                                 "                          rounded value, error in ulps, absolute error\n"
-                                 "      --json            print the report as one JSON object instead; with\n"
-                                 "                          --list, the entries listed in it\n"
-                                 "  -m, --max-ulp=X       the tolerance: the largest error in ulps that passes\n"
-                                 "                          (default 0.5: correctly rounded, but for the sign\n"
-                                 "                          of a zero; 0: correctly rounded, bit for bit)\n"
-                                 "  -p, --plot=FILE.svg   also draw the errors against the angle in FILE.svg,\n"
-                                 "                          which is replaced only once the plot is whole;\n"
-                                 "                          - draws them on standard output, and the report\n"
-                                 "                          goes to standard error\n"
-                                 "      --help            display this help and exit\n"
-                                 "      --version         output version information and exit\n"
-                                 "\n"
+constexpr const char* help_end = "\n"
                                  "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
                                  "beyond it or the table is short, 2 if trouble.\n";
 
-[[noreturn]] void bad_value(const char* option, const char* value, const char* reason)
+enum Id { list_option, json_option, max_ulp_option, plot_option, help_option, version_option };
+
+// The checker's options: the layout's, then its own.
+const std::vector<sine_table::OptionRow>& rows()
 {
-    sine_table::usage_error(usage, status_trouble, "--%s=%s: %s", option, sine_table::escaped(value).c_str(), reason);
+    using sine_table::OptionValue;
+    static const std::vector<sine_table::OptionRow> all = [] {
+        std::vector<sine_table::OptionRow> rows(sine_table::layout_option_rows().begin(),
+                                                sine_table::layout_option_rows().end());
+        rows.insert(
+            rows.end(),
+            {
+                {list_option, "list", 'l', OptionValue::optional, "all",
+                 "list the entries beyond the tolerance (with =all, every entry), one a line, tab-separated, in "
+                 "place of the report: index, angle, entry, correctly rounded value, error in ulps, absolute error"},
+                {json_option, "json", 0, OptionValue::none, "",
+                 "print the report as one JSON object instead; with --list, the entries listed in it"},
+                {max_ulp_option, "max-ulp", 'm', OptionValue::required, "X",
+                 "the tolerance: the largest error in ulps that passes (default 0.5: correctly rounded, but for the "
+                 "sign of a zero; 0: correctly rounded, bit for bit)"},
+                {plot_option, "plot", 'p', OptionValue::required, "FILE.svg",
+                 "also draw the errors against the angle in FILE.svg, which is replaced only once the plot is "
+                 "whole; -~draws them on standard output, and the report goes to standard error"},
+                {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
+                {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
+            });
+        return rows;
+    }();
+    return all;
 }
 
-// What strtod reads as a finite number, not negative, as a whole argument:
-// "+2", "5." and "1e3" as people write them. -0 is 0.
-double parse_tolerance(const char* value)
+// Whether path names the checker's stdout: "-", or the file stdout goes
+// to, by any name or link (/dev/stdout, /proc/self/fd/1).
+bool names_stdout(const char* path)
 {
-    if (value == nullptr) {
-        sine_table::usage_error(usage, status_trouble);
-    }
-    char* end = nullptr;
-    const double tolerance = std::strtod(value, &end);
-    if (end == value || *end != '\0' || !std::isfinite(tolerance) || tolerance < 0) {
-        bad_value("max-ulp", value, "not a non-negative number");
-    }
-    return tolerance + 0.0;
+    struct stat named {};
+    struct stat out {};
+    return std::strcmp(path, "-") == 0 || (stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+                                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
 }
 
 } // namespace
@@ -77,75 +86,92 @@ std::string tolerance_text(double tolerance)
     return text;
 }
 
-Options parse_options(int argc, char** argv)
+std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
 {
-    enum { json_option = 256, help_option, version_option, layout_option = 512 };
-    std::vector<option> long_options = {
-        {"list", optional_argument, nullptr, 'l'},   {"max-ulp", required_argument, nullptr, 'm'},
-        {"plot", required_argument, nullptr, 'p'},   {"json", no_argument, nullptr, json_option},
-        {"help", no_argument, nullptr, help_option}, {"version", no_argument, nullptr, version_option},
-    };
-    for (std::size_t o = 0; o < sine_table::layout_options.size(); ++o) {
-        const sine_table::LayoutOption& layout = sine_table::layout_options[o];
-        // --angles is -a too.
-        const int code = o == sine_table::angles_option ? 'a' : layout_option + static_cast<int>(o);
-        long_options.push_back({layout.name, layout.takes_value ? required_argument : no_argument, nullptr, code});
-    }
-    long_options.push_back({nullptr, 0, nullptr, 0});
-    // getopt_long names the program as argv[0] does in its messages.
-    argv[0] = const_cast<char*>(sine_table::program_name());
     Options options;
     sine_table::LayoutChoice layout;
-    for (int option = 0; (option = getopt_long(argc, argv, "a:l::m:p:", long_options.data(), nullptr)) != -1;) {
-        if (option == 'a' || option >= layout_option) {
-            const std::size_t o =
-                option == 'a' ? sine_table::angles_option : static_cast<std::size_t>(option - layout_option);
-            if (const std::string reason = layout.take(o, optarg); !reason.empty()) {
-                if (optarg == nullptr) {
-                    sine_table::usage_error(usage, status_trouble, "--%s: %s", sine_table::layout_options[o].name,
-                                            reason.c_str());
-                }
-                bad_value(sine_table::layout_options[o].name, optarg, reason.c_str());
+    sine_table::CommandLine line(rows(), argc, argv);
+    auto refuse = [&](std::string why) {
+        refusal = std::move(why);
+        return std::nullopt;
+    };
+    while (const auto given = line.next()) {
+        if (given->row == nullptr) {
+            return refuse("");
+        }
+        const sine_table::OptionRow& row = *given->row;
+        const char* value = given->value;
+        if (sine_table::is_layout_option(row)) {
+            if (std::string fault = layout.take(row, value); !fault.empty()) {
+                return refuse(std::move(fault));
             }
             continue;
         }
-        switch (option) {
-        case 'l':
-            if (optarg != nullptr && std::strcmp(optarg, "all") != 0) {
-                bad_value("list", optarg, "not all");
+        switch (row.id) {
+        case list_option:
+            if (value != nullptr && std::strcmp(value, "all") != 0) {
+                return refuse(sine_table::option_fault(row, value, "not all"));
             }
             options.list = true;
-            options.list_all = options.list_all || optarg != nullptr;
+            options.list_all = options.list_all || value != nullptr;
             break;
-        case 'm':
-            options.tolerance = parse_tolerance(optarg);
+        case max_ulp_option: {
+            const auto tolerance = sine_table::decimal_number(value);
+            if (!tolerance || *tolerance < 0) {
+                return refuse(sine_table::option_fault(row, value, "not a non-negative number"));
+            }
+            options.tolerance = *tolerance;
             options.tolerance_text = tolerance_text(options.tolerance);
             break;
-        case 'p':
-            options.plot = optarg;
+        }
+        case plot_option:
+            if (*value == '\0') {
+                return refuse(sine_table::option_fault(row, value, "no file named"));
+            }
+            options.plot = value;
             break;
         case json_option:
             options.json = true;
             break;
         case help_option:
             sine_table::print_help_and_exit(
-                usage, (std::string(help_start) + sine_table::layout_help + help_end).c_str(), status_trouble);
+                usage, (std::string(help_start) + sine_table::options_help(rows()) + help_end).c_str(), status_trouble);
         case version_option:
             sine_table::print_version_and_exit(status_trouble);
         default:
-            sine_table::usage_error(usage, status_trouble);
+            return refuse("");
         }
     }
-    if (optind < argc) {
-        options.table = argv[optind++];
+    const auto operands = line.operands();
+    if (!operands.empty()) {
+        options.table = operands[0];
     }
-    if (optind < argc) {
-        sine_table::usage_error(usage, status_trouble, "extra operand '%s'", sine_table::escaped(argv[optind]).c_str());
+    if (operands.size() > 1) {
+        return refuse("extra operand '" + sine_table::escaped(operands[1]) + "'");
     }
-    if (const std::string reason = layout.make(options.layout); !reason.empty()) {
-        sine_table::usage_error(usage, status_trouble, "%s", reason.c_str());
+    if (std::string fault = layout.make(options.layout); !fault.empty()) {
+        return refuse(std::move(fault));
+    }
+    // Stdout carries one document: a plot there leaves no room for a list
+    // or the JSON object.
+    options.plot_to_stdout = options.plot != nullptr && names_stdout(options.plot);
+    if (options.plot_to_stdout && (options.list || options.json)) {
+        return refuse(std::string(options.json ? "--json" : "--list") +
+                      " and --plot=" + sine_table::escaped(options.plot) + " both write to standard output");
     }
     return options;
+}
+
+Options parse_options(int argc, char** argv)
+{
+    std::string refusal;
+    if (auto options = read_options(argc, argv, refusal)) {
+        return *options;
+    }
+    if (refusal.empty()) {
+        sine_table::usage_error(usage, status_trouble);
+    }
+    sine_table::usage_error(usage, status_trouble, "%s", refusal.c_str());
 }
 
 } // namespace sine_table_check

@@ -6,6 +6,7 @@
 
 #include "sine_table/layout.hpp"
 
+#include <optional>
 #include <string>
 
 namespace sine_table_check {
@@ -25,12 +26,19 @@ struct Options {
     double tolerance = 0.5;
     // The tolerance as the report and the plot print it.
     std::string tolerance_text = "0.5";
-    // The plot's file, "-" for stdout, or none.
+    // The plot's file, "-" for stdout, or none; and whether it names the
+    // checker's stdout ("-", /dev/stdout, the file stdout was sent to).
     const char* plot = nullptr;
+    bool plot_to_stdout = false;
 };
 
-// The options of the command line; a wrong one ends the program with a
-// usage message and status_trouble, --help and --version with theirs.
+// The options of the command line, or what is wrong with them in refusal
+// ("" where getopt_long has said it). --help and --version print theirs
+// and end the program.
+std::optional<Options> read_options(int argc, char** argv, std::string& refusal);
+
+// The same, where a wrong one ends the program with a usage message and
+// status_trouble.
 Options parse_options(int argc, char** argv);
 
 inline constexpr const char* usage = "Usage: sine_table_check [OPTION]... [TABLE]\n";

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -69,15 +70,14 @@ bool Table::is_named_by(const char* path) const
 
 void Table::read_entries(const sine_table::Layout& layout)
 {
-    read_until(layout.table_bytes());
-    const std::size_t after_header = bytes_.size() > layout.header ? bytes_.size() - layout.header : 0;
-    entries_ = std::min(layout.entries(), after_header / layout.entry_bytes());
+    header_ = layout.header;
+    read_until(layout.entries() * layout.entry_bytes());
 }
 
 void Table::read_on(std::size_t total)
 {
     // A regular file says whether it holds more; a pipe is read to see.
-    if (!size_ || *size_ > bytes_.size()) {
+    if (!size_ || *size_ > header_ + bytes_.size()) {
         read_until(total);
     }
 }
@@ -88,12 +88,13 @@ void Table::read_on(std::size_t total)
 void Table::read_until(std::size_t total)
 {
     constexpr std::size_t block = 1 << 16;
-    if (at_end_ || bytes_.size() >= total || map_until(total)) {
+    if (at_end_ || bytes_.size() >= total || map_until(total) || !skip_header()) {
         return;
     }
     // All at once where the file's size is known; as they come from a pipe.
     if (size_) {
-        read_.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(total, *size_)));
+        read_.reserve(static_cast<std::size_t>(
+            std::min<std::uintmax_t>(total, *size_ - std::min<std::uintmax_t>(*size_, header_))));
     }
     while (read_.size() < total) {
         const std::size_t start = read_.size();
@@ -112,6 +113,38 @@ void Table::read_until(std::size_t total)
             return;
         }
     }
+}
+
+// The header, before the bytes are read: sought past in a file that can
+// seek, else read a block at a time and let go. False where the file ends
+// within it.
+bool Table::skip_header()
+{
+    if (header_skipped_) {
+        return !at_end_;
+    }
+    header_skipped_ = true;
+    if (header_ == 0) {
+        return true;
+    }
+    // (A device such as /dev/zero seeks, and reads on as it would have.)
+    if (fseeko(file_, static_cast<off_t>(header_), SEEK_CUR) == 0) {
+        return true;
+    }
+    std::array<unsigned char, 1 << 16> ignored;
+    for (std::size_t left = header_; left > 0;) {
+        const std::size_t wanted = std::min(left, ignored.size());
+        const std::size_t got = std::fread(ignored.data(), 1, wanted, file_);
+        if (std::ferror(file_) != 0) {
+            sine_table::fail_errno(status_trouble, name_, errno);
+        }
+        if (got < wanted) {
+            at_end_ = true;
+            return false;
+        }
+        left -= got;
+    }
+    return true;
 }
 
 namespace {
@@ -166,8 +199,9 @@ bool Table::map_until(std::size_t total)
         (void)sigemptyset(&action.sa_mask);
         (void)sigaction(SIGBUS, &action, nullptr);
     }
-    const std::size_t available = mapping_length_ - position_;
-    bytes_ = {static_cast<const unsigned char*>(mapping_) + position_, std::min(total, available)};
+    const std::size_t first = std::min(mapping_length_, position_ + header_);
+    const std::size_t available = mapping_length_ - first;
+    bytes_ = {static_cast<const unsigned char*>(mapping_) + first, std::min(total, available)};
     at_end_ = total >= available;
     return true;
 }

@@ -1,7 +1,10 @@
-// The table as the checker reads it: its file, opened once, and its first
-// bytes, read once into one buffer, or, from a regular file, mapped. The
-// entries are read first, as many as the angles; the bytes after them only
-// where a slip is looked for, and a slip may need them.
+// The table as the checker reads it: its file, opened once, and its bytes
+// after the layout's header, read once into one buffer, or, from a regular
+// file, mapped. The header is skipped, never kept: mapped past, or read and
+// let go a block at a time from a pipe. The entries are read first, as many
+// as the angles; the bytes after them only where a slip is looked for, and
+// a slip may need them. What the bytes hold is for the layout's reader of
+// entries to say (sine_table/entries.hpp).
 //
 // A regular file is mapped rather than read because reading means first
 // touching a fresh buffer, whose pages the kernel must clear: 1.4 MB of them
@@ -12,7 +15,6 @@
 #define SINE_TABLE_CHECK_READ_TABLE_INPUT_HPP
 
 #include "sine_table/layout.hpp"
-#include "sine_table/table.hpp"
 #include "sine_table_check/read/huge_pages.hpp"
 
 #include <sys/stat.h>
@@ -37,12 +39,12 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    // Reads the layout's header and its whole entries, as many as its
+    // Skips the layout's header and reads its entries, as many as its
     // angles or as the file holds.
     void read_entries(const sine_table::Layout& layout);
 
     // Reads on, where the file holds more after the entries, until the
-    // bytes read are total.
+    // bytes read after the header are total.
     void read_on(std::size_t total);
 
     [[nodiscard]] const char* name() const
@@ -53,19 +55,8 @@ public:
     // Whether path names the table's file, by any name or link.
     [[nodiscard]] bool is_named_by(const char* path) const;
 
-    // The whole entries read.
-    [[nodiscard]] std::size_t entries() const
-    {
-        return entries_;
-    }
-
-    // Entry k of a table of little-endian binary32 entries with no header.
-    [[nodiscard]] float entry(std::size_t k) const
-    {
-        return sine_table::decode_entry(&bytes_[k * sine_table::entry_size]);
-    }
-
-    // The bytes read, from the file's first on.
+    // The bytes read after the header, as a view that stays valid while the
+    // table does and no more is read.
     [[nodiscard]] std::span<const unsigned char> bytes() const
     {
         return bytes_;
@@ -74,10 +65,11 @@ public:
     // Whether the bytes read are all the file's.
     [[nodiscard]] bool read_whole() const
     {
-        return at_end_ || (size_ && bytes_.size() >= *size_);
+        return at_end_ || (size_ && header_ + bytes_.size() >= *size_);
     }
 
-    // The bytes there were to read, where that is known (a regular file).
+    // The bytes there were to read, header and all, where that is known (a
+    // regular file).
     [[nodiscard]] std::optional<std::uintmax_t> size() const
     {
         return size_;
@@ -87,6 +79,7 @@ private:
     void look_at_the_file();
     void read_until(std::size_t total);
     bool map_until(std::size_t total);
+    bool skip_header();
 
     const char* name_;
     std::FILE* file_;
@@ -97,9 +90,12 @@ private:
     void* mapping_ = nullptr;
     std::size_t mapping_length_ = 0;
     std::size_t position_ = 0;
-    // The bytes read or mapped so far.
+    // The header's size, and whether it has been skipped where the bytes are
+    // read.
+    std::size_t header_ = 0;
+    bool header_skipped_ = false;
+    // The bytes read or mapped so far after it.
     std::span<const unsigned char> bytes_;
-    std::size_t entries_ = 0;
     bool at_end_ = false;
 };
 

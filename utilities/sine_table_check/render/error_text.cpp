@@ -123,9 +123,9 @@ std::string value_text(const sine_table::Format& format, double value)
 {
     // std::to_chars with a precision prints as printf does.
     char text[48];
-    const auto printed = format.integer ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
-                                        : std::to_chars(text, text + sizeof text, value, std::chars_format::general,
-                                                        format.encoding == sine_table::Encoding::binary64 ? 17 : 9);
+    const auto printed =
+        format.integer ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
+                       : std::to_chars(text, text + sizeof text, value, std::chars_format::general, format.digits);
     return std::string(text, printed.ptr);
 }
 
@@ -167,7 +167,7 @@ std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, d
     // both ends of that interval print alike, so does the exact error, since
     // rounding is monotonic.
     double bound = 0x1p-46 + verdict.absolute_error * 0x1p-50;
-    if (layout.format->encoding == sine_table::Encoding::binary32) {
+    if (layout.format == &sine_table::binary32_format) {
         const double magnitude = std::fabs(verdict.correctly_rounded);
         const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
         bound = std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;

@@ -1,5 +1,6 @@
 #include "sine_table_check/render/json_report.hpp"
 
+#include "sine_table/layout_options.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
@@ -63,7 +64,7 @@ JsonObject named_entry(const sine_table::Layout& layout, const Named& named, dou
     add_angle(object, layout.angles, named.angle);
     add_value(object, "value", format, named.entry, named.bits);
     add_value(object, "correctly_rounded", format, named.verdict.correctly_rounded,
-              sine_table::bits_of_value(format.encoding, named.verdict.correctly_rounded).value_or(0));
+              format.encode(format, named.verdict.correctly_rounded).value_or(0));
     add_error(object, "ulps", error, named.entry, error_text);
     // Where the correctly rounded value is 0 or subnormal, what an ulp is
     // there: the least subnormal.

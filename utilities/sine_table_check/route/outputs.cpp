@@ -3,9 +3,6 @@
 #include "sine_table/program.hpp"
 #include "sine_table/text.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,14 +11,6 @@
 namespace sine_table_check {
 
 namespace {
-
-bool names_stdout(const char* path)
-{
-    struct stat named {};
-    struct stat out {};
-    return std::strcmp(path, "-") == 0 || (stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-                                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
-}
 
 void write_to(const std::string& text, Place place)
 {
@@ -49,13 +38,9 @@ Routes routes_of(const Options& options)
     if (options.plot == nullptr) {
         return routes;
     }
-    if (!names_stdout(options.plot)) {
+    if (!options.plot_to_stdout) {
         routes.plot = Place::file;
         return routes;
-    }
-    if (options.list || options.json) {
-        sine_table::usage_error(usage, status_trouble, "%s and --plot=%s both write to standard output",
-                                options.json ? "--json" : "--list", sine_table::escaped(options.plot).c_str());
     }
     routes.plot = Place::standard_output;
     routes.main = Place::standard_error;

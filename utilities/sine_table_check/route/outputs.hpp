@@ -29,9 +29,8 @@ struct Routes {
     }
 };
 
-// Where the options send each output. A plot on stdout with --list or
-// --json, whose output is stdout's too, is a wrong command line: it ends the
-// program with a usage message.
+// Where the options send each output. (A plot on stdout with --list or
+// --json, whose output is stdout's too, is refused with the options.)
 Routes routes_of(const Options& options);
 
 class Outputs {
