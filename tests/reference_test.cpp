@@ -373,7 +373,7 @@ TEST_P(EachVectorKernels, MakesTheAnglesOfProgressions)
         sine_table_check::QuickVerdicts from_progression;
         sine_table_check::QuickVerdicts from_angles;
         std::array<double, sine_table_check::quick_chunk> x{};
-        std::array<float, sine_table_check::quick_chunk> entries{};
+        std::array<double, sine_table_check::quick_chunk> entries{};
         std::array<double, sine_table_check::quick_chunk> sines{};
         for (std::size_t start = 0, count = 0; start < sine_table::angle_count(set); start += count) {
             const sine_table::Progression progression = sine_table::progression_at(set, start);

@@ -115,7 +115,7 @@ Found check_stretch(std::uint32_t first, std::uint32_t end, std::uint32_t stride
     mpfr_inits2(128, x, exact, error, static_cast<mpfr_ptr>(nullptr));
     const std::array<double, 1> thresholds = {0.5};
     std::array<double, quick_chunk> angles{};
-    std::array<float, quick_chunk> entries{};
+    std::array<double, quick_chunk> entries{};
     QuickVerdicts quick;
     for (std::uint32_t bits = first; bits < end;) {
         std::size_t count = 0;

@@ -27,9 +27,16 @@ void Entries::read_at(const std::size_t* k, std::size_t n, double* values, std::
 double Entries::value(std::size_t k) const
 {
     double value = 0;
+    read(k, 1, &value, nullptr);
+    return value;
+}
+
+std::uint64_t Entries::bits(std::size_t k) const
+{
+    double value = 0;
     std::uint64_t bits = 0;
     read(k, 1, &value, &bits);
-    return value;
+    return bits;
 }
 
 } // namespace sine_table

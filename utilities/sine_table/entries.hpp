@@ -36,14 +36,15 @@ public:
     }
 
     // Entries first to first + n - 1, each below count(): their values and
-    // their bits as the format stores them.
+    // their bits as the format stores them (none where bits is null).
     void read(std::size_t first, std::size_t n, double* values, std::uint64_t* bits) const;
 
     // Entries k[0] to k[n - 1].
     void read_at(const std::size_t* k, std::size_t n, double* values, std::uint64_t* bits) const;
 
-    // Entry k's value.
+    // Entry k's value, and its bits.
     [[nodiscard]] double value(std::size_t k) const;
+    [[nodiscard]] std::uint64_t bits(std::size_t k) const;
 
 private:
     const Format* format_;

@@ -72,11 +72,17 @@ double bfloat16_value(std::uint64_t bits)
     return std::bit_cast<float>(static_cast<std::uint32_t>(bits << 16));
 }
 
+// Two's complement in size bytes, sign-extended through a 32-bit integer
+// where it fits one, which converts to a double a few lanes at a time.
 template <std::size_t size>
 double signed_value(std::uint64_t bits)
 {
-    constexpr unsigned unused = 64 - 8 * size;
-    return static_cast<double>(static_cast<std::int64_t>(bits << unused) >> unused);
+    if constexpr (size <= 4) {
+        constexpr unsigned unused = 32 - 8 * size;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) << unused) >> unused;
+    } else {
+        return static_cast<double>(static_cast<std::int64_t>(bits));
+    }
 }
 
 double unsigned_value(std::uint64_t bits)
@@ -86,30 +92,44 @@ double unsigned_value(std::uint64_t bits)
 
 // The codec's reading: the loop compiled for each byte order, and for a
 // run of consecutive entries or entries picked out.
-template <std::size_t size, double (*value_of)(std::uint64_t), bool big_endian>
+template <std::size_t size, double (*value_of)(std::uint64_t), bool big_endian, bool with_bits>
 void decode_in_order(const EntryRun& run, double* values, std::uint64_t* bits)
 {
-    if (run.k == nullptr) {
-        const unsigned char* at = run.first + run.from * run.pitch;
-        for (std::size_t j = 0; j < run.count; ++j, at += run.pitch) {
-            bits[j] = word_at<size, big_endian>(at);
-            values[j] = value_of(bits[j]);
+    // Copies, which the stores into bits (of the type of a size_t) cannot
+    // alias.
+    const std::size_t count = run.count;
+    const std::size_t pitch = run.pitch;
+    const std::size_t* const k = run.k;
+    const unsigned char* const first = run.first;
+    auto put = [&](std::size_t j, const unsigned char* at) {
+        const std::uint64_t word = word_at<size, big_endian>(at);
+        if constexpr (with_bits) {
+            bits[j] = word;
+        }
+        values[j] = value_of(word);
+    };
+    if (k == nullptr && pitch == size) {
+        // Entries one after another, the common case, in lanes.
+        const unsigned char* const at = first + run.from * size;
+        for (std::size_t j = 0; j < count; ++j) {
+            put(j, at + j * size);
         }
         return;
     }
-    for (std::size_t j = 0; j < run.count; ++j) {
-        bits[j] = word_at<size, big_endian>(run.first + run.k[j] * run.pitch);
-        values[j] = value_of(bits[j]);
+    for (std::size_t j = 0; j < count; ++j) {
+        put(j, first + (k == nullptr ? run.from + j : k[j]) * pitch);
     }
 }
 
 template <std::size_t size, double (*value_of)(std::uint64_t)>
 void decode(const EntryRun& run, double* values, std::uint64_t* bits)
 {
-    if (run.big_endian) {
-        decode_in_order<size, value_of, true>(run, values, bits);
+    if (bits == nullptr) {
+        (run.big_endian ? decode_in_order<size, value_of, true, false>
+                        : decode_in_order<size, value_of, false, false>)(run, values, bits);
     } else {
-        decode_in_order<size, value_of, false>(run, values, bits);
+        (run.big_endian ? decode_in_order<size, value_of, true, true>
+                        : decode_in_order<size, value_of, false, true>)(run, values, bits);
     }
 }
 

@@ -43,9 +43,10 @@ struct EntryRun {
 
 struct Format;
 
-// A format's codec: its entries' values and their bits as it stores them,
-// from bytes; and the bits of a value that it holds exactly (a sine
-// rounded to it, or an integer in its range), or none where it does not.
+// A format's codec: its entries' values and their bits as it stores them
+// (where bits is not null), from bytes; and the bits of a value that it
+// holds exactly (a sine rounded to it, or an integer in its range), or none
+// where it does not.
 using DecodeEntries = void (*)(const EntryRun& run, double* values, std::uint64_t* bits);
 using EncodeValue = std::optional<std::uint64_t> (*)(const Format& format, double value);
 

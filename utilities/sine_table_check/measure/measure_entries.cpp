@@ -132,7 +132,6 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
         // On the stack, since a stretch's worth on the heap goes back to the
         // system when freed, and mapping it again for each stretch costs
         // more than measuring the stretch.
-        std::array<float, quick_chunk> entries;
         std::array<double, quick_chunk> values;
         std::array<std::uint64_t, quick_chunk> bits;
         QuickVerdicts quick;
@@ -149,21 +148,22 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
             if (part.bins) {
                 count = ErrorBins::in_one_bin(progression, unit, count);
             }
-            table.read(start, count, values.data(), bits.data());
-            for (std::size_t k = 0; k < count; ++k) {
-                entries[k] = std::bit_cast<float>(static_cast<std::uint32_t>(bits[k]));
-            }
-            measure_quickly(kernels, progression, unit, {entries.data(), count}, classes.thresholds(), quick, far_off);
+            // The entries' bits are read only where a chunk is not settled
+            // whole, or for an entry of it that the summary names.
+            table.read(start, count, values.data(), nullptr);
+            measure_quickly(kernels, progression, unit, {values.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
             if (settled_within && !listed_all && quick.settled_count == count) {
-                part.summary.count_settled(start, quick.x, unit, entries, quick, count);
+                part.summary.count_settled(
+                    start, quick.x, unit, values, [&](std::size_t c) { return table.bits(start + c); }, quick, count);
                 if (part.bins) {
                     part.bins->add_settled(start, {quick.x[0], unit}, count, quick.error, quick.most_error);
                 }
                 continue;
             }
+            table.read(start, count, values.data(), bits.data());
             if (settled_within && !listing && quick.ranked_count == count) {
-                part.summary.count_ranked(classes, start, quick.x, unit, entries, quick, count);
+                part.summary.count_ranked(classes, start, quick.x, unit, values, bits, quick, count);
                 if (part.bins) {
                     for (std::size_t k = 0; k < count; ++k) {
                         part.bins->add(start + k, {quick.x[k], unit}, quick.error[k],
@@ -174,14 +174,13 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
             }
             for (std::size_t k = 0; k < count; ++k) {
                 const Angle angle{quick.x[k], unit};
-                const Verdict verdict = verdict_of(quick, k, angle, entries[k], classes.thresholds());
+                const Verdict verdict = verdict_of(quick, k, angle, values[k], classes.thresholds());
                 if (pass == Pass::normal && !sine_table::is_normal_value(*layout.format, verdict.correctly_rounded)) {
                     continue;
                 }
-                const bool beyond =
-                    part.summary.count(classes, start + k, angle, entries[k], bits_of(entries[k]), verdict);
+                const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
                 if (listing && (beyond || listed_all)) {
-                    part.listed.push_back({start + k, angle, entries[k], verdict, beyond, bits_of(entries[k]), {}});
+                    part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k], {}});
                 }
                 if (part.bins) {
                     part.bins->add(start + k, angle, verdict.error, beyond);

@@ -49,6 +49,47 @@ inline constexpr long ulp_exponent_of_zero = binary32_least_exponent - binary32_
     return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
 }
 
+// Whether every one of conditions holds, all of them evaluated: & of their
+// bits, not &&, which may branch, so that a loop over many entries runs
+// several lanes at a time.
+template <typename... Conditions>
+[[gnu::always_inline]] constexpr bool all_of(Conditions... conditions)
+{
+    return (static_cast<unsigned>(conditions) & ...) != 0;
+}
+
+// The bounds on the error of an entry, in ulps of its format or units of 1
+// of an integer's target, from its sine.
+struct SettlingBounds {
+    // The entry's correctly rounded value, where certain: where both ends
+    // of the sine's interval round alike (and to a 0 of one sign), or the
+    // sine is 0. For a floating-point format, also where both ends are in
+    // one binade of it, so that its ulp is known. The bounds hold for an
+    // entry that is finite.
+    double correctly_rounded;
+    bool certain;
+    double least;
+    double most;
+};
+
+// Whether a and b have the same sign bit, from their bits (which runs in
+// lanes, where std::signbit does not).
+[[gnu::always_inline]] inline bool same_sign(double a, double b)
+{
+    return (std::bit_cast<std::int64_t>(a) ^ std::bit_cast<std::int64_t>(b)) >= 0;
+}
+
+// The bounds from the distances of the entry to the ends of the interval of
+// the exact target, in ulps: each rounded once, by at most 2^-53 of itself.
+[[gnu::always_inline]] inline SettlingBounds bounds_between(double correctly_rounded, bool certain, double to_low,
+                                                            double to_high, bool inside)
+{
+    constexpr double rounding = 0x1p-52;
+    return {correctly_rounded, certain,
+            sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0),
+            std::max(to_low, to_high) * (1 + rounding)};
+}
+
 // The error of an entry in ulps, bounded from its sine.
 struct ErrorBounds {
     // The sine's correctly rounded binary32, if it rounds alike at both ends
@@ -65,18 +106,9 @@ struct ErrorBounds {
     double most;
 };
 
-// Whether every one of conditions holds, all of them evaluated: & of their
-// bits, not &&, which may branch, so that a loop over many entries runs
-// several lanes at a time.
-template <typename... Conditions>
-[[gnu::always_inline]] constexpr bool all_of(Conditions... conditions)
-{
-    return (static_cast<unsigned>(conditions) & ...) != 0;
-}
-
 // The bounds on the error of entry from sine, a double within
 // sine_relative_error of the exact sine, written without branches.
-[[gnu::always_inline]] inline ErrorBounds error_bounds(double sine, float entry)
+[[gnu::always_inline]] inline ErrorBounds error_bounds(double sine, double entry)
 {
     // The exact sine is in [low, high]. A zero sine is exact, and MPFR gives
     // its sign; a subnormal one would need an ulp of its own.
@@ -91,25 +123,21 @@ template <typename... Conditions>
     const bool certain = all_of(sine_table::same_bits(correctly_rounded, static_cast<float>(high)),
                                 low_binade == binade(high), low_binade != -1023);
 
-    // The error against the ends bounds the exact error. Each difference is
-    // rounded once, by at most 2^-53 of itself, and scaling by the ulp is
-    // exact: widened by 2^-52 of themselves, the bounds hold.
+    // The error against the ends bounds the exact error; scaling by the ulp
+    // is exact.
     const long exponent = ulp_exponent(low_binade);
     const double per_ulp = power_of_two(-exponent);
     const double value = entry;
-    const double to_low = std::fabs(value - low) * per_ulp;
-    const double to_high = std::fabs(value - high) * per_ulp;
-    constexpr double rounding = 0x1p-52;
-    const double most = std::max(to_low, to_high) * (1 + rounding);
-    const bool inside = all_of(value >= low, value <= high);
-    const double least = sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0);
-    return {correctly_rounded, certain, power_of_two(exponent), per_ulp, least, most};
+    const SettlingBounds between =
+        bounds_between(correctly_rounded, certain, std::fabs(value - low) * per_ulp, std::fabs(value - high) * per_ulp,
+                       all_of(value >= low, value <= high));
+    return {correctly_rounded, certain, power_of_two(exponent), per_ulp, between.least, between.most};
 }
 
-// Whether a binary32 is finite, from its encoding.
-[[gnu::always_inline]] inline bool finite(float entry)
+// Whether an entry is finite, from its encoding.
+[[gnu::always_inline]] inline bool finite(double entry)
 {
-    return (std::bit_cast<std::uint32_t>(entry) & 0x7F800000U) != 0x7F800000U;
+    return (std::bit_cast<std::uint64_t>(entry) & 0x7FF0000000000000U) != 0x7FF0000000000000U;
 }
 
 // The verdicts of a chunk, one array a field so that the loop making them
@@ -170,13 +198,13 @@ inline constexpr std::size_t most_thresholds = 13;
 // quick_chunk, the unit's scales given: settles the verdicts it can, and
 // where rank_all (and there are at most most_thresholds), ranks the others
 // in the same pass. Unranked entries are then left to the reference.
-using WriteQuickVerdicts = void (*)(const double* x, const float* entries, std::size_t count,
+using WriteQuickVerdicts = void (*)(const double* x, const double* entries, std::size_t count,
                                     const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
                                     QuickVerdicts& quick);
 
 // The same for the angles of a progression, x_k = angles.x(k), which it
 // makes itself, a few at a time, into quick.x.
-using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const float* entries,
+using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const double* entries,
                                                  std::size_t count, const sine_table::detail::UnitScales& scales,
                                                  Thresholds thresholds, bool rank_all, QuickVerdicts& quick);
 
@@ -184,7 +212,7 @@ using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& 
 // threshold in between (at most most_thresholds of them): their error and
 // rank, from quick.sine. An entry that is not finite has an infinite error,
 // beyond every threshold.
-using RankQuickVerdicts = void (*)(const float* entries, std::size_t count, Thresholds thresholds,
+using RankQuickVerdicts = void (*)(const double* entries, std::size_t count, Thresholds thresholds,
                                    QuickVerdicts& quick);
 
 // What a slip says entries hold: scale times the sine of their angles

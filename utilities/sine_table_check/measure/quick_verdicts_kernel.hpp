@@ -37,8 +37,8 @@ struct Ranked {
 // The rank of an entry from its bounds: as many thresholds below the error
 // as below its least bound, and none between its bounds; an entry that is
 // not finite is beyond every threshold.
-[[gnu::always_inline]] inline Ranked rank_of(const ErrorBounds& bounds, float entry, const PaddedThresholds& thresholds,
-                                             std::size_t threshold_count)
+[[gnu::always_inline]] inline Ranked rank_of(const ErrorBounds& bounds, double entry,
+                                             const PaddedThresholds& thresholds, std::size_t threshold_count)
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     std::uint64_t below = 0;
@@ -63,9 +63,9 @@ struct Ranked {
 // Whether the entry is its correctly rounded sine, where that is finite
 // and not 0 (for a ranked entry), as == tells it; compared as doubles, in
 // lanes as wide as the rest.
-[[gnu::always_inline]] inline bool is_correct(float entry, const ErrorBounds& bounds)
+[[gnu::always_inline]] inline bool is_correct(double entry, const ErrorBounds& bounds)
 {
-    return static_cast<double>(entry) == static_cast<double>(bounds.correctly_rounded);
+    return entry == static_cast<double>(bounds.correctly_rounded);
 }
 
 // The sums and largest errors of the ranked verdicts of a chunk, sums of 0s
@@ -104,7 +104,7 @@ void put(const RankedSums& sums, QuickVerdicts& quick)
 // The loop. The angles are x_of(k), from an array or a progression. Ranking
 // every entry is a second form of it, for chunks where few settle.
 template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
-[[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const float* entries, std::size_t count,
+[[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const double* entries, std::size_t count,
                                                         const sine_table::detail::UnitScales& scales,
                                                         Thresholds thresholds, QuickVerdicts& quick)
 {
@@ -138,7 +138,7 @@ template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
     put(sums, quick);
 }
 
-[[gnu::always_inline]] inline void rank_quick_verdicts(const float* entries, std::size_t count, Thresholds thresholds,
+[[gnu::always_inline]] inline void rank_quick_verdicts(const double* entries, std::size_t count, Thresholds thresholds,
                                                        QuickVerdicts& quick)
 {
     const PaddedThresholds ranked_against = padded(thresholds);
@@ -218,7 +218,7 @@ sine_table::Polynomials polynomials_along(const sine_table::Progression& angles,
 // a call. Along a progression, whose angles are in order, a loop that
 // evaluates one polynomial takes a chunk nearest one quarter of a turn.
 template <bool rank_all>
-[[gnu::noinline]] void write_from_array(const double* x, const float* entries, std::size_t count,
+[[gnu::noinline]] void write_from_array(const double* x, const double* entries, std::size_t count,
                                         const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                                         QuickVerdicts& quick)
 {
@@ -227,7 +227,7 @@ template <bool rank_all>
 }
 
 template <bool rank_all, sine_table::Polynomials polynomials>
-[[gnu::noinline]] void write_from_progression(const sine_table::Progression& angles, const float* entries,
+[[gnu::noinline]] void write_from_progression(const sine_table::Progression& angles, const double* entries,
                                               std::size_t count, const sine_table::detail::UnitScales& scales,
                                               Thresholds thresholds, QuickVerdicts& quick)
 {
@@ -235,7 +235,7 @@ template <bool rank_all, sine_table::Polynomials polynomials>
 }
 
 template <bool rank_all>
-void write_from_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
+void write_from_progression(const sine_table::Progression& angles, const double* entries, std::size_t count,
                             const sine_table::detail::UnitScales& scales, Thresholds thresholds, QuickVerdicts& quick)
 {
     sine_table::with_polynomials(polynomials_along(angles, count, 0, scales), [&](auto polynomials) {
@@ -244,13 +244,13 @@ void write_from_progression(const sine_table::Progression& angles, const float* 
     });
 }
 
-void write(const double* x, const float* entries, std::size_t count, const sine_table::detail::UnitScales& scales,
+void write(const double* x, const double* entries, std::size_t count, const sine_table::detail::UnitScales& scales,
            Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
 {
     (rank_all ? write_from_array<true> : write_from_array<false>)(x, entries, count, scales, thresholds, quick);
 }
 
-void write_progression(const sine_table::Progression& angles, const float* entries, std::size_t count,
+void write_progression(const sine_table::Progression& angles, const double* entries, std::size_t count,
                        const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
                        QuickVerdicts& quick)
 {
@@ -276,7 +276,7 @@ void sines_along(const sine_table::Progression& angles, std::size_t count, const
     });
 }
 
-void rank(const float* entries, std::size_t count, Thresholds thresholds, QuickVerdicts& quick)
+void rank(const double* entries, std::size_t count, Thresholds thresholds, QuickVerdicts& quick)
 {
     rank_quick_verdicts(entries, count, thresholds, quick);
 }

@@ -172,27 +172,38 @@ double first_threshold(Thresholds thresholds)
     return thresholds.front();
 }
 
-// The verdict on entry at angle from sine, its double-precision sine.
-Verdict judge(Angle angle, double sine, float entry, Thresholds thresholds)
+// The verdict on an entry from the bounds its sine gives its error, and
+// its absolute error: where they make its correctly rounded value certain
+// and leave no threshold between them; else from MPFR. Every format's
+// verdict is given so, binary32's among them.
+Verdict bounded_verdict(const sine_table::Layout& layout, Angle angle, double entry, const SettlingBounds& bounds,
+                        double absolute_error, Thresholds thresholds)
 {
-    const ErrorBounds bounds = error_bounds(sine, entry);
     if (!bounds.certain) {
-        return measure_exactly(angle, entry, thresholds);
+        return measure_exactly(layout, angle, entry, thresholds);
     }
     if (!std::isfinite(entry)) {
         return {bounds.correctly_rounded, infinity, thresholds.size(), infinity};
     }
-    // Scaling back from ulps is exact: the ulp is a power of two.
     const double error = (bounds.least + bounds.most) / 2;
-    const double absolute_error = error * bounds.ulp;
     if (bounds.most <= first_threshold(thresholds)) {
         return {bounds.correctly_rounded, error, 0, absolute_error};
     }
     const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds.least);
     if (above != thresholds.end() && *above < bounds.most) {
-        return measure_exactly(angle, entry, thresholds);
+        return measure_exactly(layout, angle, entry, thresholds);
     }
     return {bounds.correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
+}
+
+// The verdict on a binary32 entry at angle from sine, its double sine.
+// Scaling back from ulps is exact: the ulp is a power of two.
+Verdict judge(Angle angle, double sine, double entry, Thresholds thresholds)
+{
+    const ErrorBounds bounds = error_bounds(sine, entry);
+    return bounded_verdict(binary32_layout, angle, entry,
+                           {bounds.correctly_rounded, bounds.certain, bounds.least, bounds.most},
+                           (bounds.least + bounds.most) / 2 * bounds.ulp, thresholds);
 }
 
 } // namespace
@@ -219,33 +230,13 @@ Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double en
 
 namespace {
 
-// The bounds on the error of entry, a finite one of the layout's format,
-// binary64 (which the double sine settles only where it is 0), from sine,
-// a double within sine_relative_error of the exact sine: as error_bounds()
-// gives them for binary32, in ulps of the format. None where the exact
-// sine's interval spans two binades of the format, with two ulps.
-struct LayoutBounds {
-    double least;
-    double most;
-};
-
-std::optional<LayoutBounds> bounds_from_double_sine(const sine_table::Format& format, double sine, double entry)
+// The bounds on the error of an entry where the sine is exactly 0, whose
+// correctly rounded value is +0: its distance from that in ulps of 0, the
+// least subnormal's.
+SettlingBounds bounds_at_zero(const sine_table::Format& format, double entry)
 {
-    const double spread = sine_table::sine_spread(sine);
-    const double low = sine - spread;
-    const double high = sine + spread;
-    const double ulp = sine_table::ulp_in(format, std::fabs(low));
-    if (ulp != sine_table::ulp_in(format, std::fabs(high)) || (low < 0) != (high < 0)) {
-        return std::nullopt;
-    }
-    // Each difference is rounded once, by at most 2^-53 of itself, and the
-    // ulp is a power of two.
-    const double to_low = std::fabs(entry - low) / ulp;
-    const double to_high = std::fabs(entry - high) / ulp;
-    constexpr double rounding = 0x1p-52;
-    const bool inside = entry >= low && entry <= high;
-    return LayoutBounds{inside ? 0 : std::min(to_low, to_high) * (1 - rounding),
-                        std::max(to_low, to_high) * (1 + rounding)};
+    const double distance = std::fabs(entry) / sine_table::ulp_in(format, 0);
+    return bounds_between(0.0, true, distance, distance, entry == 0);
 }
 
 // The bounds on the error of a finite binary64 entry from the precise sine
@@ -268,75 +259,32 @@ SettlingBounds bounds_from_precise_sine(const sine_table::DoubleDouble& sine, do
             distance * (1 + relative) + slack};
 }
 
-// The verdict on a finite entry whose correctly rounded value is certain,
-// from the bounds on its error: where they leave no threshold between
-// them; else from MPFR.
-Verdict bounded_verdict(const sine_table::Layout& layout, Angle angle, double entry, double correctly_rounded,
-                        LayoutBounds bounds, double absolute_error, Thresholds thresholds)
-{
-    const double error = (bounds.least + bounds.most) / 2;
-    if (bounds.most <= first_threshold(thresholds)) {
-        return {correctly_rounded, error, 0, absolute_error};
-    }
-    const auto above = std::lower_bound(thresholds.begin(), thresholds.end(), bounds.least);
-    if (above != thresholds.end() && *above < bounds.most) {
-        return measure_exactly(layout, angle, entry, thresholds);
-    }
-    return {correctly_rounded, error, static_cast<std::size_t>(above - thresholds.begin()), absolute_error};
-}
-
-// The verdict on an entry from the bounds that the kernels settle it by,
-// where they make its correctly rounded value certain; else from MPFR.
-template <typename Target>
-Verdict settled_or_exact(const sine_table::Layout& layout, const Target& target, Angle angle, double sine, double entry,
-                         Thresholds thresholds)
-{
-    const SettlingBounds bounds = settling_bounds(target, sine, entry);
-    if (!bounds.certain) {
-        return measure_exactly(layout, angle, entry, thresholds);
-    }
-    return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
-                           absolute_error(target, sine, entry), thresholds);
-}
-
 } // namespace
 
 Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds)
 {
-    // The integer formats, binary16 and bfloat16: as the kernels settle
-    // them.
-    if (layout.format->integer) {
-        return settled_or_exact(layout, integer_target(layout), angle, sine, entry, thresholds);
+    const sine_table::Format& format = *layout.format;
+    // The integer formats, and the floating-point ones whose rounding the
+    // double sine decides: as the kernels settle them.
+    if (format.integer) {
+        const IntegerTarget target = integer_target(layout);
+        return bounded_verdict(layout, angle, entry, settling_bounds(target, sine, entry),
+                               absolute_error(target, sine, entry), thresholds);
     }
-    if (settled_in_lanes(*layout.format) && std::isfinite(entry)) {
-        return settled_or_exact(layout, float_target(layout), angle, sine, entry, thresholds);
+    if (sine_table::double_sine_decides(format)) {
+        const FloatTarget target = float_target(layout);
+        return bounded_verdict(layout, angle, entry, settling_bounds(target, sine, entry),
+                               absolute_error(target, sine, entry), thresholds);
     }
-    // binary64, which the double sine does not decide, from the precise
-    // sine, but where that is exactly 0.
-    if (!sine_table::double_sine_decides(*layout.format) && std::isfinite(entry)) {
-        const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
-        if (precise.hi != 0) {
-            double absolute_error = 0;
-            const SettlingBounds bounds = bounds_from_precise_sine(precise, entry, absolute_error);
-            if (!bounds.certain) {
-                return measure_exactly(layout, angle, entry, thresholds);
-            }
-            return bounded_verdict(layout, angle, entry, bounds.correctly_rounded, {bounds.least, bounds.most},
-                                   absolute_error, thresholds);
-        }
+    // The others (binary64) from the precise sine, but where that is
+    // exactly 0.
+    const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
+    if (precise.hi == 0) {
+        return bounded_verdict(layout, angle, entry, bounds_at_zero(format, entry), std::fabs(entry), thresholds);
     }
-    const auto correctly_rounded = sine_table::certainly_rounded(layout, sine);
-    if (!correctly_rounded) {
-        return measure_exactly(layout, angle, entry, thresholds);
-    }
-    if (!std::isfinite(entry)) {
-        return {*correctly_rounded, infinity, thresholds.size(), infinity};
-    }
-    const auto bounds = bounds_from_double_sine(*layout.format, sine, entry);
-    if (!bounds) {
-        return measure_exactly(layout, angle, entry, thresholds);
-    }
-    return bounded_verdict(layout, angle, entry, *correctly_rounded, *bounds, std::fabs(entry - sine), thresholds);
+    double absolute_error = 0;
+    const SettlingBounds bounds = bounds_from_precise_sine(precise, entry, absolute_error);
+    return bounded_verdict(layout, angle, entry, bounds, absolute_error, thresholds);
 }
 
 void measure(std::span<const Angle> angles, std::span<const float> entries, Thresholds thresholds,
@@ -350,18 +298,19 @@ void measure(const VectorKernels& kernels, std::span<const Angle> angles, std::s
 {
     QuickVerdicts quick;
     std::array<double, quick_chunk> x;
+    std::array<double, quick_chunk> chunk_entries;
     for (std::size_t first = 0; first < angles.size(); first += quick_chunk) {
         const std::size_t count = std::min(quick_chunk, angles.size() - first);
         const auto chunk_angles = angles.subspan(first, count);
-        const auto chunk_entries = entries.subspan(first, count);
         const unsigned long unit = chunk_angles[0].unit;
         bool one_unit = true;
         for (std::size_t k = 0; k < count; ++k) {
             x[k] = chunk_angles[k].x;
+            chunk_entries[k] = entries[first + k];
             one_unit = one_unit && chunk_angles[k].unit == unit;
         }
         if (one_unit) {
-            measure_quickly(kernels, {x.data(), count}, unit, chunk_entries, thresholds, quick);
+            measure_quickly(kernels, {x.data(), count}, unit, {chunk_entries.data(), count}, thresholds, quick);
         } else {
             for (std::size_t k = 0; k < count; ++k) {
                 quick.sine[k] = sine_table::sine(chunk_angles[k]);
@@ -378,7 +327,7 @@ namespace {
 
 // Ranks the entries of quick that it did not settle, where the bounds can:
 // what a table far off needs, its every entry beyond the first threshold.
-void rank_unsettled(const VectorKernels& kernels, std::span<const float> entries, Thresholds thresholds,
+void rank_unsettled(const VectorKernels& kernels, std::span<const double> entries, Thresholds thresholds,
                     bool ranked_all, QuickVerdicts& quick)
 {
     if (!ranked_all && thresholds.size() <= most_thresholds && quick.settled_count < entries.size()) {
@@ -389,7 +338,7 @@ void rank_unsettled(const VectorKernels& kernels, std::span<const float> entries
 } // namespace
 
 void measure_quickly(const VectorKernels& kernels, std::span<const double> x, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
+                     std::span<const double> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
     kernels.write(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
@@ -398,7 +347,7 @@ void measure_quickly(const VectorKernels& kernels, std::span<const double> x, un
 }
 
 void measure_quickly(const VectorKernels& kernels, const sine_table::Progression& angles, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
+                     std::span<const double> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
     kernels.write_progression(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
@@ -406,7 +355,7 @@ void measure_quickly(const VectorKernels& kernels, const sine_table::Progression
     rank_unsettled(kernels, entries, thresholds, rank_all, quick);
 }
 
-Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds)
+Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, double entry, Thresholds thresholds)
 {
     if (quick.ranked(k)) {
         return {quick.correctly_rounded[k], quick.error[k], quick.rank_of(k), quick.absolute_error[k]};

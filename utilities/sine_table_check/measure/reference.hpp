@@ -81,12 +81,14 @@ void measure(const VectorKernels& kernels, std::span<const Angle> angles, std::s
 // far_off says that few verdicts are likely to settle, as in a chunk after
 // one where few did: they are then ranked in the same pass.
 void measure_quickly(const VectorKernels& kernels, std::span<const double> x, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
+                     std::span<const double> entries, Thresholds thresholds, QuickVerdicts& quick,
+                     bool far_off = false);
 // The same for the angles of a progression, as many as the entries (at most
 // its count and quick_chunk), which it puts in quick.x.
 void measure_quickly(const VectorKernels& kernels, const sine_table::Progression& angles, unsigned long unit,
-                     std::span<const float> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off = false);
-Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, float entry, Thresholds thresholds);
+                     std::span<const double> entries, Thresholds thresholds, QuickVerdicts& quick,
+                     bool far_off = false);
+Verdict verdict_of(const QuickVerdicts& quick, std::size_t k, Angle angle, double entry, Thresholds thresholds);
 
 // Frees what MPFR keeps for the calling thread (its constants, such as pi),
 // which a thread that measured must do before it ends: MPFR's caches are its

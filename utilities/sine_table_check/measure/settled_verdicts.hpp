@@ -64,37 +64,6 @@ inline bool settled_in_lanes(const sine_table::Format& format)
     return sine_table::double_sine_decides(format);
 }
 
-// The bounds on the error of an entry, in ulps of its format or units of 1
-// of an integer's target, from its sine.
-struct SettlingBounds {
-    // The entry's correctly rounded value, where certain: where both ends
-    // of the sine's interval round alike (and to a 0 of one sign), or the
-    // sine is 0. For a floating-point format, also where both ends are in
-    // one binade of it, so that its ulp is known, and the entry is finite.
-    double correctly_rounded;
-    bool certain;
-    double least;
-    double most;
-};
-
-// Whether a and b have the same sign bit, from their bits (which runs in
-// lanes, where std::signbit does not).
-[[gnu::always_inline]] inline bool same_sign(double a, double b)
-{
-    return (std::bit_cast<std::int64_t>(a) ^ std::bit_cast<std::int64_t>(b)) >= 0;
-}
-
-// The bounds from the distances of the entry to the ends of the interval of
-// the exact target, in ulps: each rounded once, by at most 2^-53 of itself.
-[[gnu::always_inline]] inline SettlingBounds bounds_between(double correctly_rounded, bool certain, double to_low,
-                                                            double to_high, bool inside)
-{
-    constexpr double rounding = 0x1p-52;
-    return {correctly_rounded, certain,
-            sine_table::detail::select(inside, std::min(to_low, to_high) * (1 - rounding), 0),
-            std::max(to_low, to_high) * (1 + rounding)};
-}
-
 // An integer's target is monotonic in the sine, and 1-Lipschitz where
 // saturated: the ends of the sine's interval, moved by the slack, bound it.
 [[gnu::always_inline]] inline SettlingBounds settling_bounds(const IntegerTarget& target, double sine, double entry)
@@ -152,8 +121,7 @@ struct SettlingBounds {
     const double rounded_high = nearest_even(high * power_of_two(-high_exponent)) * power_of_two(high_exponent);
     const bool ends_alike = all_of(rounded == rounded_high,
                                    static_cast<unsigned>(rounded != 0) | static_cast<unsigned>(same_sign(low, high)));
-    const bool one_ulp = all_of(low_exponent == high_exponent, (low < 0) == (high < 0),
-                                (std::bit_cast<std::uint64_t>(entry) & 0x7FF0000000000000U) != 0x7FF0000000000000U);
+    const bool one_ulp = all_of(low_exponent == high_exponent, (low < 0) == (high < 0));
     const bool at_zero = sine == 0;
     return bounds_between(sine_table::detail::select(at_zero, rounded, 0.0),
                           all_of(static_cast<unsigned>(at_zero) | static_cast<unsigned>(ends_alike), one_ulp),

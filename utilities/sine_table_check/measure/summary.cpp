@@ -35,8 +35,8 @@ void Summary::add(const Summary& next)
 }
 
 void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::span<const double> x,
-                           unsigned long unit, std::span<const float> entries, const QuickVerdicts& quick,
-                           std::size_t count)
+                           unsigned long unit, std::span<const double> values, std::span<const std::uint64_t> bits,
+                           const QuickVerdicts& quick, std::size_t count)
 {
     correctly_rounded += quick.correctly_rounded_count;
     std::size_t first_here = count;
@@ -50,7 +50,7 @@ void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::
         const Angle angle{x[c], unit};
         const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank_of(c), quick.absolute_error[c]};
         const bool beyond = classes.beyond_rank(quick.rank_of(c));
-        return Named{start + c, angle, entries[c], verdict, beyond, bits_of(entries[c]), {}};
+        return Named{start + c, angle, values[c], verdict, beyond, bits[c], {}};
     };
     if (!first_beyond && first_here < count) {
         first_beyond = named(first_here);

@@ -25,12 +25,6 @@ inline constexpr std::size_t larger_row = bounds.size();
 inline constexpr std::size_t not_finite_row = bounds.size() + 1;
 static_assert(bounds.size() + 1 <= most_thresholds, "the quick verdicts rank against the bounds and the tolerance");
 
-// A binary32 entry's bits.
-inline std::uint64_t bits_of(float entry)
-{
-    return std::bit_cast<std::uint32_t>(entry);
-}
-
 // Whether an entry holds its correctly rounded value bit for bit: unlike ==,
 // false for -0 and +0.
 inline bool same_bits(double a, double b)
@@ -135,19 +129,21 @@ struct Summary {
         return is_beyond;
     }
 
-    // Counts entries start to start + count - 1, at angles x[c] / unit of a
-    // turn, a chunk whose verdicts quick settled, all of them, within a
-    // tolerance that is not 0.
-    void count_settled(std::size_t start, std::span<const double> x, unsigned long unit, std::span<const float> entries,
-                       const QuickVerdicts& quick, std::size_t count)
+    // Counts entries start to start + count - 1, values[c] of bits
+    // bits_of(c), at angles x[c] / unit of a turn, a chunk whose verdicts
+    // quick settled, all of them, within a tolerance that is not 0. (The
+    // bits are asked for only of an entry that the summary names.)
+    template <typename BitsOf>
+    void count_settled(std::size_t start, std::span<const double> x, unsigned long unit, std::span<const double> values,
+                       BitsOf bits_of, const QuickVerdicts& quick, std::size_t count)
     {
         correctly_rounded += quick.correctly_rounded_count;
         rows[0] += count;
         count_largest(quick.error, quick.most_error, quick.absolute_error, quick.most_absolute_error, count,
                       [&](std::size_t c) {
                           const Angle angle{x[c], unit};
-                          const Verdict verdict = verdict_of(quick, c, angle, entries[c], {});
-                          return Named{start + c, angle, entries[c], verdict, false, bits_of(entries[c]), {}};
+                          const Verdict verdict = verdict_of(quick, c, angle, values[c], {});
+                          return Named{start + c, angle, values[c], verdict, false, bits_of(c), {}};
                       });
     }
 
@@ -171,7 +167,8 @@ struct Summary {
     // Counts the same chunk where quick ranked every verdict, and the
     // tolerance is not 0: as count() would, entry by entry.
     void count_ranked(const ErrorClasses& classes, std::size_t start, std::span<const double> x, unsigned long unit,
-                      std::span<const float> entries, const QuickVerdicts& quick, std::size_t count);
+                      std::span<const double> values, std::span<const std::uint64_t> bits, const QuickVerdicts& quick,
+                      std::size_t count);
 
     // Adds the summary of the entries that follow.
     void add(const Summary& next);
