@@ -8,8 +8,8 @@ precision until the rounding is certain.
 
 One table of cases spans the families of layouts: steps of a turn, of
 degrees, waves with and without their end; binary32, binary64, binary16,
-bfloat16; signed integers scaled (Q7, Q15, 2^24 - 1), offset binary;
-big-endian; a header. Each case's maker is a few lines of Python as a
+bfloat16; signed integers scaled (Q7, Q15, 2^24 - 1), offset binary,
+24-bit words; big-endian; a header. Each case's maker is a few lines of Python as a
 maker's C would be, in float or double arithmetic: their honest error is
 what the checker measures.
 
@@ -43,7 +43,10 @@ FLOATS = {"binary32": ("f", 24, -126), "binary64": ("d", 53, -1022), "binary16":
 INTEGERS = {"int8": ("b", -128, 127, 127, 0), "q7": ("b", -128, 127, 128, 0),
             "int16": ("h", -32768, 32767, 32767, 0), "q15": ("h", -32768, 32767, 32768, 0),
             "int32": ("i", -2 ** 31, 2 ** 31 - 1, 2 ** 31 - 1, 0),
-            "uint8": ("B", 0, 255, 127, 128), "uint16": ("H", 0, 65535, 32767, 32768)}
+            "uint8": ("B", 0, 255, 127, 128), "uint16": ("H", 0, 65535, 32767, 32768),
+            # The 3-byte words of 24-bit audio, which struct has no code for.
+            "int24": ("3", -2 ** 23, 2 ** 23 - 1, 2 ** 23 - 1, 0),
+            "uint24": ("3", 0, 2 ** 24 - 1, 2 ** 23 - 1, 2 ** 23)}
 
 
 class Layout:
@@ -92,6 +95,10 @@ class Layout:
             bits = [struct.unpack("<I", struct.pack("<f", value))[0] >> 16 for value in values]
             return bytes(self.header) + struct.pack(order + "%dH" % len(bits), *bits)
         code = FLOATS[self.format][0] if self.format in FLOATS else INTEGERS[self.format][0]
+        if code == "3":
+            return bytes(self.header) + b"".join(
+                int(value).to_bytes(3, "big" if self.big_endian else "little", signed=self.format == "int24")
+                for value in values)
         return bytes(self.header) + struct.pack(order + "%d%s" % (len(values), code), *values)
 
 
@@ -213,6 +220,9 @@ LAYOUTS = {
     "degrees-half-binary16": Layout("step=1", "binary16", wave="half", big_endian=True),
     "bfloat16-header": Layout("turn=2048", "bfloat16", header=16),
     "binary64": Layout("turn=1024", "binary64"),
+    "int24-audio": Layout("turn=1024", "int24", big_endian=True),
+    "q23": Layout("turn=4096", "int24", scale=2 ** 23),
+    "uint24-quarter": Layout("turn=2048", "uint24", wave="quarter", closed=True),
 }
 MAKERS = {
     "q15-1024": lambda t: round(32767 * maker_sin(t)),
@@ -227,6 +237,9 @@ MAKERS = {
     "degrees-half-binary16": lambda t: maker_sin(t),
     "bfloat16-header": lambda t: bfloat16_truncated(to_binary32(maker_sin(t))),
     "binary64": lambda t: maker_sin(t),
+    "int24-audio": lambda t: round((2 ** 23 - 1) * maker_sin(t)),
+    "q23": lambda t: max(-2 ** 23, min(2 ** 23 - 1, round(2 ** 23 * maker_sin(t)))),
+    "uint24-quarter": lambda t: int(2 ** 23 + (2 ** 23 - 1) * maker_sin(t) + 0.5),
 }
 
 
@@ -345,8 +358,10 @@ class LayoutTest(harness.TemporaryDirectoryTest):
         size, gets none, nor one of zeros but for one entry."""
         for name, layout in LAYOUTS.items():
             # A header, and integers saturated at 0 for half the turn, are
-            # not looked for.
-            if layout.header or name == "uint8-without-offset":
+            # not looked for; a quarter wave of offset binary reads as
+            # signed words minus half their range, which is another name
+            # for the same values.
+            if layout.header or name in ("uint8-without-offset", "uint24-quarter"):
                 continue
             with self.subTest(layout=name):
                 values = [MAKERS[name](t) for t in layout.turns()]
@@ -380,7 +395,7 @@ class LayoutTest(harness.TemporaryDirectoryTest):
         the largest absolute error, those listed: here all of them) has
         its errors as the exact ones rounded to the nearest double, and its
         angle as the nearest double to the exact one, in degrees."""
-        for name in ("q15-1024", "dac12", "binary32-513", "degrees-half-binary16", "binary64"):
+        for name in ("q15-1024", "dac12", "binary32-513", "degrees-half-binary16", "binary64", "int24-audio"):
             with self.subTest(layout=name):
                 layout = LAYOUTS[name]
                 turns = layout.turns()
@@ -448,7 +463,7 @@ class LayoutTest(harness.TemporaryDirectoryTest):
         """--list=all gives a line for every entry: its angle in degrees,
         exactly, the entry and the correctly rounded value; with --json, the
         same entries in the object's "entries"."""
-        for name in ("q15-1024", "binary32-513", "degrees-half-binary16"):
+        for name in ("q15-1024", "binary32-513", "degrees-half-binary16", "uint24-quarter"):
             with self.subTest(layout=name):
                 layout = LAYOUTS[name]
                 reference = oracle(name)

@@ -1205,7 +1205,8 @@ class UsageTest(CheckTestCase):
              "sine_table_check: --closed: the wave's end, 90 degrees, is not one of the angles step=0.7"),
             (["--angles=turn=16777216", "--closed"], "sine_table_check: --closed: more than 16777216 angles"),
             (["--format=float"], "sine_table_check: --format=float: not a format: binary32, binary64, binary16, "
-                                 "bfloat16, int8, int16, int32, q7, q15, q31, uint8, uint16 or uint32"),
+                                 "bfloat16, int8, int16, int24, int32, q7, q15, q31, uint8, uint16, uint24 or "
+                                 "uint32"),
             (["--scale=2"], "sine_table_check: --scale: binary32 entries hold the sines themselves"),
             (["--format=q15", "--scale=0"], "sine_table_check: --scale=0: " + SCALE_RULE),
             # Beyond 2^53 every double is whole, and the exact rounding of

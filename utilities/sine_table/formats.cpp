@@ -2,6 +2,7 @@
 // its bytes in either byte order, its value from its bits, and back.
 #include "sine_table/formats.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -196,37 +197,42 @@ constexpr const char* powers_of_two = "scaled by 2^7, 2^15, 2^31";
 constexpr const char* offset_binary = "offset binary: 128~+~127~sin, 32768~+~32767~sin, ...";
 
 // Every format, as --format spells it. Q7, Q15 and Q31 are the signed
-// integers scaled by 2^7, 2^15 and 2^31, whose 1 saturates; int8, int16 and
-// int32 are scaled by their largest value, as most tables are; the unsigned
-// integers are offset binary, half their range up and down. Recognition
-// tries the encodings in this order.
-constexpr std::array<Format, 13> formats = {{
-    {"binary32", "binary32", "", Encoding::binary32, 4, false, 24, -126, 0, 0, 1, 0, 9, decode<4, binary32_value>,
+// integers scaled by 2^7, 2^15 and 2^31, whose 1 saturates; int8, int16,
+// int24 and int32 are scaled by their largest value, as most tables are;
+// the unsigned integers are offset binary, half their range up and down.
+// The 3-byte words are those of 24-bit audio converters. Recognition tries
+// the storages in this order.
+constexpr std::array<Format, 15> formats = {{
+    {"binary32", "binary32", "", "binary32", 4, false, 24, -126, 0, 0, 1, 0, 9, decode<4, binary32_value>,
      binary32_bits},
-    {"binary64", "binary64", "", Encoding::binary64, 8, false, 53, -1022, 0, 0, 1, 0, 17, decode<8, binary64_value>,
+    {"binary64", "binary64", "", "binary64", 8, false, 53, -1022, 0, 0, 1, 0, 17, decode<8, binary64_value>,
      binary64_bits},
-    {"binary16", "binary16 (half precision)", "", Encoding::binary16, 2, false, 11, -14, 0, 0, 1, 0, 9,
+    {"binary16", "binary16 (half precision)", "", "binary16", 2, false, 11, -14, 0, 0, 1, 0, 9,
      decode<2, binary16_value>, binary16_bits},
-    {"bfloat16", "bfloat16 (the high half of a binary32)", "", Encoding::bfloat16, 2, false, 8, -126, 0, 0, 1, 0, 9,
+    {"bfloat16", "bfloat16 (the high half of a binary32)", "", "bfloat16", 2, false, 8, -126, 0, 0, 1, 0, 9,
      decode<2, bfloat16_value>, bfloat16_bits},
-    {"int8", "8-bit integers", largest_value, Encoding::int8, 1, true, 0, 0, -128, 127, 127, 0, 0,
-     decode<1, signed_value<1>>, integer_bits},
-    {"int16", "16-bit integers", largest_value, Encoding::int16, 2, true, 0, 0, -32768, 32767, 32767, 0, 0,
+    {"int8", "8-bit integers", largest_value, "int8", 1, true, 0, 0, -128, 127, 127, 0, 0, decode<1, signed_value<1>>,
+     integer_bits},
+    {"int16", "16-bit integers", largest_value, "int16", 2, true, 0, 0, -32768, 32767, 32767, 0, 0,
      decode<2, signed_value<2>>, integer_bits},
-    {"int32", "32-bit integers", largest_value, Encoding::int32, 4, true, 0, 0, -2147483648.0, 2147483647.0,
-     2147483647.0, 0, 0, decode<4, signed_value<4>>, integer_bits},
-    {"q7", "8-bit integers", powers_of_two, Encoding::int8, 1, true, 0, 0, -128, 127, 128, 0, 0,
-     decode<1, signed_value<1>>, integer_bits},
-    {"q15", "16-bit integers", powers_of_two, Encoding::int16, 2, true, 0, 0, -32768, 32767, 32768, 0, 0,
+    {"int32", "32-bit integers", largest_value, "int32", 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483647.0, 0, 0,
+     decode<4, signed_value<4>>, integer_bits},
+    {"q7", "8-bit integers", powers_of_two, "int8", 1, true, 0, 0, -128, 127, 128, 0, 0, decode<1, signed_value<1>>,
+     integer_bits},
+    {"q15", "16-bit integers", powers_of_two, "int16", 2, true, 0, 0, -32768, 32767, 32768, 0, 0,
      decode<2, signed_value<2>>, integer_bits},
-    {"q31", "32-bit integers", powers_of_two, Encoding::int32, 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483648.0,
-     0, 0, decode<4, signed_value<4>>, integer_bits},
-    {"uint8", "unsigned 8-bit integers", offset_binary, Encoding::uint8, 1, true, 0, 0, 0, 255, 127, 128, 0,
+    {"q31", "32-bit integers", powers_of_two, "int32", 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483648.0, 0, 0,
+     decode<4, signed_value<4>>, integer_bits},
+    {"uint8", "unsigned 8-bit integers", offset_binary, "uint8", 1, true, 0, 0, 0, 255, 127, 128, 0,
      decode<1, unsigned_value>, integer_bits},
-    {"uint16", "unsigned 16-bit integers", offset_binary, Encoding::uint16, 2, true, 0, 0, 0, 65535, 32767, 32768, 0,
+    {"uint16", "unsigned 16-bit integers", offset_binary, "uint16", 2, true, 0, 0, 0, 65535, 32767, 32768, 0,
      decode<2, unsigned_value>, integer_bits},
-    {"uint32", "unsigned 32-bit integers", offset_binary, Encoding::uint32, 4, true, 0, 0, 0, 4294967295.0,
-     2147483647.0, 2147483648.0, 0, decode<4, unsigned_value>, integer_bits},
+    {"uint32", "unsigned 32-bit integers", offset_binary, "uint32", 4, true, 0, 0, 0, 4294967295.0, 2147483647.0,
+     2147483648.0, 0, decode<4, unsigned_value>, integer_bits},
+    {"int24", "24-bit integers", largest_value, "int24", 3, true, 0, 0, -8388608, 8388607, 8388607, 0, 0,
+     decode<3, signed_value<3>>, integer_bits},
+    {"uint24", "unsigned 24-bit integers", offset_binary, "uint24", 3, true, 0, 0, 0, 16777215, 8388607, 8388608, 0,
+     decode<3, unsigned_value>, integer_bits},
 }};
 
 } // namespace
@@ -248,23 +254,43 @@ const Format* format_named(std::string_view spelling)
     return nullptr;
 }
 
-const Format& format_of(Encoding encoding)
+const Format& storage_of(const Format& format)
 {
-    for (const Format& format : formats) {
-        if (format.encoding == encoding) {
-            return format;
+    const Format* storage = format_named(format.storage);
+    return storage != nullptr ? *storage : format;
+}
+
+const std::vector<const Format*>& formats_by_family()
+{
+    static const std::vector<const Format*> ordered = [] {
+        std::vector<const Format*> all;
+        for (const Format& format : formats) {
+            all.push_back(&format);
         }
-    }
-    return formats[0];
+        // Each family where its first member is in the table; the integers
+        // of a family by their width.
+        auto family_of = [&](const Format* format) {
+            return std::find_if(all.begin(), all.end(), [&](const Format* f) { return f->family == format->family; }) -
+                   all.begin();
+        };
+        std::stable_sort(all.begin(), all.end(), [&](const Format* a, const Format* b) {
+            const auto family_a = family_of(a);
+            const auto family_b = family_of(b);
+            return family_a != family_b ? family_a < family_b : a->integer && a->bytes < b->bytes;
+        });
+        return all;
+    }();
+    return ordered;
 }
 
 std::string_view format_spellings()
 {
     static const std::string spellings = [] {
+        const std::vector<const Format*>& ordered = formats_by_family();
         std::string list;
-        for (std::size_t f = 0; f < formats.size(); ++f) {
-            list += f == 0 ? "" : f + 1 == formats.size() ? " or " : ", ";
-            list += formats[f].spelling;
+        for (std::size_t f = 0; f < ordered.size(); ++f) {
+            list += f == 0 ? "" : f + 1 == ordered.size() ? " or " : ", ";
+            list += ordered[f]->spelling;
         }
         return list;
     }();

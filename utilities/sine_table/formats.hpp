@@ -21,13 +21,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace sine_table {
-
-// How an entry is stored, whatever it is scaled by: the formats q15 and
-// int16 store alike. A name for the storage, compared, never switched on:
-// what a format does is in its row.
-enum class Encoding { binary32, binary64, binary16, bfloat16, int8, int16, int32, uint8, uint16, uint32 };
 
 // Entries to decode: count of them, entry j at first + index_j * pitch
 // bytes, where index_j is k[j], or from + j where k is null, each in the
@@ -57,7 +53,9 @@ struct Format {
     std::string_view spelling;
     std::string_view words;
     std::string_view family;
-    Encoding encoding;
+    // The spelling of the format that stores its entries alike, whatever
+    // they are scaled by: int16 for q15, and for int16 itself.
+    std::string_view storage;
     std::size_t bytes;
     bool integer;
     // Floating point: the bits of the significand and the exponent of the
@@ -85,11 +83,16 @@ extern const Format& binary32_format;
 // The format spelled so, or none.
 const Format* format_named(std::string_view spelling);
 
-// The first format of the table with that encoding: its plain spelling.
-const Format& format_of(Encoding encoding);
+// The format that stores its entries as this one does, by its plain
+// spelling: int16 for q15.
+const Format& storage_of(const Format& format);
 
-// Every spelling, as a message lists them: "binary32, binary64, ... or
-// uint32".
+// Every format, in the order people list them: by family (the floating
+// point, then each family of integers), the narrower first.
+const std::vector<const Format*>& formats_by_family();
+
+// Every spelling, as a message lists them, in that order: "binary32,
+// binary64, ... or uint32".
 std::string_view format_spellings();
 
 // Stores the bits of an entry of the format at bytes, in that byte order.

@@ -16,33 +16,19 @@ constexpr std::string_view wave_spellings[] = {"full", "half", "quarter"};
 // int32 (scaled by their largest value); ...").
 std::string format_help()
 {
-    std::vector<std::string_view> families;
-    for (const Format& format : all_formats()) {
-        if (std::find(families.begin(), families.end(), format.family) == families.end()) {
-            families.push_back(format.family);
-        }
-    }
     std::string help;
-    for (const std::string_view family : families) {
-        std::vector<const Format*> members;
-        for (const Format& format : all_formats()) {
-            if (format.family == family) {
-                members.push_back(&format);
-            }
+    const std::vector<const Format*>& ordered = formats_by_family();
+    for (std::size_t f = 0; f < ordered.size(); ++f) {
+        const Format& format = *ordered[f];
+        const bool family_starts = f == 0 || ordered[f - 1]->family != format.family;
+        const bool family_ends = f + 1 == ordered.size() || ordered[f + 1]->family != format.family;
+        help += f == 0 ? "" : family_starts ? "; " : ", ";
+        help += format.spelling;
+        if (&format == &binary32_format) {
+            help += " (the default)";
         }
-        // Narrower first within a family, as people list them.
-        std::stable_sort(members.begin(), members.end(),
-                         [](const Format* a, const Format* b) { return a->integer && a->bytes < b->bytes; });
-        help += help.empty() ? "" : "; ";
-        for (std::size_t m = 0; m < members.size(); ++m) {
-            help += m == 0 ? "" : ", ";
-            help += members[m]->spelling;
-            if (members[m] == &binary32_format) {
-                help += " (the default)";
-            }
-        }
-        if (!family.empty()) {
-            help += " (" + std::string(family) + ")";
+        if (family_ends && !format.family.empty()) {
+            help += " (" + std::string(format.family) + ")";
         }
     }
     return help;

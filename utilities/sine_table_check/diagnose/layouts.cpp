@@ -138,16 +138,16 @@ std::vector<double> round_offsets(double x)
     return candidates;
 }
 
-// The format spelled for the encoding whose own scale and offset these are,
+// The format spelled for the storage whose own scale and offset these are,
 // else its plain spelling, which the options then give them to.
 const Format* format_for(const Format& found, double scale, double offset)
 {
     for (const Format& format : sine_table::all_formats()) {
-        if (format.encoding == found.encoding && format.scale == scale && format.offset == offset) {
+        if (format.storage == found.storage && format.scale == scale && format.offset == offset) {
             return &format;
         }
     }
-    return &sine_table::format_of(found.encoding);
+    return &sine_table::storage_of(found);
 }
 
 // An integer layout's scale and offset, fitted by least squares to the
@@ -221,8 +221,8 @@ Layout in_its_own_signedness(Layout layout, const TableBytes& bytes, const std::
 std::optional<Layout> recognised_layout(const TableBytes& bytes)
 {
     for (const Format& format : sine_table::all_formats()) {
-        // Each encoding once, by its plain spelling.
-        if (&format != &sine_table::format_of(format.encoding) || bytes.size() % format.bytes != 0) {
+        // Each storage once, by its plain spelling.
+        if (&format != &sine_table::storage_of(format) || bytes.size() % format.bytes != 0) {
             continue;
         }
         const std::size_t count = bytes.size() / format.bytes;
