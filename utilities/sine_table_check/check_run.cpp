@@ -13,7 +13,7 @@ Checked check_table(const Options& options, Table& table, bool plotted)
     const Measured measured = measure_entries(options, table.bytes(), plotted);
     // The diagnosis may look on in the table, past its entries.
     table.read_on(diagnosed_bytes(options, measured.summary, measured.is_short()));
-    const TableView view{table.bytes(), table.read_whole(), table.size(), table.name()};
+    const TableView view{table.bytes(), table.read_whole(), table.size()};
     const std::vector<Note> notes = diagnose(options, view, measured.summary, measured.is_short());
     Checked checked;
     checked.status = measured.summary.beyond == 0 && !measured.is_short() ? status_within : status_beyond;

@@ -253,28 +253,11 @@ std::optional<Layout> recognised_layout(const TableBytes& bytes)
 
 Note layout_note(const Layout& layout)
 {
-    Note note{"layout", {}, "", std::nullopt, sine_table::layout_arguments(layout), layout, std::nullopt};
+    Note note;
+    note.key = "layout";
+    note.options = sine_table::layout_arguments(layout);
+    note.reading = layout;
     const Format& format = *layout.format;
-    std::string held = std::to_string(layout.entries()) + " ";
-    if (format.bytes > 1) {
-        held += layout.big_endian ? "big-endian " : "little-endian ";
-    }
-    held += std::string(format.words) + (format.integer ? "" : " values");
-    std::string sines = "the sines of " + sine_table::angles_words(layout.angles);
-    if (format.integer) {
-        sines += ", scaled by " + sine_table::number_text(layout.scale);
-        if (layout.offset != 0) {
-            sines += (layout.offset > 0 ? " plus " : " minus ") + sine_table::number_text(std::fabs(layout.offset));
-        }
-        if (const auto q = sine_table::q_bits(layout)) {
-            sines += " (Q" + std::to_string(*q) + ")";
-        }
-    }
-    std::string options;
-    for (const std::string& argument : note.options) {
-        options += (options.empty() ? "" : " ") + argument;
-    }
-    note.text = "note: the file holds " + held + ", " + sines + ": check it with " + options;
     note.parameters.push_back({"entries", static_cast<long long>(layout.entries())});
     note.parameters.push_back({"angles", sine_table::angles_spelling(layout.angles)});
     note.parameters.push_back({"format", std::string(format.spelling)});

@@ -1,6 +1,5 @@
 #include "sine_table_check/diagnose/notes.hpp"
 
-#include "sine_table/text.hpp"
 #include "sine_table_check/diagnose/layouts.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
 #include "sine_table_check/measure/measure_entries.hpp"
@@ -74,22 +73,11 @@ std::vector<Note> diagnose(const Options& options, const TableView& table, const
     }
     const std::size_t checked_bytes = layout.table_bytes();
     if (table.size && *table.size > checked_bytes) {
-        Note longer{"longer-file",
-                    {{"bytes", static_cast<long long>(*table.size)},
-                     {"checked_bytes", static_cast<long long>(checked_bytes)},
-                     {"checked_entries", static_cast<long long>(layout.entries())}},
-                    "",
-                    std::nullopt,
-                    {},
-                    std::nullopt,
-                    std::nullopt};
-        const char* whose = angles == AngleSet::sweep     ? "the sweep's"
-                            : angles == AngleSet::nominal ? "the nominal angles'"
-                                                          : "the layout's";
-        sine_table::append(longer.text, "note: %s holds %ju bytes; only its first %zu, %s %zu %s, are checked",
-                           sine_table::escaped(table.name).c_str(), *table.size, checked_bytes,
-                           layout.header == 0 ? whose : "the header and", layout.entries(),
-                           layout.entries() == 1 ? "entry" : "entries");
+        Note longer;
+        longer.key = "longer-file";
+        longer.parameters = {{"bytes", static_cast<long long>(*table.size)},
+                             {"checked_bytes", static_cast<long long>(checked_bytes)},
+                             {"checked_entries", static_cast<long long>(layout.entries())}};
         out.push_back(std::move(longer));
     }
     return out;

@@ -23,7 +23,6 @@ struct TableView {
     sine_table::TableBytes bytes;
     bool whole;
     std::optional<std::uintmax_t> size;
-    const char* name;
 };
 
 // How many bytes after the header the diagnosis of a table so measured may

@@ -92,7 +92,7 @@ inline sine_table::Entries entries_read(const Reading& reading, const TableBytes
 
 // The function of the angle that the entries hold: the sine in degrees, the
 // cosine, or the sine of the angle's value taken in another unit. Each is
-// one entry of functions: how to compute it, its key and its words.
+// one entry of functions: how to compute it, and its key.
 enum class Function { sine, cosine, sine_of_radians, sine_of_gradians, sine_of_turns };
 
 struct FunctionSlip {
@@ -101,18 +101,14 @@ struct FunctionSlip {
     // taken in another unit; 0 for the functions of the angle in degrees.
     double radians_per_unit;
     const char* key;
-    const char* words;
 };
 
 constexpr std::array<FunctionSlip, 5> functions = {{
-    {Function::sine, 0, "", ""},
-    {Function::cosine, 0, "cosine", "the entries are the cosines of their angles, not the sines"},
-    {Function::sine_of_radians, 1, "radians",
-     "the entries are the sines of their angles taken in radians, not degrees"},
-    {Function::sine_of_gradians, std::numbers::pi / 200, "gradians",
-     "the entries are the sines of their angles taken in gradians, not degrees"},
-    {Function::sine_of_turns, 2 * std::numbers::pi, "turns",
-     "the entries are the sines of their angles taken in turns, not degrees"},
+    {Function::sine, 0, ""},
+    {Function::cosine, 0, "cosine"},
+    {Function::sine_of_radians, 1, "radians"},
+    {Function::sine_of_gradians, std::numbers::pi / 200, "gradians"},
+    {Function::sine_of_turns, 2 * std::numbers::pi, "turns"},
 }};
 
 constexpr const FunctionSlip& function_slip(Function function)

@@ -1,5 +1,5 @@
-// The notes of the slips, in words that say the fix, and the notes of a
-// file that is text or compressed.
+// The notes of the slips, of what each slip did, and the notes of a file
+// that is text or compressed.
 #include "sine_table_check/diagnose/slips.hpp"
 
 #include "sine_table/text.hpp"
@@ -15,19 +15,11 @@
 
 namespace sine_table_check {
 
-using sine_table::append;
 using sine_table::escaped;
 
 namespace {
 
 using namespace slip;
-
-std::string scale_text(double scale)
-{
-    char text[32];
-    (void)std::snprintf(text, sizeof text, scale == std::nearbyint(scale) ? "%.0f" : "%.6g", scale);
-    return text;
-}
 
 // Q15 or Q31 for a scale of 2^15 or 2^31, or one less.
 std::optional<int> q_format(double scale)
@@ -41,115 +33,66 @@ std::optional<int> q_format(double scale)
     return std::nullopt;
 }
 
-// One part of what a slip is: its key, and its words in the note.
-struct Part {
-    std::string key;
-    std::string words;
-};
-
-// What the slip did to the values, then to the bytes, each in its own
-// words; and what was found of it.
-std::vector<Part> parts_of(const Slip& slip, Note& note)
+// What the slip did to the values, then to the bytes, each a part with
+// what was found of it.
+std::vector<NotePart> parts_of(const Slip& slip)
 {
-    std::vector<Part> parts;
+    std::vector<NotePart> parts;
     const Reading& reading = slip.reading;
     const sine_table::Format& format = format_of(reading);
     const double scale = scale_of(slip);
     // Another function negated is said with it: the negated cosines.
     const bool negated_function = !format.integer && slip.scale == -1 && slip.function != Function::sine;
     if (slip.function != Function::sine) {
-        const FunctionSlip& function = function_slip(slip.function);
-        if (!negated_function) {
-            parts.push_back({function.key, function.words});
-        } else if (slip.function == Function::cosine) {
-            parts.push_back({std::string("negated+") + function.key,
-                             "the entries are the negated cosines of their angles, not the sines"});
-        } else {
-            parts.push_back({std::string("negated+") + function.key, std::string(function.words) + ", negated"});
-        }
+        const std::string key = function_slip(slip.function).key;
+        parts.push_back({negated_function ? "negated+" + key : key, {}});
     }
     if (reading.descending) {
-        parts.push_back({"descending", "the entries are in descending order: the last is for the first angle"});
+        parts.push_back({"descending", {}});
     }
     if (reading.stride == 2) {
-        parts.push_back({"interleaved", "the entries are interleaved with the cosines: each sine is followed by "
-                                        "the cosine of its angle"});
+        parts.push_back({"interleaved", {}});
     }
     if (slip.angle_factor == 2 || slip.angle_factor == 0.5) {
-        const bool doubled = slip.angle_factor == 2;
-        parts.push_back({doubled ? "doubled" : "halved",
-                         std::string("the entries are the sines of their angles ") + (doubled ? "doubled" : "halved")});
-        note.parameters.push_back({"angle_factor", slip.angle_factor});
+        parts.push_back({slip.angle_factor == 2 ? "doubled" : "halved", {{"angle_factor", slip.angle_factor}}});
     } else if (slip.angle_factor != 1) {
-        const double pi = slip.angle_factor * std::numbers::pi;
-        std::string words;
-        append(words, "the entries are the sines of their angles as if pi were %.5g", pi);
-        parts.push_back({"pi", words});
-        note.parameters.push_back({"pi", pi});
+        parts.push_back({"pi", {{"pi", slip.angle_factor * std::numbers::pi}}});
     }
     if (slip.angle_offset != 0) {
-        std::string words;
-        append(words, "the entries are the sines of their angles offset by %+.6g degrees", slip.angle_offset);
-        parts.push_back({"offset", words});
-        note.parameters.push_back({"offset_degrees", slip.angle_offset});
+        parts.push_back({"offset", {{"offset_degrees", slip.angle_offset}}});
     }
     if (slip.shift != 0) {
-        const int n = std::abs(slip.shift);
-        const char* entries = n == 1 ? "entry" : "entries";
-        std::string words;
-        append(
-            words,
-            "the entries are shifted by %+d %s: entry k holds the sine of angle k %c %d, so each sine comes %d %s %s",
-            slip.shift, entries, slip.shift > 0 ? '+' : '-', n, n, entries, slip.shift > 0 ? "early" : "late");
-        parts.push_back({"shift", words});
-        note.parameters.push_back({"shift", static_cast<long long>(slip.shift)});
+        parts.push_back({"shift", {{"shift", static_cast<long long>(slip.shift)}}});
     }
     if (!format.integer && slip.scale == -1 && !negated_function) {
-        parts.push_back({"negated", "the entries are negated: each is minus the sine of its angle"});
+        parts.push_back({"negated", {}});
     } else if (!format.integer && (slip.scale != 1 || slip.value_offset != 0) && !negated_function) {
-        std::string words = "the entries are the sines scaled by " + scale_text(scale);
-        note.parameters.push_back({"scale", scale});
+        NotePart scaled{slip.value_offset != 0 ? "scaled+offset" : "scaled", {{"scale", scale}}};
         if (slip.value_offset != 0) {
-            append(words, " and offset by %+.6g", slip.value_offset);
-            note.parameters.push_back({"offset", slip.value_offset});
+            scaled.parameters.push_back({"offset", slip.value_offset});
         }
-        parts.push_back({slip.value_offset != 0 ? "scaled+offset" : "scaled", words});
+        parts.push_back(scaled);
     }
     const bool big_endian = reading.layout.big_endian;
-    const char* order = big_endian ? "big-endian" : "little-endian";
+    const std::string order = big_endian ? "big-endian" : "little-endian";
     if (reading.layout.header != 0) {
-        std::string words;
-        append(words, "the entries start after a header of %zu bytes", reading.layout.header);
-        parts.push_back({"header", words});
-        note.parameters.push_back({"header_bytes", static_cast<long long>(reading.layout.header)});
+        parts.push_back({"header", {{"header_bytes", static_cast<long long>(reading.layout.header)}}});
     }
     const std::string key(key_of(format));
-    const std::string name(format.words);
     if (format.integer) {
-        std::string words;
-        append(words, "the file holds %s %s, the sines", order, name.c_str());
-        note.parameters.push_back({"byte_order", std::string(order)});
-        note.parameters.push_back({"bits", static_cast<long long>(8 * format.bytes)});
+        NotePart integers{key, {{"byte_order", order}, {"bits", static_cast<long long>(8 * format.bytes)}}, &format};
         if (const auto q = q_format(std::fabs(scale))) {
-            append(words, " in Q%d fixed point", *q);
-            note.parameters.push_back({"q", static_cast<long long>(*q)});
+            integers.parameters.push_back({"q", static_cast<long long>(*q)});
         }
-        append(words, " scaled by %s", scale_text(scale).c_str());
-        note.parameters.push_back({"scale", scale});
-        parts.push_back({key, words});
+        integers.parameters.push_back({"scale", scale});
+        parts.push_back(integers);
     } else if (&format != &sine_table::binary32_format) {
-        std::string words;
-        append(words, "the file holds %s%s values, %zu bytes an entry", big_endian ? "big-endian " : "", name.c_str(),
-               format.bytes);
-        parts.push_back({key, words});
-        note.parameters.push_back({"byte_order", std::string(order)});
-        note.parameters.push_back({"bytes", static_cast<long long>(format.bytes)});
+        parts.push_back({key, {{"byte_order", order}, {"bytes", static_cast<long long>(format.bytes)}}, &format});
         if (big_endian) {
-            parts.push_back({"big-endian", ""});
+            parts.push_back({"big-endian", {}, &format});
         }
     } else if (big_endian) {
-        parts.push_back({"big-endian", "each entry's 4 bytes are in big-endian order, most significant first"});
-        note.parameters.push_back({"byte_order", std::string(order)});
+        parts.push_back({"big-endian", {{"byte_order", order}}});
     }
     return parts;
 }
@@ -158,42 +101,26 @@ Note note(const Slip& slip, AngleSet base, Count count)
 {
     Note note;
     note.count = count;
-    const std::vector<Part> parts = parts_of(slip, note);
+    note.parts = parts_of(slip);
     const AngleSet& angles = angles_of(slip);
-    const bool other_angles = angles != base;
-    std::string words;
-    for (const Part& part : parts) {
-        note.key += (note.key.empty() ? "" : "+") + part.key;
-        if (!part.words.empty()) {
-            words += (words.empty() ? "" : ", and ") + part.words;
-        }
-    }
-    if (other_angles) {
-        note.parameters.push_back({"angles", sine_table::angles_spelling(angles)});
-    }
-    std::string& text = note.text;
-    text = "note: ";
-    if (parts.empty()) {
-        note.key = other_angles ? sine_table::angles_spelling(angles) : "sine";
-        text += !other_angles             ? "the entries are the sines of their angles"
-                : base == AngleSet::sweep ? "the entries are for the nominal angles k * 0.001, not the sweep's"
-                                          : "the entries are for the angles of the sweep, not the nominal ones";
-    } else {
-        text += words;
-        if (other_angles) {
+    auto add_to_key = [&](const std::string& key) {
+        if (!note.key.empty()) {
             note.key += '+';
-            note.key += sine_table::angles_spelling(angles);
-            text += base == AngleSet::sweep ? ", for the nominal angles k * 0.001" : ", for the angles of the sweep";
         }
+        note.key += key;
+    };
+    for (const NotePart& part : note.parts) {
+        add_to_key(part.key);
     }
-    append(text, " (%zu of %zu entries)", count.close, count.of);
+    if (angles != base) {
+        note.other_angles = angles;
+        note.parameters.push_back({"angles", sine_table::angles_spelling(angles)});
+        add_to_key(sine_table::angles_spelling(angles));
+    } else if (note.parts.empty()) {
+        note.key = "sine";
+    }
     if (is_reading_alone(slip)) {
         note.reading = slip.reading.layout;
-    }
-    // The option reads the table right only where the other angles are all
-    // that is wrong with it.
-    if (other_angles && parts.empty()) {
-        text += base == AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
     }
     return note;
 }
@@ -221,16 +148,10 @@ Note text_note(const TableBytes& bytes)
     if (!first_line.empty() && first_line.back() == '\r') {
         first_line.pop_back();
     }
-    // A long line by its start alone, which says what the text is.
-    constexpr std::size_t shown = 60;
-    constexpr std::size_t start = 40;
-    Note note{"text", {{"first_line", escaped(first_line)}}, "", std::nullopt, {}, std::nullopt, std::nullopt};
-    note.text = "note: the file holds text, not binary32 values; its first line ";
-    if (first_line.size() <= shown) {
-        note.text += "is \"" + escaped(first_line) + "\"";
-    } else {
-        note.text += "begins \"" + escaped(first_line.substr(0, start)) + "\"";
-    }
+    Note note;
+    note.key = "text";
+    note.parameters.push_back({"first_line", escaped(first_line)});
+    note.quoted = first_line;
     return note;
 }
 
@@ -260,15 +181,10 @@ std::optional<Note> compressed_note(const TableBytes& bytes)
         if (bytes.size() >= compression.magic.size() &&
             std::equal(compression.magic.begin(), compression.magic.end(), bytes.begin(),
                        [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
-            Note note{"compressed",
-                      {{"compression", std::string(compression.name)}, {"command", std::string(compression.command)}},
-                      "",
-                      std::nullopt,
-                      {},
-                      std::nullopt,
-                      std::nullopt};
-            note.text = std::string("note: the file is ") + compression.name + "-compressed: decompress it first (" +
-                        compression.command + ")";
+            Note note;
+            note.key = "compressed";
+            note.parameters = {{"compression", std::string(compression.name)},
+                               {"command", std::string(compression.command)}};
             return note;
         }
     }

@@ -21,7 +21,7 @@ Documents render(const Options& options, const Table& table, const Measured& mea
         documents.main = std::move(json.head);
         documents.main_end = std::move(json.tail);
     } else if (options.list) {
-        documents.notes = notes_text(notes);
+        documents.notes = notes_text(options, table.name(), notes);
     } else {
         documents.main = report(options, table, measured, notes);
     }

@@ -5,6 +5,7 @@
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
 #include "sine_table_check/render/json.hpp"
+#include "sine_table_check/render/note_words.hpp"
 #include "sine_table_check/render/report.hpp"
 
 #include <cmath>
@@ -158,14 +159,16 @@ std::string read_as_object(const Options& options, const Note& note)
     return object.text();
 }
 
-std::string note_object(const Options& options, const Note& note)
+std::string note_object(const Options& options, const char* table_name, const Note& note)
 {
     JsonObject parameters;
-    for (const NoteParameter& parameter : note.parameters) {
+    for (const NoteParameter& parameter : all_parameters(note)) {
         parameters.add(parameter.name, parameter_value(parameter));
     }
     JsonObject object;
-    object.add("key", json_string(note.key)).add("parameters", parameters.text()).add("text", json_string(note.text));
+    object.add("key", json_string(note.key))
+        .add("parameters", parameters.text())
+        .add("text", json_string(note_text(options, table_name, note)));
     object.add("entries", note.count ? json_number(note.count->close) : "null")
         .add("of", note.count ? json_number(note.count->of) : "null");
     if (!note.options.empty()) {
@@ -205,7 +208,7 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
     JsonArray note_array;
     bool diagnosed = false;
     for (const Note& note : notes) {
-        note_array.add(note_object(options, note));
+        note_array.add(note_object(options, table.name(), note));
         diagnosed = diagnosed || note.key != "longer-file";
     }
     JsonObject report;

@@ -2,6 +2,7 @@
 
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
+#include "sine_table_check/render/note_words.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -82,11 +83,11 @@ bool row_shown(const Summary& summary, std::size_t row)
     return row == 0 || row == not_finite_row || summary.rows[row] != 0;
 }
 
-std::string notes_text(const std::vector<Note>& notes)
+std::string notes_text(const Options& options, const char* table_name, const std::vector<Note>& notes)
 {
     std::string out;
     for (const Note& note : notes) {
-        out += note.text + "\n";
+        out += note_text(options, table_name, note) + "\n";
     }
     return out;
 }
@@ -121,7 +122,7 @@ std::string report(const Options& options, const Table& table, const Measured& m
     bool diagnosed = false;
     for (const Note& note : notes) {
         if (leads(note)) {
-            out += note.text + "\n";
+            out += note_text(options, table.name(), note) + "\n";
             if (note.read_as) {
                 out += "  " + read_as_text(options, note) + "\n";
             }
@@ -164,7 +165,7 @@ std::string report(const Options& options, const Table& table, const Measured& m
     }
     for (const Note& note : notes) {
         if (!leads(note)) {
-            out += note.text + "\n";
+            out += note_text(options, table.name(), note) + "\n";
         }
     }
     if (measured.is_short()) {
@@ -201,7 +202,7 @@ PlotWords plot_words(const Options& options, const Table& table, const Measured&
     const Summary& summary = measured.summary;
     PlotWords words;
     for (const Note& note : notes) {
-        words.notes.push_back(note.text);
+        words.notes.push_back(note_text(options, table.name(), note));
         if (note.read_as) {
             words.notes.push_back(read_as_text(options, note));
         }

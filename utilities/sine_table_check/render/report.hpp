@@ -17,8 +17,8 @@
 
 namespace sine_table_check {
 
-// The notes' lines.
-std::string notes_text(const std::vector<Note>& notes);
+// The notes' lines, for a table named so.
+std::string notes_text(const Options& options, const char* table_name, const std::vector<Note>& notes);
 
 // The figures of the table read as a note says, where it names a reading:
 // "read as big-endian binary32: 358428 of 358428 correctly rounded, ...".

@@ -1,0 +1,224 @@
+#include "sine_table_check/render/note_words.hpp"
+
+#include "sine_table/layout_options.hpp"
+#include "sine_table/text.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <variant>
+
+namespace sine_table_check {
+
+using sine_table::append;
+using sine_table::escaped;
+
+namespace {
+
+long long integer(const std::vector<NoteParameter>& parameters, const std::string& name)
+{
+    const NoteParameter* parameter = find_parameter(parameters, name);
+    return parameter != nullptr ? std::get<long long>(parameter->value) : 0;
+}
+
+double number(const std::vector<NoteParameter>& parameters, const std::string& name)
+{
+    const NoteParameter* parameter = find_parameter(parameters, name);
+    return parameter != nullptr ? std::get<double>(parameter->value) : 0;
+}
+
+std::string text(const std::vector<NoteParameter>& parameters, const std::string& name)
+{
+    const NoteParameter* parameter = find_parameter(parameters, name);
+    return parameter != nullptr ? std::get<std::string>(parameter->value) : "";
+}
+
+std::string scale_text(double scale)
+{
+    char words[32];
+    (void)std::snprintf(words, sizeof words, scale == std::nearbyint(scale) ? "%.0f" : "%.6g", scale);
+    return words;
+}
+
+// What the entries are where they hold another function of their angles.
+std::string_view function_words(std::string_view key)
+{
+    return key == "cosine"     ? "the entries are the cosines of their angles, not the sines"
+           : key == "radians"  ? "the entries are the sines of their angles taken in radians, not degrees"
+           : key == "gradians" ? "the entries are the sines of their angles taken in gradians, not degrees"
+                               : "the entries are the sines of their angles taken in turns, not degrees";
+}
+
+// A slip's part in words, or "" where another part says it.
+std::string part_words(const NotePart& part)
+{
+    const std::string& key = part.key;
+    const std::vector<NoteParameter>& found = part.parameters;
+    std::string words;
+    if (key == "cosine" || key == "radians" || key == "gradians" || key == "turns") {
+        words = function_words(key);
+    } else if (key == "negated+cosine") {
+        words = "the entries are the negated cosines of their angles, not the sines";
+    } else if (key.starts_with("negated+")) {
+        words = std::string(function_words(std::string_view(key).substr(8))) + ", negated";
+    } else if (key == "descending") {
+        words = "the entries are in descending order: the last is for the first angle";
+    } else if (key == "interleaved") {
+        words = "the entries are interleaved with the cosines: each sine is followed by the cosine of its angle";
+    } else if (key == "doubled" || key == "halved") {
+        words = "the entries are the sines of their angles " + key;
+    } else if (key == "pi") {
+        append(words, "the entries are the sines of their angles as if pi were %.5g", number(found, "pi"));
+    } else if (key == "offset") {
+        append(words, "the entries are the sines of their angles offset by %+.6g degrees",
+               number(found, "offset_degrees"));
+    } else if (key == "shift") {
+        const long long shift = integer(found, "shift");
+        const long long n = std::llabs(shift);
+        const char* entries = n == 1 ? "entry" : "entries";
+        append(words,
+               "the entries are shifted by %+lld %s: entry k holds the sine of angle k %c %lld, so each sine comes "
+               "%lld %s %s",
+               shift, entries, shift > 0 ? '+' : '-', n, n, entries, shift > 0 ? "early" : "late");
+    } else if (key == "negated") {
+        words = "the entries are negated: each is minus the sine of its angle";
+    } else if (key == "scaled" || key == "scaled+offset") {
+        words = "the entries are the sines scaled by " + scale_text(number(found, "scale"));
+        if (key == "scaled+offset") {
+            append(words, " and offset by %+.6g", number(found, "offset"));
+        }
+    } else if (key == "header") {
+        append(words, "the entries start after a header of %lld bytes", integer(found, "header_bytes"));
+    } else if (key == "big-endian") {
+        // After another format, which says the byte order itself.
+        if (part.format == nullptr) {
+            words = "each entry's 4 bytes are in big-endian order, most significant first";
+        }
+    } else if (part.format != nullptr && part.format->integer) {
+        append(words, "the file holds %s %s, the sines", text(found, "byte_order").c_str(),
+               std::string(part.format->words).c_str());
+        if (find_parameter(found, "q") != nullptr) {
+            append(words, " in Q%lld fixed point", integer(found, "q"));
+        }
+        append(words, " scaled by %s", scale_text(number(found, "scale")).c_str());
+    } else if (part.format != nullptr) {
+        append(words, "the file holds %s%s values, %lld bytes an entry",
+               text(found, "byte_order") == "big-endian" ? "big-endian " : "", std::string(part.format->words).c_str(),
+               integer(found, "bytes"));
+    }
+    return words;
+}
+
+// A slip's note: its parts' words, and the angles its entries are for
+// where they are not the table's, with what the option that reads it
+// right is, where that is all.
+std::string slip_text(const Options& options, const Note& note)
+{
+    const sine_table::AngleSet& base = options.layout.angles;
+    std::string words;
+    for (const NotePart& part : note.parts) {
+        const std::string said = part_words(part);
+        if (!said.empty()) {
+            words += (words.empty() ? "" : ", and ") + said;
+        }
+    }
+    std::string line = "note: ";
+    if (note.parts.empty()) {
+        line += !note.other_angles ? "the entries are the sines of their angles"
+                : base == sine_table::AngleSet::sweep
+                    ? "the entries are for the nominal angles k * 0.001, not the sweep's"
+                    : "the entries are for the angles of the sweep, not the nominal ones";
+    } else {
+        line += words;
+        if (note.other_angles) {
+            line += base == sine_table::AngleSet::sweep ? ", for the nominal angles k * 0.001"
+                                                        : ", for the angles of the sweep";
+        }
+    }
+    if (note.count) {
+        append(line, " (%zu of %zu entries)", note.count->close, note.count->of);
+    }
+    if (note.other_angles && note.parts.empty()) {
+        line += base == sine_table::AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
+    }
+    return line;
+}
+
+// Another layout's note: the layout in words and the options that check it.
+std::string layout_text(const Note& note)
+{
+    const sine_table::Layout& layout = *note.reading;
+    const sine_table::Format& format = *layout.format;
+    std::string held = std::to_string(layout.entries()) + " ";
+    if (format.bytes > 1) {
+        held += layout.big_endian ? "big-endian " : "little-endian ";
+    }
+    held += std::string(format.words) + (format.integer ? "" : " values");
+    std::string sines = "the sines of " + sine_table::angles_words(layout.angles);
+    if (format.integer) {
+        sines += ", scaled by " + sine_table::number_text(layout.scale);
+        if (layout.offset != 0) {
+            sines += (layout.offset > 0 ? " plus " : " minus ") + sine_table::number_text(std::fabs(layout.offset));
+        }
+        if (const auto q = sine_table::q_bits(layout)) {
+            sines += " (Q" + std::to_string(*q) + ")";
+        }
+    }
+    std::string arguments;
+    for (const std::string& argument : note.options) {
+        arguments += (arguments.empty() ? "" : " ") + argument;
+    }
+    return "note: the file holds " + held + ", " + sines + ": check it with " + arguments;
+}
+
+// A file of text: its first line, or a long one by its start alone, which
+// says what the text is.
+std::string text_text(const Note& note)
+{
+    const std::string& first_line = note.quoted;
+    constexpr std::size_t shown = 60;
+    constexpr std::size_t start = 40;
+    const std::string line = "note: the file holds text, not binary32 values; its first line ";
+    if (first_line.size() <= shown) {
+        return line + "is \"" + escaped(first_line) + "\"";
+    }
+    return line + "begins \"" + escaped(first_line.substr(0, start)) + "\"";
+}
+
+// A file longer than its entries.
+std::string longer_text(const Options& options, const char* table_name, const Note& note)
+{
+    const sine_table::Layout& layout = options.layout;
+    const sine_table::AngleSet& angles = layout.angles;
+    const char* whose = angles == sine_table::AngleSet::sweep     ? "the sweep's"
+                        : angles == sine_table::AngleSet::nominal ? "the nominal angles'"
+                                                                  : "the layout's";
+    const long long entries = integer(note.parameters, "checked_entries");
+    std::string line;
+    append(line, "note: %s holds %lld bytes; only its first %lld, %s %lld %s, are checked", escaped(table_name).c_str(),
+           integer(note.parameters, "bytes"), integer(note.parameters, "checked_bytes"),
+           layout.header == 0 ? whose : "the header and", entries, entries == 1 ? "entry" : "entries");
+    return line;
+}
+
+} // namespace
+
+std::string note_text(const Options& options, const char* table_name, const Note& note)
+{
+    if (note.key == "layout") {
+        return layout_text(note);
+    }
+    if (note.key == "text") {
+        return text_text(note);
+    }
+    if (note.key == "compressed") {
+        return "note: the file is " + text(note.parameters, "compression") + "-compressed: decompress it first (" +
+               text(note.parameters, "command") + ")";
+    }
+    if (note.key == "longer-file") {
+        return longer_text(options, table_name, note);
+    }
+    return slip_text(options, note);
+}
+
+} // namespace sine_table_check
