@@ -580,7 +580,7 @@ std::vector<const sine_table_check::VectorKernels*> all_vector_kernels()
     return kernel_sets;
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorKernelss, EachVectorKernels, testing::ValuesIn(all_vector_kernels()),
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, EachVectorKernels, testing::ValuesIn(all_vector_kernels()),
                          [](const testing::TestParamInfo<const sine_table_check::VectorKernels*>& info) {
                              return std::string(info.param->name);
                          });

@@ -1,32 +1,35 @@
-// Fuzzes what sine_table_check does with a table, in memory: any bytes, any
-// length, measured against either angle set of sintab.bin or another layout
-// at a tolerance of the input's choosing, then the slip search and the
-// recognition of layouts, the report or the list or the JSON object, and
-// the plot. The input's first byte chooses the options, the next the
-// length of the table's name (its low 5 bits) and the other layout (its top
-// 3), and the name follows; the rest is the table. What the check renders must be whole: a report that ends its last
-// line, a JSON object, an SVG document. (Where each goes, stdout or stderr,
-// is the tool's routing, which the check does not know.)
-#include "sine_table/layout_options.hpp"
+// Fuzzes what sine_table_check does with a command line and a table, in
+// memory: options drawn from the input through the checker's own table of
+// them (a layout of any format, angles, wave, closing entry, scale, offset,
+// byte order and header; the tolerance, --list, --json), any bytes as the
+// table, and the check's run as the tool runs it: measure, the slip search
+// and the recognition of layouts, the report or the list or the JSON
+// object, and the plot. What is refused must be said on one line; what the
+// check renders must be whole (a report that ends its last line, a JSON
+// object on one line, an SVG document), and the report and the JSON of
+// the same check must agree on its figures.
+//
+// The input: a byte whose low 3 bits are the number of options and whose
+// bit 3 asks for a plot; each option as a byte that picks its row (but
+// --help and --version) and, for one that takes a value, a byte of its
+// length (its low 5 bits) and the value; a byte of the table's name's
+// length (its low 5 bits) and the name; then the table.
 #include "sine_table_check/check_run.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-constexpr std::array<double, 8> tolerances = {0.5, 0, 1, 4, 0.25, 1024, 1e6, 1e300};
-
-constexpr std::size_t most_name_bytes = 31;
 
 // Past this, a table is a whole one, of the seeds made from full-size tables.
 constexpr std::size_t small_table_bytes = 65536;
@@ -40,89 +43,168 @@ void require(bool holds, const char* what)
     }
 }
 
-// Other layouts, as their options give them: one of each family.
-constexpr std::array<std::array<const char*, 4>, 8> other_layouts = {{
-    {"angles=turn=1024", "format=int16", nullptr, nullptr},
-    {"angles=turn=256", "format=uint8", nullptr, nullptr},
-    {"angles=step=1", "format=binary16", "big-endian", nullptr},
-    {"angles=turn=64", "format=bfloat16", "header=3", nullptr},
-    {"angles=turn=512", "closed", nullptr, nullptr},
-    {"angles=turn=1024", "format=int32", "wave=quarter", "scale=16777215"},
-    {"angles=step=0.25", "format=binary64", "wave=half", nullptr},
-    {"angles=turn=4096", "format=uint16", "scale=2047", "offset=2048"},
-}};
-
-// The layout of other_layouts[which], from its options as the tools take
-// them.
-sine_table::Layout other_layout(std::size_t which)
-{
-    sine_table::LayoutChoice choice;
-    for (const char* word : other_layouts[which]) {
-        if (word == nullptr) {
-            continue;
-        }
-        const std::string_view option(word);
-        const std::size_t equals = option.find('=');
-        const std::string name(option.substr(0, equals));
-        const std::string value = equals == std::string_view::npos ? "" : std::string(option.substr(equals + 1));
-        const sine_table::OptionRow* row = sine_table::layout_option_named(name);
-        require(row != nullptr && choice.take(*row, equals == std::string_view::npos ? nullptr : value.c_str()).empty(),
-                "an option of a layout is wrong");
-    }
-    sine_table::Layout layout;
-    require(choice.make(layout).empty(), "a layout is wrong");
-    return layout;
-}
-
 bool ends_with(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The input, read from its start on.
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t byte()
+    {
+        return at_ < size_ ? data_[at_++] : 0;
+    }
+
+    // As many as are left, up to count, with no NUL, which no argument
+    // holds.
+    std::string text(std::size_t count)
+    {
+        count = std::min(count, size_ - at_);
+        std::string taken(reinterpret_cast<const char*>(data_ + at_), count);
+        at_ += count;
+        std::replace(taken.begin(), taken.end(), '\0', '0');
+        return taken;
+    }
+
+    [[nodiscard]] std::vector<unsigned char> rest() const
+    {
+        return {data_ + at_, data_ + size_};
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// The options the input draws: each an argument of the command line.
+std::vector<std::string> arguments_of(Input& input, unsigned count)
+{
+    std::vector<const sine_table::OptionRow*> rows;
+    for (const sine_table::OptionRow& row : sine_table_check::option_rows()) {
+        if (row.name != "help" && row.name != "version") {
+            rows.push_back(&row);
+        }
+    }
+    std::vector<std::string> arguments;
+    for (unsigned a = 0; a < count; ++a) {
+        const sine_table::OptionRow& row = *rows[input.byte() % rows.size()];
+        std::string argument = "--" + std::string(row.name);
+        if (row.value != sine_table::OptionValue::none) {
+            const std::size_t length = input.byte() & 31U;
+            // An optional value is given only where there is one.
+            if (row.value == sine_table::OptionValue::required || length != 0) {
+                argument += "=" + input.text(length);
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+std::FILE* in_memory(std::vector<unsigned char>& bytes)
+{
+    // fmemopen takes no empty buffer: an empty table is an empty file.
+    std::FILE* file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
+    require(file != nullptr, "cannot open the table in memory");
+    return file;
+}
+
+// The number after what, to the first character that is no digit, in text
+// from its first from on; none where what is not there.
+std::optional<std::size_t> number_after(const std::string& text, const std::string& what, std::size_t from = 0)
+{
+    const std::size_t at = text.find(what, from);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::strtoull(text.c_str() + at + what.size(), nullptr, 10);
+}
+
+// The figures that the report and the JSON object both give: the entries,
+// the correctly rounded ones, those beyond the tolerance.
+struct Figures {
+    std::optional<std::size_t> entries;
+    std::optional<std::size_t> correctly_rounded;
+    std::optional<std::size_t> beyond;
+
+    friend bool operator==(const Figures&, const Figures&) = default;
+};
+
+Figures figures_of_report(const std::string& report)
+{
+    // "correctly rounded: 10 of 12", and "beyond the tolerance of 0.5 ulp:
+    // 2", each at the start of a line of the report's own.
+    const std::string text = "\n" + report;
+    const std::size_t correct = text.find("\ncorrectly rounded: ");
+    const std::size_t beyond = text.find("\nbeyond the tolerance of ");
+    if (correct == std::string::npos || beyond == std::string::npos) {
+        return {};
+    }
+    return {number_after(text, " of ", correct), number_after(text, ": ", correct), number_after(text, ": ", beyond)};
+}
+
+Figures figures_of_json(const std::string& json)
+{
+    // The table's object, and the members after the histogram: each a
+    // member of the report's own, not of a note's.
+    const std::size_t table = json.find("\"table\":{");
+    const std::size_t histogram = json.find("\"histogram\":");
+    return {number_after(json, "\"entries\":", json.find("\"name_hex\":", table)),
+            number_after(json, "\"correctly_rounded\":", json.find("\"angle_count\":")),
+            number_after(json, "\"beyond_tolerance\":", histogram)};
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2) {
-        return 0;
-    }
-    const unsigned choice = data[0];
-    sine_table_check::Options options;
-    options.layout.angles = (choice & 1U) != 0 ? sine_table::AngleSet::nominal : sine_table::AngleSet::sweep;
-    options.list = (choice & 2U) != 0;
-    options.json = (choice & 4U) != 0;
-    const bool plotted = (choice & 8U) != 0;
-    options.tolerance = tolerances[(choice >> 4U) & 7U];
-    options.tolerance_text = sine_table_check::tolerance_text(options.tolerance);
-    // Bit 7: another layout, chosen by the name's length byte's top bits.
-    if ((choice & 128U) != 0) {
-        options.layout = other_layout(data[1] >> 5U);
-    }
-
-    // A file's name has no NUL in it.
-    const std::size_t name_bytes = std::min<std::size_t>({data[1] & most_name_bytes, size - 2});
-    std::string name(reinterpret_cast<const char*>(data + 2), name_bytes);
-    std::replace(name.begin(), name.end(), '\0', '0');
+    Input input(data, size);
+    const unsigned choice = input.byte();
+    std::vector<std::string> arguments = arguments_of(input, choice & 7U);
+    std::string name = input.text(input.byte() & 31U);
     if (name.empty()) {
         name = "sintab.bin";
     }
-    std::vector<unsigned char> bytes(data + 2 + name_bytes, data + size);
-    // fmemopen takes no empty buffer: an empty table is an empty file.
-    std::FILE* file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
-    require(file != nullptr, "cannot open the table in memory");
+    std::vector<unsigned char> bytes = input.rest();
 
-    sine_table_check::Table table(name.c_str(), file);
-    table.read_entries(options.layout);
-    const sine_table_check::Checked checked = check_table(options, table, plotted);
+    // The command line as the tool takes it, the table's name after "--".
+    std::vector<std::string> words = {"sine_table_check"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.insert(words.end(), {"--", name});
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::string refusal;
+    std::optional<sine_table_check::Options> read =
+        sine_table_check::read_options(static_cast<int>(words.size()), argv.data(), refusal);
+    if (!read) {
+        require(!refusal.empty() && refusal.find('\n') == std::string::npos, "a refusal that is not one line");
+        return 0;
+    }
+    sine_table_check::Options options = *read;
+    // A plot where one is asked for is rendered, and never written.
+    if ((choice & 8U) != 0 && options.plot == nullptr) {
+        options.plot = "plot.svg";
+    }
+    const sine_table_check::Plan plan = sine_table_check::plan_of(options);
+
+    sine_table_check::Table table(name.c_str(), in_memory(bytes));
+    const sine_table_check::Checked checked = check_table(options, plan, table);
     const sine_table_check::Documents& documents = checked.documents;
     // What stdout would hold: with --list, the listing between the main
-    // document's two parts.
+    // document's two parts. A whole table's listing is the small tables'
+    // work per entry, many times over: some 20 s of it under the
+    // sanitizers, past the timeout. Its first pieces are rendered, from
+    // the entries in full-size tables.
     std::string main = documents.main;
-    // A whole table's listing is the small tables' work per entry, many
-    // times over: some 20 s of it under the sanitizers, past the timeout.
-    // Its first pieces are rendered, from the entries in full-size tables.
-    if (options.list) {
-        sine_table_check::TableListing listing(options, table);
+    if (plan.listed != sine_table_check::Listed::none) {
+        sine_table_check::TableListing listing(options, plan, table);
         std::size_t pieces = 0;
         for (std::string text;
              (bytes.size() <= small_table_bytes || pieces < most_pieces_of_a_whole_listing) && listing.next(text);
@@ -136,12 +218,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a status that is neither 0 nor 1");
     require(main.empty() || ends_with(main, "\n"), "the report or list does not end its last line");
     require(documents.notes.empty() || ends_with(documents.notes, "\n"), "the notes do not end their last line");
-    if (options.json) {
+    if (plan.json) {
         require(main.front() == '{' && ends_with(main, "}\n"), "the JSON is not one object");
         require(main.find('\n') == main.size() - 1, "the JSON is not one line");
     }
-    if (plotted) {
+    if (plan.plotted()) {
         require(documents.svg.starts_with("<?xml") && ends_with(documents.svg, "</svg>\n"), "the plot is not whole");
+    }
+
+    // The same check as the other document, the report or the JSON object,
+    // with no list: their figures and status agree. (Not of a whole table,
+    // which would take the fuzzer twice as long.)
+    if (bytes.size() > small_table_bytes) {
+        return 0;
+    }
+    sine_table_check::Options other = options;
+    other.json = !options.json;
+    other.list = false;
+    other.plot = nullptr;
+    const sine_table_check::Plan other_plan = sine_table_check::plan_of(other);
+    sine_table_check::Table again(name.c_str(), in_memory(bytes));
+    const sine_table_check::Checked checked_again = check_table(other, other_plan, again);
+    require(checked_again.status == checked.status, "the report and the JSON give different statuses");
+    const std::string& json = options.json ? documents.main : checked_again.documents.main;
+    const std::string& report = options.json ? checked_again.documents.main : documents.main;
+    if (plan.json || plan.listed == sine_table_check::Listed::none) {
+        const Figures from_report = figures_of_report(report);
+        require(from_report.entries && from_report.correctly_rounded && from_report.beyond,
+                "the report lacks a figure");
+        require(from_report == figures_of_json(json), "the report and the JSON give different figures");
     }
     return 0;
 }

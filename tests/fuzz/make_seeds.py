@@ -1,9 +1,12 @@
 """Makes the fuzz targets' seed corpora: for fuzz_check, short tables of
 true sines and of each slip that the checker names, odd lengths, zeros,
-NaNs, infinities and random bytes, each under a few choices of options, and
-apart (fuzz_check_whole) whole tables, which CI fuzzes with libFuzzer's
--len_control=0; for fuzz_lines, runs of special, boundary and random
-entries at angles across the sweep. Nothing here is kept in the sources: the seeds are made at build
+NaNs, infinities and random bytes, each under a few choices of options,
+small tables of every format and layout, and each value that an option
+refuses; apart (fuzz_check_whole) whole tables, the sweep's and of every
+format, which CI fuzzes with libFuzzer's -len_control=0; for fuzz_make,
+make_sintab's command lines of every format and each refused value; for
+fuzz_lines, runs of special, boundary and random entries at angles across
+the sweep. Nothing here is kept in the sources: the seeds are made at build
 time, into the directory given.
 
 Usage: make_seeds.py DIRECTORY
@@ -68,19 +71,116 @@ def tables():
     yield "empty", b""
 
 
-# The options byte: bit 0 the nominal angles, 1 --list, 2 --json, 3 a plot,
-# 4-6 the tolerance's index, 7 another layout, which the next byte's top 3
-# bits choose.
-CHOICES = [0x00, 0x01, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x18, 0x2C, 0x7F, 0x80, 0x86, 0x8A]
+# The checker's options as fuzz_check picks them, by their place among its
+# rows (but --help and --version): the layout's, then its own.
+CHECK_OPTIONS = ["angles", "wave", "closed", "format", "scale", "offset", "big-endian", "header", "list", "json",
+                 "max-ulp", "plot"]
+# make_sintab's, as fuzz_make picks them.
+MAKE_OPTIONS = ["force", "nominal", "angles", "wave", "closed", "format", "scale", "offset", "big-endian", "header"]
+TAKE_NO_VALUE = {"closed", "big-endian", "json", "force", "nominal"}
+PLOT = 0x08
+
+
+def options(names, *given):
+    """The bytes that give these options, each (name, value) or a name: the
+    count, with the plot bit where "plot" is among them, then each."""
+    words = b""
+    plot = 0
+    for option in given:
+        name, value = option if isinstance(option, tuple) else (option, None)
+        if name == "plot!":
+            plot = PLOT
+            continue
+        words += bytes([names.index(name)])
+        if name not in TAKE_NO_VALUE:
+            value = (value or "").encode()
+            words += bytes([len(value)]) + value
+    return bytes([len(given) - (1 if plot else 0) | plot]) + words
+
+
+def check_input(given, name, table):
+    return options(CHECK_OPTIONS, *given) + bytes([len(name)]) + name + table
+
+
+# Options for the small tables: each family of what the checker prints.
+CHOICES = [
+    (),
+    (("angles", "nominal"),),
+    (("list", ""),),
+    ("json",),
+    (("list", ""), "json"),
+    ("plot!",),
+    (("list", "all"), "plot!"),
+    (("max-ulp", "0"),),
+    (("max-ulp", "4"), "json", "plot!"),
+    (("max-ulp", "1e300"), ("list", "")),
+]
 
 
 def check_seeds():
     names = [b"", b"sintab.bin", b"caf\xe9\x01\\.bin"]
     for n, (name, table) in enumerate(tables()):
-        for choice in CHOICES:
-            table_name = names[(n + choice) % len(names)]
-            layout = (n % 8) << 5 if choice & 0x80 else 0
-            yield "%s-%02x" % (name, choice), bytes([choice, len(table_name) | layout]) + table_name + table
+        for c, choice in enumerate(CHOICES):
+            yield "%s-%d" % (name, c), check_input(choice, names[(n + c) % len(names)], table)
+    for f, (layout, table) in enumerate(layout_tables(64)):
+        yield "layout-%d" % f, check_input(layout, b"", table)
+        yield "layout-%d-json" % f, check_input(layout + ("json",), b"", table)
+    for b, bad in enumerate(BAD_VALUES):
+        yield "bad-%d" % b, check_input(bad, b"", floats([0.0] * 64))
+
+
+# Values that each option refuses, and their conflicts.
+BAD_VALUES = [
+    (("angles", "step=0.00003"),), (("angles", "step=0.0000000001"),), (("angles", "turn=0"),),
+    (("angles", "bogus"),), (("wave", "eighth"),), (("format", "float"),), (("format", "q15"), ("scale", "0")),
+    (("format", "q15"), ("scale", "0x10")), (("format", "q15"), ("scale", " 2")),
+    (("format", "q15"), ("scale", "9e307")),
+    (("format", "q15"), ("offset", "1e308")), (("header", "x"),), ("closed",),
+    (("angles", "turn=1023"), ("wave", "half"), "closed"), (("angles", "step=0.7"), ("wave", "quarter"), "closed"),
+    (("angles", "turn=16777216"), "closed"), (("scale", "2"),), (("plot", ""),), (("plot", "-"), ("list", "")),
+    (("plot", "-"), "json"), (("list", "some"),), (("max-ulp", "-1"),), (("max-ulp", "x"),),
+]
+
+# Every format, with how Python packs it: struct's code (3 for the 3-byte
+# words), and for integers the scale and offset of its own.
+FORMATS = {"binary32": "f", "binary64": "d", "binary16": "e", "bfloat16": "bfloat16", "int8": ("b", 127, 0),
+           "int16": ("h", 32767, 0), "int32": ("i", 2 ** 31 - 1, 0), "q7": ("b", 128, 0), "q15": ("h", 32768, 0),
+           "q31": ("i", 2 ** 31, 0), "uint8": ("B", 127, 128), "uint16": ("H", 32767, 32768),
+           "uint32": ("I", 2 ** 31 - 1, 2 ** 31), "int24": ("3s", 2 ** 23 - 1, 0),
+           "uint24": ("3u", 2 ** 23 - 1, 2 ** 23)}
+
+
+def packed(format, values, order="<"):
+    code = FORMATS[format]
+    if code == "bfloat16":
+        return b"".join(struct.pack(order + "H", struct.unpack("<I", struct.pack("<f", v))[0] >> 16)
+                        for v in values)
+    if isinstance(code, str):
+        return struct.pack("%s%d%s" % (order, len(values), code), *values)
+    code, scale, offset = code
+    lowest, highest = {"b": (-128, 127), "h": (-32768, 32767), "i": (-2 ** 31, 2 ** 31 - 1), "B": (0, 255),
+                       "H": (0, 65535), "I": (0, 2 ** 32 - 1), "3s": (-2 ** 23, 2 ** 23 - 1),
+                       "3u": (0, 2 ** 24 - 1)}[code]
+    whole = [min(max(round(scale * v + offset), lowest), highest) for v in values]
+    if code.startswith("3"):
+        return b"".join(w.to_bytes(3, "big" if order == ">" else "little", signed=code == "3s") for w in whole)
+    return struct.pack("%s%d%s" % (order, len(whole), code), *whole)
+
+
+def layout_tables(count):
+    """A table of count entries a turn of every format, in either byte order,
+    the odd ones after a header of 3 bytes, and a quarter wave with its end,
+    each with the options that read it."""
+    sines = [math.sin(2 * math.pi * k / count) for k in range(count)]
+    quarter = [math.sin(math.pi / 2 * k / count) for k in range(count + 1)]
+    for f, format in enumerate(FORMATS):
+        big = f % 2 == 1 and format not in ("int8", "q7", "uint8")
+        order = ">" if big else "<"
+        given = (("angles", "turn=%d" % count), ("format", format)) + (("big-endian",) if big else ())
+        header = 3 if f % 3 == 2 else 0
+        yield given + ((("header", str(header)),) if header else ()), bytes(header) + packed(format, sines, order)
+        yield ((("angles", "turn=%d" % (4 * count)), ("wave", "quarter"), "closed", ("format", format)),
+               packed(format, quarter))
 
 
 def lines_seeds():
@@ -106,7 +206,9 @@ def whole_table_seeds():
     """Whole tables, as the checker meets them and as libFuzzer's growing
     inputs never reach: the sweep's 358,428 true sines, and the same
     big-endian, shifted and as Q15, each plainly checked and listed as
-    JSON; 4096 Q15 entries a turn, checked plainly and as their layout."""
+    JSON; 4096 Q15 entries a turn, checked plainly and as their layout; and
+    a table of 4096 entries a turn of every format, checked with its
+    options."""
     angles = sweep_angles(358428)
     sines = [math.sin(math.radians(a)) for a in angles]
     quarter = [math.sin(2 * math.pi * k / 4096) for k in range(4096)]
@@ -118,12 +220,40 @@ def whole_table_seeds():
         ("q15", struct.pack("<358428h", *[round(32767 * s) for s in sines])),
     ]
     for name, table in tables:
-        for choice in (0x00, 0x06):
-            yield "whole-%s-%02x" % (name, choice), bytes([choice, 0]) + table
-    # Bit 7 with the name's length byte 0: the first other layout, 1024
-    # Q15 entries a turn; this table is 4096.
-    yield "whole-q15-4096", bytes([0x00, 0]) + q15
-    yield "whole-q15-4096-as-1024", bytes([0x80, 0]) + q15
+        for c, choice in enumerate([(), (("list", ""), "json")]):
+            yield "whole-%s-%d" % (name, c), check_input(choice, b"", table)
+    yield "whole-q15-4096", check_input((), b"", q15)
+    yield "whole-q15-4096-as-1024", check_input((("angles", "turn=1024"), ("format", "int16")), b"", q15)
+    for f, (layout, table) in enumerate(layout_tables(4096)):
+        yield "whole-layout-%d" % f, check_input(layout, b"", table)
+    # Tables of other layouts, plainly checked: recognised, as floating
+    # point and as integers found signed with an offset.
+    turn = [2 * math.pi * k / 1024 for k in range(1024)]
+    closed = [math.pi / 2 * k / 1024 for k in range(1025)]
+    for name, format, angles in [("binary32", "binary32", closed), ("binary16", "binary16", turn),
+                                 ("uint16-quarter", "uint16", closed), ("uint8", "uint8", turn)]:
+        yield "whole-recognised-%s" % name, check_input((), b"", packed(format, [math.sin(a) for a in angles]))
+
+
+def make_seeds():
+    """make_sintab's command lines: every format, each family of angles, the
+    waves, scales, offsets, headers, and each refused value."""
+    for f, format in enumerate(FORMATS):
+        for angles in ["turn=64", "step=45", "turn=1000"]:
+            yield "make-%s-%s" % (format, angles), options(MAKE_OPTIONS, ("angles", angles), ("format", format))
+        yield "make-%s-quarter" % format, options(MAKE_OPTIONS, ("angles", "turn=256"), ("wave", "quarter"),
+                                                  "closed", ("format", format), "big-endian", ("header", "5"))
+    yield "make-dac12", options(MAKE_OPTIONS, ("angles", "turn=4096"), ("format", "uint16"), ("scale", "2047"),
+                                ("offset", "2048"))
+    yield "make-half-scale", options(MAKE_OPTIONS, ("angles", "turn=512"), ("format", "uint8"), ("scale", "127.5"),
+                                     ("offset", "127.5"))
+    yield "make-largest-scale", options(MAKE_OPTIONS, ("angles", "turn=64"), ("format", "q31"),
+                                        ("scale", "9007199254740992"), ("offset", "-9007199254740992"))
+    yield "make-nominal", options(MAKE_OPTIONS, "nominal", ("angles", "turn=8"))
+    for b, bad in enumerate(BAD_VALUES):
+        given = tuple(option for option in bad if (option[0] if isinstance(option, tuple) else option) in MAKE_OPTIONS)
+        if given:
+            yield "make-bad-%d" % b, options(MAKE_OPTIONS, *given)
 
 
 def main(argv):
@@ -132,6 +262,7 @@ def main(argv):
     write(os.path.join(argv[1], "fuzz_check"), check_seeds())
     write(os.path.join(argv[1], "fuzz_check_whole"), whole_table_seeds())
     write(os.path.join(argv[1], "fuzz_lines"), lines_seeds())
+    write(os.path.join(argv[1], "fuzz_make"), make_seeds())
 
 
 if __name__ == "__main__":

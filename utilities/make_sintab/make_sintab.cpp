@@ -17,10 +17,9 @@
 // very table, so that making the sample twice is no error. "-" writes the
 // table to stdout, but not to a terminal.
 
+#include "make_sintab/options.hpp"
 #include "make_sintab/table_making.hpp"
-#include "sine_table/command_line.hpp"
 #include "sine_table/file_replacement.hpp"
-#include "sine_table/layout_options.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/standard_streams.hpp"
 #include "sine_table/text.hpp"
@@ -40,99 +39,8 @@
 
 namespace {
 
-constexpr int status_failed = 1;
-constexpr int status_usage = 2;
-
-constexpr const char* usage = "Usage: make_sintab [OPTION]... [FILE]\n";
-constexpr const char* help_start = "Write a sine table to FILE, sintab.bin if not given, correctly rounded: by\n"
-                                   "default, for each angle of sine_table_dump's sweep, its sine in degrees\n"
-                                   "rounded to binary32, in the table's format; the layout options write any\n"
-                                   "other. A FILE that exists is replaced only with --force, whole or not at\n"
-                                   "all, and left as it is if it already holds the table. FILE - is standard\n"
-                                   "output.\n"
-                                   "\n";
-constexpr const char* help_end = "\n"
-                                 "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"
-                                 "command line is wrong.\n";
-constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
-                                      "sine cannot decide is its nearest value, which may be an ulp off.\n";
-
-struct Options {
-    sine_table::Layout layout;
-    bool force = false;
-    const char* file = "sintab.bin";
-};
-
-enum Id { force_option, nominal_option, help_option, version_option };
-
-// make_sintab's options: its own, then the layout's.
-const std::vector<sine_table::OptionRow>& rows()
-{
-    using sine_table::OptionValue;
-    static const std::vector<sine_table::OptionRow> all = [] {
-        std::vector<sine_table::OptionRow> rows = {
-            {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
-            {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
-        };
-        rows.insert(rows.end(), sine_table::layout_option_rows().begin(), sine_table::layout_option_rows().end());
-        rows.insert(rows.end(),
-                    {
-                        {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
-                        {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
-                    });
-        return rows;
-    }();
-    return all;
-}
-
-Options parse_options(int argc, char** argv)
-{
-    Options options;
-    sine_table::LayoutChoice layout;
-    sine_table::CommandLine line(rows(), argc, argv);
-    auto refuse = [](const std::string& fault) { sine_table::usage_error(usage, status_usage, "%s", fault.c_str()); };
-    while (const auto given = line.next()) {
-        if (given->row == nullptr) {
-            sine_table::usage_error(usage, status_usage);
-        }
-        const sine_table::OptionRow& row = *given->row;
-        if (sine_table::is_layout_option(row)) {
-            if (const std::string fault = layout.take(row, given->value); !fault.empty()) {
-                refuse(fault);
-            }
-            continue;
-        }
-        switch (row.id) {
-        case force_option:
-            options.force = true;
-            break;
-        case nominal_option:
-            (void)layout.take(*sine_table::layout_option_named("angles"), "nominal");
-            break;
-        case help_option:
-            sine_table::print_help_and_exit(usage,
-                                            (std::string(help_start) + sine_table::options_help(rows()) + help_end +
-                                             (make_sintab::exact ? "" : built_without))
-                                                .c_str(),
-                                            status_failed);
-        case version_option:
-            sine_table::print_version_and_exit(status_failed);
-        default:
-            sine_table::usage_error(usage, status_usage);
-        }
-    }
-    const auto operands = line.operands();
-    if (!operands.empty()) {
-        options.file = operands[0];
-    }
-    if (operands.size() > 1) {
-        refuse("extra operand '" + sine_table::escaped(operands[1]) + "'");
-    }
-    if (const std::string fault = layout.make(options.layout); !fault.empty()) {
-        refuse(fault);
-    }
-    return options;
-}
+using make_sintab::Options;
+using make_sintab::status_failed;
 
 // Whether path holds exactly the table; where it cannot be read to tell,
 // the errno of the call that failed.
@@ -224,7 +132,7 @@ int main(int argc, char** argv)
     sine_table::set_program_name("make_sintab");
     sine_table::hold_standard_streams();
     std::set_new_handler(out_of_memory);
-    const Options options = parse_options(argc, argv);
+    const Options options = make_sintab::parse_options(argc, argv);
     file_for_messages = std::strcmp(options.file, "-") == 0 ? "standard output" : options.file;
     try {
         const std::vector<unsigned char> entries = make_sintab::entry_bytes(options.layout);

@@ -8,12 +8,6 @@
 
 namespace sine_table {
 
-void encode_entry(float entry, unsigned char* bytes)
-{
-    const std::uint32_t bits = detail::to_little_endian(std::bit_cast<std::uint32_t>(entry));
-    std::memcpy(bytes, &bits, entry_size);
-}
-
 // fread returns short only at the end of the file or on an error, so a
 // partial entry can only be the table's last bytes. The entries are read into
 // place and decoded there, which on a little-endian host leaves them as read.

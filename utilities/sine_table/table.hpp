@@ -18,7 +18,6 @@
 namespace sine_table {
 
 inline constexpr std::size_t entry_size = 4;
-inline constexpr std::size_t table_size = sweep_length * entry_size;
 
 namespace detail {
 
@@ -40,7 +39,6 @@ inline float decode_entry(const unsigned char* bytes)
     std::memcpy(&bits, bytes, entry_size);
     return std::bit_cast<float>(detail::to_little_endian(bits));
 }
-void encode_entry(float entry, unsigned char* bytes);
 
 // Whether two entries have the same bits: unlike ==, false for -0 and +0,
 // and true for a NaN and itself.

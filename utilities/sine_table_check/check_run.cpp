@@ -8,16 +8,17 @@
 
 namespace sine_table_check {
 
-Checked check_table(const Options& options, Table& table, bool plotted)
+Checked check_table(const Options& options, const Plan& plan, Table& table)
 {
-    const Measured measured = measure_entries(options, table.bytes(), plotted);
+    table.read_entries(options.layout);
+    const Measured measured = measure_entries(options, plan, table.bytes());
     // The diagnosis may look on in the table, past its entries.
     table.read_on(diagnosed_bytes(options, measured.summary, measured.is_short()));
     const TableView view{table.bytes(), table.read_whole(), table.size()};
-    const std::vector<Note> notes = diagnose(options, view, measured.summary, measured.is_short());
+    const std::vector<Note> notes = diagnose(options, plan, view, measured.summary, measured.is_short());
     Checked checked;
     checked.status = measured.summary.beyond == 0 && !measured.is_short() ? status_within : status_beyond;
-    checked.documents = render(options, table, measured, notes, checked.status);
+    checked.documents = render(options, plan, table, measured, notes, checked.status);
     checked.entries = measured.summary.entries;
     checked.needed = measured.needed;
     return checked;
@@ -29,8 +30,8 @@ bool TableListing::next(std::string& text)
         return false;
     }
     const std::size_t end = std::min(entries_, next_ + block);
-    const std::vector<Named> listed = listed_entries(options_, table_.bytes(), next_, end);
-    text = listed_text(options_, listed, listed_);
+    const std::vector<Named> listed = listed_entries(options_, plan_, table_.bytes(), next_, end);
+    text = listed_text(options_, plan_, listed, listed_);
     listed_ += listed.size();
     next_ = end;
     return true;

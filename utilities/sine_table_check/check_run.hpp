@@ -6,6 +6,7 @@
 #define SINE_TABLE_CHECK_CHECK_RUN_HPP
 
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
 #include "sine_table_check/render/documents.hpp"
 
@@ -25,17 +26,19 @@ struct Checked {
     std::size_t needed = 0;
 };
 
-// Measures the entries that the table holds, looks for the slips where the
-// table is beyond its tolerance or short (reading on in it for them), and
-// renders what the options ask for, with the plot where it is plotted.
-Checked check_table(const Options& options, Table& table, bool plotted);
+// Reads the table's entries, measures them, looks for the slips where the
+// table is beyond its tolerance or short (reading on in it first for the
+// bytes they need), and renders what the plan asks for: the check's run,
+// which the tool and the fuzz target share.
+Checked check_table(const Options& options, const Plan& plan, Table& table);
 
 // With --list, the listed entries, measured again and rendered a block at a
 // time, in order.
 class TableListing final : public Listing {
 public:
-    TableListing(const Options& options, const Table& table)
-        : options_(options), table_(table), entries_(sine_table::Entries(options.layout, table.bytes()).count())
+    TableListing(const Options& options, const Plan& plan, const Table& table)
+        : options_(options), plan_(plan), table_(table),
+          entries_(sine_table::Entries(options.layout, table.bytes()).count())
     {}
 
     bool next(std::string& text) override;
@@ -44,6 +47,7 @@ private:
     static constexpr std::size_t block = 8192;
 
     const Options& options_;
+    const Plan& plan_;
     const Table& table_;
     std::size_t entries_;
     std::size_t next_ = 0;

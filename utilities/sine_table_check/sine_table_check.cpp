@@ -15,6 +15,7 @@
 #include "sine_table/standard_streams.hpp"
 #include "sine_table_check/check_run.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
 #include "sine_table_check/route/outputs.hpp"
 
@@ -88,13 +89,12 @@ void keep_large_blocks_for_reuse()
 // the documents, and route them to where they go.
 int check(const sine_table_check::Options& options)
 {
-    const sine_table_check::Routes routes = sine_table_check::routes_of(options);
+    const sine_table_check::Plan plan = sine_table_check::plan_of(options);
     sine_table_check::Table table(options.table);
-    sine_table_check::Outputs outputs(options, routes, table);
-    table.read_entries(options.layout);
-    const sine_table_check::Checked checked = check_table(options, table, routes.plotted());
-    sine_table_check::TableListing listing(options, table);
-    outputs.write(checked.documents, options.list ? &listing : nullptr);
+    sine_table_check::Outputs outputs(options, plan, table);
+    const sine_table_check::Checked checked = check_table(options, plan, table);
+    sine_table_check::TableListing listing(options, plan, table);
+    outputs.write(checked.documents, plan.listed != sine_table_check::Listed::none ? &listing : nullptr);
     if (checked.entries < checked.needed) {
         sine_table::fail_short_table(status_beyond, options.table, checked.entries, checked.needed);
     }

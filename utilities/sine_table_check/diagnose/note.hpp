@@ -35,10 +35,10 @@ struct NotePart {
 
 // A note: its key (a slip's parts' keys joined by +: big-endian, shift,
 // cosine+shift, ...), a slip's parts in the order its words say them, what
-// was found of the note as a whole after them, the entries it holds for
-// (close of of), where it holds for entries, and the arguments of the
-// tools' command line that read the table as it says, where it names
-// another layout.
+// was found of the note as a whole after them, how many of the entries it
+// holds for and of how many, where it holds for entries, and the arguments
+// of the tools' command line that read the table as it says, where it
+// names another layout.
 struct Note {
     struct Count {
         std::size_t close;

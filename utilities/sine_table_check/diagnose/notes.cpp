@@ -30,7 +30,8 @@ std::size_t diagnosed_bytes(const Options& options, const Summary& summary, bool
     return std::max(most_recognised_bytes, slip_bytes(options.layout.angles));
 }
 
-std::vector<Note> diagnose(const Options& options, const TableView& table, const Summary& summary, bool is_short)
+std::vector<Note> diagnose(const Options& options, const Plan& plan, const TableView& table, const Summary& summary,
+                           bool is_short)
 {
     std::vector<Note> out;
     const sine_table::Layout& layout = options.layout;
@@ -67,8 +68,7 @@ std::vector<Note> diagnose(const Options& options, const TableView& table, const
         if (note.reading) {
             Options read_options = options;
             read_options.layout = *note.reading;
-            read_options.list = false;
-            note.read_as = measure_layout(read_options, sine_table::after_header(*note.reading, table.bytes));
+            note.read_as = measure_layout(read_options, plan, sine_table::after_header(*note.reading, table.bytes));
         }
     }
     const std::size_t checked_bytes = layout.table_bytes();

@@ -9,6 +9,7 @@
 #include "sine_table_check/diagnose/note.hpp"
 #include "sine_table_check/measure/summary.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,10 @@ struct TableView {
 // look at: none where there is nothing to diagnose.
 std::size_t diagnosed_bytes(const Options& options, const Summary& summary, bool is_short);
 
-std::vector<Note> diagnose(const Options& options, const TableView& table, const Summary& summary, bool is_short);
+// The notes of a table so measured, and of what it holds read as they say,
+// as the plan measures it.
+std::vector<Note> diagnose(const Options& options, const Plan& plan, const TableView& table, const Summary& summary,
+                           bool is_short);
 
 } // namespace sine_table_check
 

@@ -29,7 +29,7 @@ enum class Pass { measure, list, normal };
 // integer format, binary16 or bfloat16) is counted whole, as
 // measure_stretch counts binary32 ones.
 Measured measure_other_format(const Options& options, const sine_table::Entries& table, const ErrorClasses& classes,
-                              std::size_t first, std::size_t end, bool plotted, Pass pass)
+                              std::size_t first, std::size_t end, bool plotted, bool listed_all, Pass pass)
 {
     const bool listing = pass == Pass::list;
     const sine_table::Layout& layout = options.layout;
@@ -80,7 +80,7 @@ Measured measure_other_format(const Options& options, const sine_table::Entries&
                 continue;
             }
             const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
-            if (listing && (beyond || options.list_all)) {
+            if (listing && (beyond || listed_all)) {
                 part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k], {}});
             }
             if (part.bins) {
@@ -101,11 +101,12 @@ void add_exact_errors(const sine_table::Layout& layout, Named& named)
 }
 
 // Entries first to end - 1, for the pass: with the entries that --list
-// lists where listing.
-Measured measure_stretch(const Options& options, const sine_table::Entries& table, bool plotted,
+// lists where listing, and with what else the plan asks for of them.
+Measured measure_stretch(const Options& options, const Plan& plan, const sine_table::Entries& table,
                          std::size_t stretch_first, std::size_t stretch_end, Pass pass)
 {
     const bool listing = pass == Pass::list;
+    const bool plotted = plan.bins && pass == Pass::measure;
     const sine_table::Layout& layout = options.layout;
     const ErrorClasses classes(options.tolerance);
     const VectorKernels& kernels = chosen_vector_kernels();
@@ -116,13 +117,13 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
     // (Every entry is looked at where only those of normal values count.)
     const bool settled_within = !classes.bit_for_bit() && pass != Pass::normal;
     // Every entry is listed with --list=all: no chunk is counted whole.
-    const bool listed_all = listing && options.list_all;
+    const bool listed_all = listing && plan.listed == Listed::all;
     auto measure_part = [&](std::size_t from, std::size_t to) {
         const std::size_t first = stretch_first + from;
         const std::size_t end = stretch_first + to;
         // binary32's entries, sintab.bin's, have vector kernels of their own.
         if (layout.format != &sine_table::binary32_format) {
-            return measure_other_format(options, table, classes, first, end, plotted, pass);
+            return measure_other_format(options, table, classes, first, end, plotted, listed_all, pass);
         }
         Measured part;
         part.summary.entries = end - first;
@@ -192,7 +193,7 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
     // The JSON prints the listed entries' errors whole: their exact errors
     // take most of the time then, in stretches small enough for a block of
     // the listing to be shared by the threads.
-    const bool exact_listed = listing && options.json;
+    const bool exact_listed = listing && plan.exact_errors;
     auto check = [&](std::size_t from, std::size_t to) {
         Measured part = measure_part(from, to);
         if (exact_listed) {
@@ -219,7 +220,7 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
         }
     }
     whole.needed = layout.entries();
-    if (options.json && !listing && whole.summary.entries > 0) {
+    if (plan.exact_errors && !listing && whole.summary.entries > 0) {
         add_exact_errors(layout, whole.summary.worst);
         add_exact_errors(layout, whole.summary.worst_absolute);
     }
@@ -229,7 +230,8 @@ Measured measure_stretch(const Options& options, const sine_table::Entries& tabl
 // The largest error among the entries of normal correctly rounded values,
 // where it is not the largest of all: where that is a finite error at 0 or
 // among the subnormals.
-std::optional<Named> worst_normal(const Options& options, const sine_table::Entries& table, const Summary& summary)
+std::optional<Named> worst_normal(const Options& options, const Plan& plan, const sine_table::Entries& table,
+                                  const Summary& summary)
 {
     const sine_table::Layout& layout = options.layout;
     const Named& worst = summary.worst;
@@ -237,7 +239,7 @@ std::optional<Named> worst_normal(const Options& options, const sine_table::Entr
         sine_table::is_normal_value(*layout.format, worst.verdict.correctly_rounded)) {
         return std::nullopt;
     }
-    Measured normal = measure_stretch(options, table, false, 0, summary.entries, Pass::normal);
+    Measured normal = measure_stretch(options, plan, table, 0, summary.entries, Pass::normal);
     // (None where every entry's value is 0 or subnormal.)
     if (normal.summary.worst.verdict.error < 0) {
         return std::nullopt;
@@ -247,24 +249,27 @@ std::optional<Named> worst_normal(const Options& options, const sine_table::Entr
 
 } // namespace
 
-Measured measure_entries(const Options& options, TableBytes bytes, bool plotted)
+Measured measure_entries(const Options& options, const Plan& plan, TableBytes bytes)
 {
     const sine_table::Entries table(options.layout, bytes);
-    Measured measured = measure_stretch(options, table, plotted, 0, table.count(), Pass::measure);
-    measured.worst_normal = worst_normal(options, table, measured.summary);
+    Measured measured = measure_stretch(options, plan, table, 0, table.count(), Pass::measure);
+    measured.worst_normal = worst_normal(options, plan, table, measured.summary);
     return measured;
 }
 
-Summary measure_layout(const Options& options, TableBytes bytes)
+Summary measure_layout(const Options& options, const Plan& plan, TableBytes bytes)
 {
+    Plan summary_alone = plan;
+    summary_alone.bins = false;
     const sine_table::Entries table(options.layout, bytes);
-    return measure_stretch(options, table, false, 0, table.count(), Pass::measure).summary;
+    return measure_stretch(options, summary_alone, table, 0, table.count(), Pass::measure).summary;
 }
 
-std::vector<Named> listed_entries(const Options& options, TableBytes bytes, std::size_t first, std::size_t end)
+std::vector<Named> listed_entries(const Options& options, const Plan& plan, TableBytes bytes, std::size_t first,
+                                  std::size_t end)
 {
     const sine_table::Entries table(options.layout, bytes);
-    return measure_stretch(options, table, false, first, std::min(end, table.count()), Pass::list).listed;
+    return measure_stretch(options, plan, table, first, std::min(end, table.count()), Pass::list).listed;
 }
 
 } // namespace sine_table_check

@@ -7,6 +7,7 @@
 #include "sine_table_check/measure/error_bins.hpp"
 #include "sine_table_check/measure/summary.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -36,18 +37,20 @@ struct Measured {
 };
 
 // Measures every entry that the table's bytes (after the header) hold
-// against its angle, and summarises and bins (where plotted) what it finds.
-Measured measure_entries(const Options& options, TableBytes bytes, bool plotted);
+// against its angle, and summarises and bins (where the plan asks) what it
+// finds.
+Measured measure_entries(const Options& options, const Plan& plan, TableBytes bytes);
 
 // The summary of the entries that bytes (from the first entry) hold, read
 // as the options' layout says, where that may be another than the table
-// was read for.
-Summary measure_layout(const Options& options, TableBytes bytes);
+// was read for; with the exact errors that the plan asks for.
+Summary measure_layout(const Options& options, const Plan& plan, TableBytes bytes);
 
 // Measures entries first to end - 1 again, and gives those that --list
 // lists: those beyond the tolerance, or with --list=all every one. A stretch
 // at a time, the listing of a table of any length takes little memory.
-std::vector<Named> listed_entries(const Options& options, TableBytes bytes, std::size_t first, std::size_t end);
+std::vector<Named> listed_entries(const Options& options, const Plan& plan, TableBytes bytes, std::size_t first,
+                                  std::size_t end);
 
 } // namespace sine_table_check
 

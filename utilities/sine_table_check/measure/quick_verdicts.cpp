@@ -34,13 +34,13 @@ SINE_TABLE_UNTARGET_REGION
 
 constexpr VectorKernels all_kernels[] = {
 #if defined(__x86_64__)
-    {"avx512", sine_table::avx2 | sine_table::avx512f, avx512::write, avx512::write_progression, avx512::rank,
+    {"avx512", sine_table::avx2 | sine_table::avx512f, avx512::judge_at, avx512::judge_along, avx512::rank,
      avx512::tally_at, avx512::tally_along, avx512::first_of, avx512::sines_along, avx512::settle<IntegerTarget>,
      avx512::settle<FloatTarget>},
-    {"avx2", sine_table::avx2, avx2::write, avx2::write_progression, avx2::rank, avx2::tally_at, avx2::tally_along,
+    {"avx2", sine_table::avx2, avx2::judge_at, avx2::judge_along, avx2::rank, avx2::tally_at, avx2::tally_along,
      avx2::first_of, avx2::sines_along, avx2::settle<IntegerTarget>, avx2::settle<FloatTarget>},
 #endif
-    {"scalar", 0, scalar::write, scalar::write_progression, scalar::rank, scalar::tally_at, scalar::tally_along,
+    {"scalar", 0, scalar::judge_at, scalar::judge_along, scalar::rank, scalar::tally_at, scalar::tally_along,
      scalar::first_of, scalar::sines_along, scalar::settle<IntegerTarget>, scalar::settle<FloatTarget>},
 };
 

@@ -198,15 +198,15 @@ inline constexpr std::size_t most_thresholds = 13;
 // quick_chunk, the unit's scales given: settles the verdicts it can, and
 // where rank_all (and there are at most most_thresholds), ranks the others
 // in the same pass. Unranked entries are then left to the reference.
-using WriteQuickVerdicts = void (*)(const double* x, const double* entries, std::size_t count,
-                                    const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
-                                    QuickVerdicts& quick);
+using JudgeAt = void (*)(const double* x, const double* entries, std::size_t count,
+                         const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
+                         QuickVerdicts& quick);
 
 // The same for the angles of a progression, x_k = angles.x(k), which it
 // makes itself, a few at a time, into quick.x.
-using WriteQuickVerdictsOfProgression = void (*)(const sine_table::Progression& angles, const double* entries,
-                                                 std::size_t count, const sine_table::detail::UnitScales& scales,
-                                                 Thresholds thresholds, bool rank_all, QuickVerdicts& quick);
+using JudgeAlong = void (*)(const sine_table::Progression& angles, const double* entries, std::size_t count,
+                            const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
+                            QuickVerdicts& quick);
 
 // Ranks the entries[k], k < count, of quick, where their bounds leave no
 // threshold in between (at most most_thresholds of them): their error and
@@ -257,8 +257,8 @@ struct VectorKernels {
     std::string_view name;
     // The sine_table::CpuFeature bits it needs.
     unsigned needs;
-    WriteQuickVerdicts write;
-    WriteQuickVerdictsOfProgression write_progression;
+    JudgeAt judge_at;
+    JudgeAlong judge_along;
     RankQuickVerdicts rank;
     TallyAt tally_at;
     TallyAlong tally_along;

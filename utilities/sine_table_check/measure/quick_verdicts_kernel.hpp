@@ -104,9 +104,9 @@ void put(const RankedSums& sums, QuickVerdicts& quick)
 // The loop. The angles are x_of(k), from an array or a progression. Ranking
 // every entry is a second form of it, for chunks where few settle.
 template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
-[[gnu::always_inline]] inline void write_quick_verdicts(XOf x_of, const double* entries, std::size_t count,
-                                                        const sine_table::detail::UnitScales& scales,
-                                                        Thresholds thresholds, QuickVerdicts& quick)
+[[gnu::always_inline]] inline void quick_verdicts_of(XOf x_of, const double* entries, std::size_t count,
+                                                     const sine_table::detail::UnitScales& scales,
+                                                     Thresholds thresholds, QuickVerdicts& quick)
 {
     const double first_threshold = thresholds.empty() ? std::numeric_limits<double>::infinity() : thresholds.front();
     [[maybe_unused]] PaddedThresholds ranked_against;
@@ -218,43 +218,43 @@ sine_table::Polynomials polynomials_along(const sine_table::Progression& angles,
 // a call. Along a progression, whose angles are in order, a loop that
 // evaluates one polynomial takes a chunk nearest one quarter of a turn.
 template <bool rank_all>
-[[gnu::noinline]] void write_from_array(const double* x, const double* entries, std::size_t count,
+[[gnu::noinline]] void judge_from_array(const double* x, const double* entries, std::size_t count,
                                         const sine_table::detail::UnitScales& scales, Thresholds thresholds,
                                         QuickVerdicts& quick)
 {
-    write_quick_verdicts<rank_all, sine_table::Polynomials::both>(from_array(x), entries, count, scales, thresholds,
-                                                                  quick);
+    quick_verdicts_of<rank_all, sine_table::Polynomials::both>(from_array(x), entries, count, scales, thresholds,
+                                                               quick);
 }
 
 template <bool rank_all, sine_table::Polynomials polynomials>
-[[gnu::noinline]] void write_from_progression(const sine_table::Progression& angles, const double* entries,
+[[gnu::noinline]] void judge_from_progression(const sine_table::Progression& angles, const double* entries,
                                               std::size_t count, const sine_table::detail::UnitScales& scales,
                                               Thresholds thresholds, QuickVerdicts& quick)
 {
-    write_quick_verdicts<rank_all, polynomials>(from_progression(angles), entries, count, scales, thresholds, quick);
+    quick_verdicts_of<rank_all, polynomials>(from_progression(angles), entries, count, scales, thresholds, quick);
 }
 
 template <bool rank_all>
-void write_from_progression(const sine_table::Progression& angles, const double* entries, std::size_t count,
+void judge_from_progression(const sine_table::Progression& angles, const double* entries, std::size_t count,
                             const sine_table::detail::UnitScales& scales, Thresholds thresholds, QuickVerdicts& quick)
 {
     sine_table::with_polynomials(polynomials_along(angles, count, 0, scales), [&](auto polynomials) {
-        write_from_progression<rank_all, decltype(polynomials)::value>(angles, entries, count, scales, thresholds,
+        judge_from_progression<rank_all, decltype(polynomials)::value>(angles, entries, count, scales, thresholds,
                                                                        quick);
     });
 }
 
-void write(const double* x, const double* entries, std::size_t count, const sine_table::detail::UnitScales& scales,
-           Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
+void judge_at(const double* x, const double* entries, std::size_t count, const sine_table::detail::UnitScales& scales,
+              Thresholds thresholds, bool rank_all, QuickVerdicts& quick)
 {
-    (rank_all ? write_from_array<true> : write_from_array<false>)(x, entries, count, scales, thresholds, quick);
+    (rank_all ? judge_from_array<true> : judge_from_array<false>)(x, entries, count, scales, thresholds, quick);
 }
 
-void write_progression(const sine_table::Progression& angles, const double* entries, std::size_t count,
-                       const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
-                       QuickVerdicts& quick)
+void judge_along(const sine_table::Progression& angles, const double* entries, std::size_t count,
+                 const sine_table::detail::UnitScales& scales, Thresholds thresholds, bool rank_all,
+                 QuickVerdicts& quick)
 {
-    (rank_all ? write_from_progression<true> : write_from_progression<false>)(angles, entries, count, scales,
+    (rank_all ? judge_from_progression<true> : judge_from_progression<false>)(angles, entries, count, scales,
                                                                               thresholds, quick);
 }
 

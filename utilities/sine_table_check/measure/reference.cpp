@@ -341,8 +341,8 @@ void measure_quickly(const VectorKernels& kernels, std::span<const double> x, un
                      std::span<const double> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
-    kernels.write(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
-                  quick);
+    kernels.judge_at(x.data(), entries.data(), x.size(), sine_table::detail::unit_scales(unit), thresholds, rank_all,
+                     quick);
     rank_unsettled(kernels, entries, thresholds, rank_all, quick);
 }
 
@@ -350,8 +350,8 @@ void measure_quickly(const VectorKernels& kernels, const sine_table::Progression
                      std::span<const double> entries, Thresholds thresholds, QuickVerdicts& quick, bool far_off)
 {
     const bool rank_all = far_off && thresholds.size() <= most_thresholds;
-    kernels.write_progression(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
-                              rank_all, quick);
+    kernels.judge_along(angles, entries.data(), entries.size(), sine_table::detail::unit_scales(unit), thresholds,
+                        rank_all, quick);
     rank_unsettled(kernels, entries, thresholds, rank_all, quick);
 }
 

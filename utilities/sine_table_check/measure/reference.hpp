@@ -1,17 +1,24 @@
-// The exact reference of the check: the sine of an angle in degrees,
-// correctly rounded to binary32, and the error of an entry against the exact
-// sine in ulps of binary32:
+// The exact reference of the check: an entry's correctly rounded value in
+// its layout (the sine of its angle rounded to its floating-point format,
+// or the integer nearest to scale * sine + offset, saturated), and its
+// error against the exact sine, in ulps of its format or units of 1 (LSB):
 //
-//   error = |entry - sin a| / ulp(sin a),  ulp(y) = 2^(max(E, -126) - 23)
-//   for 2^E <= |y| < 2^(E+1), and ulp(0) = 2^-149.
+//   error = |entry - sin a| / ulp(sin a),  ulp(y) = 2^(max(E, emin) - p + 1)
+//   for 2^E <= |y| < 2^(E+1), and at 0 the least subnormal's (binary32:
+//   p = 24, emin = -126, ulp(0) = 2^-149); or |entry - round(S sin a + O)|.
 //
 // MPFR's mpfr_sinu gives the sine of a fraction of a turn exactly rounded to
-// any precision: at 24 bits the correctly rounded binary32, with more bits
-// the error. It takes about 1.4 µs a sine, so measure() tries the double of
-// sine_table::sine() first, which is within 2^-48 of its size, a few entries
-// at a time (quick_verdicts.hpp): that settles almost every verdict. Where it
-// does not (the sine within that of a rounding boundary or a power of two,
-// the error within it of a threshold, the sine exactly 0), MPFR decides.
+// any precision: at a format's precision its correctly rounded value, with
+// more bits the error. It takes about 1.4 us a sine, so a verdict starts
+// from the double of sine_table::sine(), within 2^-48 of its size, a chunk
+// at a time in vector lanes (quick_verdicts.hpp for binary32,
+// settled_verdicts.hpp for the integers and the narrower floats), or for
+// binary64, whose rounding the double cannot decide, from the double-double
+// sine (sine_table/precise_sine.hpp). Every format's verdict is then one
+// function's, from the bounds its sine gives its error: where they do not
+// settle it (the sine within their width of a rounding boundary or a power
+// of two, the error within it of a threshold, the sine exactly 0), MPFR
+// decides.
 #ifndef SINE_TABLE_CHECK_MEASURE_REFERENCE_HPP
 #define SINE_TABLE_CHECK_MEASURE_REFERENCE_HPP
 

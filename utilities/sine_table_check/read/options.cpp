@@ -74,6 +74,11 @@ bool names_stdout(const char* path)
 
 } // namespace
 
+std::span<const sine_table::OptionRow> option_rows()
+{
+    return rows();
+}
+
 std::string tolerance_text(double tolerance)
 {
     char text[40];

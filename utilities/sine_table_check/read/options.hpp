@@ -4,9 +4,11 @@
 #ifndef SINE_TABLE_CHECK_READ_OPTIONS_HPP
 #define SINE_TABLE_CHECK_READ_OPTIONS_HPP
 
+#include "sine_table/command_line.hpp"
 #include "sine_table/layout.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace sine_table_check {
@@ -31,6 +33,10 @@ struct Options {
     const char* plot = nullptr;
     bool plot_to_stdout = false;
 };
+
+// The checker's options, as rows of its command line's table: the layout's,
+// then its own.
+std::span<const sine_table::OptionRow> option_rows();
 
 // The options of the command line, or what is wrong with them in refusal
 // ("" where getopt_long has said it). --help and --version print theirs

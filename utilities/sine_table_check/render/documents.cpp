@@ -8,19 +8,19 @@
 
 namespace sine_table_check {
 
-Documents render(const Options& options, const Table& table, const Measured& measured, const std::vector<Note>& notes,
-                 int status)
+Documents render(const Options& options, const Plan& plan, const Table& table, const Measured& measured,
+                 const std::vector<Note>& notes, int status)
 {
     Documents documents;
     if (measured.bins) {
         documents.svg = plot_svg(*measured.bins, plot_words(options, table, measured, notes), options.tolerance,
                                  options.tolerance_text);
     }
-    if (options.json) {
-        JsonReport json = json_report(options, table, measured, notes, status);
+    if (plan.json) {
+        JsonReport json = json_report(options, plan, table, measured, notes, status);
         documents.main = std::move(json.head);
         documents.main_end = std::move(json.tail);
-    } else if (options.list) {
+    } else if (plan.listed != Listed::none) {
         documents.notes = notes_text(options, table.name(), notes);
     } else {
         documents.main = report(options, table, measured, notes);
@@ -28,9 +28,9 @@ Documents render(const Options& options, const Table& table, const Measured& mea
     return documents;
 }
 
-std::string listed_text(const Options& options, const std::vector<Named>& listed, std::size_t before)
+std::string listed_text(const Options& options, const Plan& plan, const std::vector<Named>& listed, std::size_t before)
 {
-    return options.json ? json_listed(options, listed, before == 0) : list_text(options, listed);
+    return plan.json ? json_listed(options, listed, before == 0) : list_text(options, listed);
 }
 
 } // namespace sine_table_check

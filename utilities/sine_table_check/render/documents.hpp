@@ -6,6 +6,7 @@
 #include "sine_table_check/diagnose/note.hpp"
 #include "sine_table_check/measure/measure_entries.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
 
 #include <cstddef>
@@ -19,7 +20,8 @@ struct Documents {
     // --list, what comes before the listed entries (nothing, or the JSON
     // object's start), and main_end what comes after them: the entries
     // themselves are rendered a block at a time, as they are measured again
-    // (listing.hpp), so that a listing of any length takes little memory.
+    // (check_run.hpp's TableListing), so that a listing of any length takes
+    // little memory.
     std::string main;
     std::string main_end;
     // With --list (and no --json), the notes, for which the list has no
@@ -45,11 +47,11 @@ public:
 
 // The text of --list for these entries, listed after first others: its
 // lines, or the JSON array's elements.
-std::string listed_text(const Options& options, const std::vector<Named>& listed, std::size_t before);
+std::string listed_text(const Options& options, const Plan& plan, const std::vector<Named>& listed, std::size_t before);
 
-// The documents that the options ask for; the status is the check's.
-Documents render(const Options& options, const Table& table, const Measured& measured, const std::vector<Note>& notes,
-                 int status);
+// The documents that the plan asks for; the status is the check's.
+Documents render(const Options& options, const Plan& plan, const Table& table, const Measured& measured,
+                 const std::vector<Note>& notes, int status);
 
 } // namespace sine_table_check
 

@@ -199,7 +199,7 @@ std::string listed_object(const Options& options, const Named& named)
 
 } // namespace
 
-JsonReport json_report(const Options& options, const Table& table, const Measured& measured,
+JsonReport json_report(const Options& options, const Plan& plan, const Table& table, const Measured& measured,
                        const std::vector<Note>& notes, int status)
 {
     const Summary& summary = measured.summary;
@@ -255,13 +255,13 @@ JsonReport json_report(const Options& options, const Table& table, const Measure
         report.add("notes", note_array.text());
     }
     const std::string status_member = "\"status\":" + std::to_string(status) + "}\n";
-    if (!options.list) {
+    if (plan.listed == Listed::none) {
         report.add("status", std::to_string(status));
         return {report.text() + "\n", ""};
     }
     // The listed entries follow, and then the status: the object is cut
     // where they go, at the opening of their array.
-    report.add(options.list_all ? "entries" : "beyond", "[");
+    report.add(plan.listed == Listed::all ? "entries" : "beyond", "[");
     std::string head = report.text();
     head.pop_back();
     return {head, "]," + status_member};

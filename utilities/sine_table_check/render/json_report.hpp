@@ -12,6 +12,7 @@
 #include "sine_table_check/diagnose/note.hpp"
 #include "sine_table_check/measure/measure_entries.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
 
 #include <string>
@@ -29,7 +30,7 @@ struct JsonReport {
     std::string head;
     std::string tail;
 };
-JsonReport json_report(const Options& options, const Table& table, const Measured& measured,
+JsonReport json_report(const Options& options, const Plan& plan, const Table& table, const Measured& measured,
                        const std::vector<Note>& notes, int status);
 
 // The elements of that array for these entries, their errors printed as

@@ -32,31 +32,16 @@ void finish(Place place)
 
 } // namespace
 
-Routes routes_of(const Options& options)
+Outputs::Outputs(const Options& options, const Plan& plan, const Table& table)
+    : plot_path_(options.plot), routes_(plan.routes)
 {
-    Routes routes;
-    if (options.plot == nullptr) {
-        return routes;
-    }
-    if (!options.plot_to_stdout) {
-        routes.plot = Place::file;
-        return routes;
-    }
-    routes.plot = Place::standard_output;
-    routes.main = Place::standard_error;
-    return routes;
-}
-
-Outputs::Outputs(const Options& options, const Routes& routes, const Table& table)
-    : plot_path_(options.plot), routes_(routes)
-{
-    if (!routes.plotted()) {
+    if (!plan.plotted()) {
         return;
     }
     if (table.is_named_by(plot_path_)) {
         sine_table::fail(status_trouble, (std::string("--plot=") + plot_path_).c_str(), "is the table being checked");
     }
-    if (routes.plot == Place::file && !file_.open(plot_path_)) {
+    if (routes_.plot == Place::file && !file_.open(plot_path_)) {
         sine_table::fail_errno(status_trouble, file_.refused().c_str(), errno);
     }
 }

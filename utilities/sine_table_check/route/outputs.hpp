@@ -1,37 +1,17 @@
-// Where each thing that a check writes goes, and the writing of it there.
-// The plot goes to its file, replaced whole once the plot is, or to stdout,
-// for "-" and for a path that names the checker's own stdout (/dev/stdout,
-// /proc/self/fd/1, or the file it was sent to). Stdout carries one
-// document: the report, the list or the JSON object, or else the plot, and
-// then the report goes to stderr. The notes that go apart from the list go
-// to stderr.
+// The writing of each thing that a check writes where the plan sends it
+// (read/plan.hpp). The plot goes to its file, replaced whole once the plot
+// is, or to stdout, for "-" and for a path that names the checker's own
+// stdout (/dev/stdout, /proc/self/fd/1, or the file it was sent to).
 #ifndef SINE_TABLE_CHECK_ROUTE_OUTPUTS_HPP
 #define SINE_TABLE_CHECK_ROUTE_OUTPUTS_HPP
 
 #include "sine_table/file_replacement.hpp"
 #include "sine_table_check/read/options.hpp"
+#include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
 #include "sine_table_check/render/documents.hpp"
 
 namespace sine_table_check {
-
-enum class Place { nowhere, standard_output, standard_error, file };
-
-struct Routes {
-    Place plot = Place::nowhere;
-    // Of the report, the list or the JSON object.
-    Place main = Place::standard_output;
-    Place notes = Place::standard_error;
-
-    [[nodiscard]] bool plotted() const
-    {
-        return plot != Place::nowhere;
-    }
-};
-
-// Where the options send each output. (A plot on stdout with --list or
-// --json, whose output is stdout's too, is refused with the options.)
-Routes routes_of(const Options& options);
 
 class Outputs {
 public:
@@ -39,7 +19,7 @@ public:
     // that cannot be written fails at once. A plot over the table, by any
     // name or link, is refused: "--plot sintab.bin", meant as "plot, and
     // check sintab.bin", asks for just that.
-    Outputs(const Options& options, const Routes& routes, const Table& table);
+    Outputs(const Options& options, const Plan& plan, const Table& table);
 
     // Writes each document where it goes: the plot first, which is then
     // whole whatever becomes of stdout, then stdout, then stderr. With

@@ -1,0 +1,122 @@
+#include "make_sintab/options.hpp"
+
+#include "make_sintab/table_making.hpp"
+#include "sine_table/command_line.hpp"
+#include "sine_table/layout_options.hpp"
+#include "sine_table/program.hpp"
+#include "sine_table/text.hpp"
+
+#include <vector>
+
+namespace make_sintab {
+
+namespace {
+
+constexpr const char* usage = "Usage: make_sintab [OPTION]... [FILE]\n";
+constexpr const char* help_start = "Write a sine table to FILE, sintab.bin if not given, correctly rounded: by\n"
+                                   "default, for each angle of sine_table_dump's sweep, its sine in degrees\n"
+                                   "rounded to binary32, in the table's format; the layout options write any\n"
+                                   "other. A FILE that exists is replaced only with --force, whole or not at\n"
+                                   "all, and left as it is if it already holds the table. FILE - is standard\n"
+                                   "output.\n"
+                                   "\n";
+constexpr const char* help_end = "\n"
+                                 "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"
+                                 "command line is wrong.\n";
+constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
+                                      "sine cannot decide is its nearest value, which may be an ulp off.\n";
+
+enum Id { force_option, nominal_option, help_option, version_option };
+
+// make_sintab's options: its own, then the layout's.
+const std::vector<sine_table::OptionRow>& rows()
+{
+    using sine_table::OptionValue;
+    static const std::vector<sine_table::OptionRow> all = [] {
+        std::vector<sine_table::OptionRow> rows = {
+            {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
+            {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
+        };
+        rows.insert(rows.end(), sine_table::layout_option_rows().begin(), sine_table::layout_option_rows().end());
+        rows.insert(rows.end(),
+                    {
+                        {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
+                        {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
+                    });
+        return rows;
+    }();
+    return all;
+}
+
+} // namespace
+
+std::span<const sine_table::OptionRow> option_rows()
+{
+    return rows();
+}
+
+std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
+{
+    Options options;
+    sine_table::LayoutChoice layout;
+    sine_table::CommandLine line(rows(), argc, argv);
+    auto refuse = [&](std::string why) {
+        refusal = std::move(why);
+        return std::nullopt;
+    };
+    while (const auto given = line.next()) {
+        if (given->row == nullptr) {
+            return refuse("");
+        }
+        const sine_table::OptionRow& row = *given->row;
+        if (sine_table::is_layout_option(row)) {
+            if (std::string fault = layout.take(row, given->value); !fault.empty()) {
+                return refuse(std::move(fault));
+            }
+            continue;
+        }
+        switch (row.id) {
+        case force_option:
+            options.force = true;
+            break;
+        case nominal_option:
+            (void)layout.take(*sine_table::layout_option_named("angles"), "nominal");
+            break;
+        case help_option:
+            sine_table::print_help_and_exit(
+                usage,
+                (std::string(help_start) + sine_table::options_help(rows()) + help_end + (exact ? "" : built_without))
+                    .c_str(),
+                status_failed);
+        case version_option:
+            sine_table::print_version_and_exit(status_failed);
+        default:
+            return refuse("");
+        }
+    }
+    const auto operands = line.operands();
+    if (!operands.empty()) {
+        options.file = operands[0];
+    }
+    if (operands.size() > 1) {
+        return refuse("extra operand '" + sine_table::escaped(operands[1]) + "'");
+    }
+    if (std::string fault = layout.make(options.layout); !fault.empty()) {
+        return refuse(std::move(fault));
+    }
+    return options;
+}
+
+Options parse_options(int argc, char** argv)
+{
+    std::string refusal;
+    if (auto options = read_options(argc, argv, refusal)) {
+        return *options;
+    }
+    if (refusal.empty()) {
+        sine_table::usage_error(usage, status_usage);
+    }
+    sine_table::usage_error(usage, status_usage, "%s", refusal.c_str());
+}
+
+} // namespace make_sintab

@@ -1,0 +1,38 @@
+// make_sintab's command line: the table's file, its layout, and --force.
+#ifndef MAKE_SINTAB_OPTIONS_HPP
+#define MAKE_SINTAB_OPTIONS_HPP
+
+#include "sine_table/command_line.hpp"
+#include "sine_table/layout.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace make_sintab {
+
+inline constexpr int status_failed = 1;
+inline constexpr int status_usage = 2;
+
+struct Options {
+    sine_table::Layout layout;
+    bool force = false;
+    const char* file = "sintab.bin";
+};
+
+// make_sintab's options, as rows of its command line's table: its own,
+// then the layout's.
+std::span<const sine_table::OptionRow> option_rows();
+
+// The options of the command line, or what is wrong with them in refusal
+// ("" where getopt_long has said it). --help and --version print theirs
+// and end the program.
+std::optional<Options> read_options(int argc, char** argv, std::string& refusal);
+
+// The same, where a wrong one ends the program with a usage message and
+// status_usage.
+Options parse_options(int argc, char** argv);
+
+} // namespace make_sintab
+
+#endif
