@@ -60,63 +60,32 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
     Options options;
     sine_table::LayoutChoice layout;
     sine_table::CommandLine line(rows(), argc, argv);
-    auto refuse = [&](std::string why) {
-        refusal = std::move(why);
-        return std::nullopt;
-    };
-    while (const auto given = line.next()) {
-        if (given->row == nullptr) {
-            return refuse("");
-        }
-        const sine_table::OptionRow& row = *given->row;
-        if (sine_table::is_layout_option(row)) {
-            if (std::string fault = layout.take(row, given->value); !fault.empty()) {
-                return refuse(std::move(fault));
-            }
-            continue;
-        }
+    auto take = [&](const sine_table::OptionRow& row, const char* /*value*/) -> std::string {
         switch (row.id) {
         case force_option:
             options.force = true;
-            break;
+            return "";
         case nominal_option:
-            (void)layout.take(*sine_table::layout_option_named("angles"), "nominal");
-            break;
+            return layout.take(*sine_table::layout_option_named("angles"), "nominal");
         case help_option:
             sine_table::print_help_and_exit(
                 usage,
                 (std::string(help_start) + sine_table::options_help(rows()) + help_end + (exact ? "" : built_without))
                     .c_str(),
                 status_failed);
-        case version_option:
-            sine_table::print_version_and_exit(status_failed);
         default:
-            return refuse("");
+            sine_table::print_version_and_exit(status_failed);
         }
-    }
-    const auto operands = line.operands();
-    if (!operands.empty()) {
-        options.file = operands[0];
-    }
-    if (operands.size() > 1) {
-        return refuse("extra operand '" + sine_table::escaped(operands[1]) + "'");
-    }
-    if (std::string fault = layout.make(options.layout); !fault.empty()) {
-        return refuse(std::move(fault));
+    };
+    if (!sine_table::read_command_line(line, layout, take, options.file, options.layout, refusal)) {
+        return std::nullopt;
     }
     return options;
 }
 
 Options parse_options(int argc, char** argv)
 {
-    std::string refusal;
-    if (auto options = read_options(argc, argv, refusal)) {
-        return *options;
-    }
-    if (refusal.empty()) {
-        sine_table::usage_error(usage, status_usage);
-    }
-    sine_table::usage_error(usage, status_usage, "%s", refusal.c_str());
+    return sine_table::options_or_usage_error(read_options, argc, argv, usage, status_usage);
 }
 
 } // namespace make_sintab

@@ -132,6 +132,15 @@ std::span<char*> CommandLine::operands() const
     return {argv_ + optind, static_cast<std::size_t>(argc_ - optind)};
 }
 
+std::string CommandLine::take_operand(const char*& operand) const
+{
+    const std::span<char*> given = operands();
+    if (!given.empty()) {
+        operand = given[0];
+    }
+    return given.size() > 1 ? "extra operand '" + escaped(given[1]) + "'" : "";
+}
+
 std::string option_fault(const OptionRow& row, const char* value, std::string_view reason)
 {
     std::string fault = "--";

@@ -6,6 +6,8 @@
 #ifndef SINE_TABLE_COMMAND_LINE_HPP
 #define SINE_TABLE_COMMAND_LINE_HPP
 
+#include "sine_table/program.hpp"
+
 #include <getopt.h>
 
 #include <cstddef>
@@ -60,6 +62,10 @@ public:
     // The operands after the options.
     [[nodiscard]] std::span<char*> operands() const;
 
+    // Sets operand to the one operand where one is given. Returns what is
+    // wrong where more are ("extra operand 'b.bin'"), or "".
+    [[nodiscard]] std::string take_operand(const char*& operand) const;
+
 private:
     std::span<const OptionRow> rows_;
     int argc_;
@@ -67,6 +73,23 @@ private:
     std::vector<option> long_options_;
     std::string short_options_;
 };
+
+// The options that read(argc, argv, refusal), a tool's reading of its
+// command line, gives; where it gives none, ends the program with what is
+// wrong (unless getopt_long has said it), the usage line and status.
+template <typename Read>
+auto options_or_usage_error(Read read, int argc, char** argv, const char* usage, int status)
+{
+    std::string refusal;
+    auto options = read(argc, argv, refusal);
+    if (!options) {
+        if (refusal.empty()) {
+            usage_error(usage, status);
+        }
+        usage_error(usage, status, "%s", refusal.c_str());
+    }
+    return *options;
+}
 
 // "--name=value: reason", or "--name: reason" for a value not given, the
 // value escaped: how a wrong value is said.

@@ -192,6 +192,28 @@ std::optional<std::uint64_t> binary16_bits(const Format& /*format*/, double valu
     return sign | static_cast<std::uint64_t>(exponent + 15) << 10 | (significand - 1024);
 }
 
+// A floating-point format of its significand's bits and its least normal
+// number's exponent, its values printed with digits significant digits.
+constexpr Format floating(std::string_view spelling, std::string_view words, std::size_t bytes, int precision,
+                          int least_exponent, int digits, DecodeEntries decode, EncodeValue encode)
+{
+    return {spelling, words, "", spelling, bytes, false, precision, least_exponent, 0, 0, 1, 0, digits, decode, encode};
+}
+
+// An integer format of bytes, signed or unsigned, that stores its entries
+// as the format spelled storage does, scaled by scale and offset by
+// offset unless given others.
+template <std::size_t bytes, bool is_signed>
+constexpr Format integer(std::string_view spelling, std::string_view words, std::string_view family,
+                         std::string_view storage, double scale, double offset)
+{
+    const auto half = static_cast<double>(std::uint64_t{1} << (8 * bytes - 1));
+    const DecodeEntries decoder = is_signed ? decode<bytes, signed_value<bytes>> : decode<bytes, unsigned_value>;
+    const double least = is_signed ? -half : 0.0;
+    const double most = is_signed ? half - 1 : 2 * half - 1;
+    return {spelling, words, family, storage, bytes, true, 0, 0, least, most, scale, offset, 0, decoder, integer_bits};
+}
+
 constexpr const char* largest_value = "scaled by their largest value";
 constexpr const char* powers_of_two = "scaled by 2^7, 2^15, 2^31";
 constexpr const char* offset_binary = "offset binary: 128~+~127~sin, 32768~+~32767~sin, ...";
@@ -203,36 +225,22 @@ constexpr const char* offset_binary = "offset binary: 128~+~127~sin, 32768~+~327
 // The 3-byte words are those of 24-bit audio converters. Recognition tries
 // the storages in this order.
 constexpr std::array<Format, 15> formats = {{
-    {"binary32", "binary32", "", "binary32", 4, false, 24, -126, 0, 0, 1, 0, 9, decode<4, binary32_value>,
-     binary32_bits},
-    {"binary64", "binary64", "", "binary64", 8, false, 53, -1022, 0, 0, 1, 0, 17, decode<8, binary64_value>,
-     binary64_bits},
-    {"binary16", "binary16 (half precision)", "", "binary16", 2, false, 11, -14, 0, 0, 1, 0, 9,
-     decode<2, binary16_value>, binary16_bits},
-    {"bfloat16", "bfloat16 (the high half of a binary32)", "", "bfloat16", 2, false, 8, -126, 0, 0, 1, 0, 9,
-     decode<2, bfloat16_value>, bfloat16_bits},
-    {"int8", "8-bit integers", largest_value, "int8", 1, true, 0, 0, -128, 127, 127, 0, 0, decode<1, signed_value<1>>,
-     integer_bits},
-    {"int16", "16-bit integers", largest_value, "int16", 2, true, 0, 0, -32768, 32767, 32767, 0, 0,
-     decode<2, signed_value<2>>, integer_bits},
-    {"int32", "32-bit integers", largest_value, "int32", 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483647.0, 0, 0,
-     decode<4, signed_value<4>>, integer_bits},
-    {"q7", "8-bit integers", powers_of_two, "int8", 1, true, 0, 0, -128, 127, 128, 0, 0, decode<1, signed_value<1>>,
-     integer_bits},
-    {"q15", "16-bit integers", powers_of_two, "int16", 2, true, 0, 0, -32768, 32767, 32768, 0, 0,
-     decode<2, signed_value<2>>, integer_bits},
-    {"q31", "32-bit integers", powers_of_two, "int32", 4, true, 0, 0, -2147483648.0, 2147483647.0, 2147483648.0, 0, 0,
-     decode<4, signed_value<4>>, integer_bits},
-    {"uint8", "unsigned 8-bit integers", offset_binary, "uint8", 1, true, 0, 0, 0, 255, 127, 128, 0,
-     decode<1, unsigned_value>, integer_bits},
-    {"uint16", "unsigned 16-bit integers", offset_binary, "uint16", 2, true, 0, 0, 0, 65535, 32767, 32768, 0,
-     decode<2, unsigned_value>, integer_bits},
-    {"uint32", "unsigned 32-bit integers", offset_binary, "uint32", 4, true, 0, 0, 0, 4294967295.0, 2147483647.0,
-     2147483648.0, 0, decode<4, unsigned_value>, integer_bits},
-    {"int24", "24-bit integers", largest_value, "int24", 3, true, 0, 0, -8388608, 8388607, 8388607, 0, 0,
-     decode<3, signed_value<3>>, integer_bits},
-    {"uint24", "unsigned 24-bit integers", offset_binary, "uint24", 3, true, 0, 0, 0, 16777215, 8388607, 8388608, 0,
-     decode<3, unsigned_value>, integer_bits},
+    floating("binary32", "binary32", 4, 24, -126, 9, decode<4, binary32_value>, binary32_bits),
+    floating("binary64", "binary64", 8, 53, -1022, 17, decode<8, binary64_value>, binary64_bits),
+    floating("binary16", "binary16 (half precision)", 2, 11, -14, 9, decode<2, binary16_value>, binary16_bits),
+    floating("bfloat16", "bfloat16 (the high half of a binary32)", 2, 8, -126, 9, decode<2, bfloat16_value>,
+             bfloat16_bits),
+    integer<1, true>("int8", "8-bit integers", largest_value, "int8", 127, 0),
+    integer<2, true>("int16", "16-bit integers", largest_value, "int16", 32767, 0),
+    integer<4, true>("int32", "32-bit integers", largest_value, "int32", 2147483647.0, 0),
+    integer<1, true>("q7", "8-bit integers", powers_of_two, "int8", 128, 0),
+    integer<2, true>("q15", "16-bit integers", powers_of_two, "int16", 32768, 0),
+    integer<4, true>("q31", "32-bit integers", powers_of_two, "int32", 2147483648.0, 0),
+    integer<1, false>("uint8", "unsigned 8-bit integers", offset_binary, "uint8", 127, 128),
+    integer<2, false>("uint16", "unsigned 16-bit integers", offset_binary, "uint16", 32767, 32768),
+    integer<4, false>("uint32", "unsigned 32-bit integers", offset_binary, "uint32", 2147483647.0, 2147483648.0),
+    integer<3, true>("int24", "24-bit integers", largest_value, "int24", 8388607, 0),
+    integer<3, false>("uint24", "unsigned 24-bit integers", offset_binary, "uint24", 8388607, 8388608),
 }};
 
 } // namespace

@@ -62,6 +62,33 @@ private:
     std::optional<double> offset_;
 };
 
+// Reads a tool's command line: the layout's options into choice, each
+// other with take(row, value), which returns what is wrong with it or "";
+// its one operand, if given; then the layout they choose. Returns whether
+// all is right, else sets refusal to what is wrong with the first that is
+// ("" where getopt_long has said it).
+template <typename Take>
+bool read_command_line(CommandLine& line, LayoutChoice& choice, Take take, const char*& operand, Layout& layout,
+                       std::string& refusal)
+{
+    refusal.clear();
+    while (const auto given = line.next()) {
+        if (given->row == nullptr) {
+            return false;
+        }
+        refusal =
+            is_layout_option(*given->row) ? choice.take(*given->row, given->value) : take(*given->row, given->value);
+        if (!refusal.empty()) {
+            return false;
+        }
+    }
+    refusal = line.take_operand(operand);
+    if (refusal.empty()) {
+        refusal = choice.make(layout);
+    }
+    return refusal.empty();
+}
+
 // The angle set a spelling of --angles names: sweep, nominal, step=D or
 // turn=N. Returns the reason it names none, or "".
 std::string parse_angles(std::string_view spelling, AngleSet& angles);

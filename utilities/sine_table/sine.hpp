@@ -36,6 +36,7 @@
 
 #include "sine_table/angles.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <numbers>
@@ -97,33 +98,39 @@ static_assert(power(reduced_bound, 18) / factorial(18) / 0.7 < 0x1p-58, "cosine'
 static_assert(power(reduced_bound, 2) / 6 < 0.11, "|t u P| <= 0.11 |t|");
 static_assert(power(reduced_bound, 2) / 2 < 0.31, "|u Q| <= 0.31");
 
+// The polynomial c[0] + u (c[1] + u (c[2] + ...)), by Horner's rule from
+// its last coefficient: each step a product and a sum, each rounded once,
+// in that order.
+template <std::size_t n>
+[[gnu::always_inline]] constexpr double horner(double u, const std::array<double, n>& c)
+{
+    double p = c[n - 1];
+    for (std::size_t i = n - 1; i > 0; --i) {
+        p = c[i - 1] + u * p;
+    }
+    return p;
+}
+
+// The Taylor coefficients of steps 3 and 4 above: (sin t - t) / -t^3 and
+// (cos t - 1) / t^2 in powers of u = t^2.
+inline constexpr std::array<double, 8> sine_coefficients = {
+    inverse_factorial(3),  -inverse_factorial(5),  inverse_factorial(7),  -inverse_factorial(9),
+    inverse_factorial(11), -inverse_factorial(13), inverse_factorial(15), -inverse_factorial(17)};
+inline constexpr std::array<double, 8> cosine_coefficients = {
+    -inverse_factorial(2),  inverse_factorial(4),  -inverse_factorial(6),  inverse_factorial(8),
+    -inverse_factorial(10), inverse_factorial(12), -inverse_factorial(14), inverse_factorial(16)};
+
 // sin t and cos t for |t| <= T, as in steps 3 and 4 above.
 [[gnu::always_inline]] constexpr double sine_of_reduced(double t)
 {
     const double u = t * t;
-    double p = -inverse_factorial(17);
-    p = inverse_factorial(15) + u * p;
-    p = -inverse_factorial(13) + u * p;
-    p = inverse_factorial(11) + u * p;
-    p = -inverse_factorial(9) + u * p;
-    p = inverse_factorial(7) + u * p;
-    p = -inverse_factorial(5) + u * p;
-    p = inverse_factorial(3) + u * p;
-    return t - t * (u * p);
+    return t - t * (u * horner(u, sine_coefficients));
 }
 
 [[gnu::always_inline]] constexpr double cosine_of_reduced(double t)
 {
     const double u = t * t;
-    double p = inverse_factorial(16);
-    p = -inverse_factorial(14) + u * p;
-    p = inverse_factorial(12) + u * p;
-    p = -inverse_factorial(10) + u * p;
-    p = inverse_factorial(8) + u * p;
-    p = -inverse_factorial(6) + u * p;
-    p = inverse_factorial(4) + u * p;
-    p = -inverse_factorial(2) + u * p;
-    return 1 + u * p;
+    return 1 + u * horner(u, cosine_coefficients);
 }
 
 // when ? b : a, as a mask of bits rather than a branch: the compiler must

@@ -23,6 +23,35 @@ namespace {
 // their tiny ulps, may hide.
 enum class Pass { measure, list, normal };
 
+// What the measuring of entries first to end - 1 starts from: no entry
+// counted yet, and the plot's bins where plotted.
+Measured part_of(std::size_t first, std::size_t end, bool plotted)
+{
+    Measured part;
+    part.summary.entries = end - first;
+    if (plotted) {
+        part.bins.emplace();
+    }
+    return part;
+}
+
+// Counts an entry of its verdict for the pass, where the pass counts it: in
+// the summary, the listing and the bins.
+void count_entry(Measured& part, const ErrorClasses& classes, const sine_table::Format& format, Pass pass,
+                 bool listed_all, Named entry)
+{
+    if (pass == Pass::normal && !sine_table::is_normal_value(format, entry.verdict.correctly_rounded)) {
+        return;
+    }
+    entry.beyond = part.summary.count(classes, entry.k, entry.angle, entry.entry, entry.bits, entry.verdict);
+    if (pass == Pass::list && (entry.beyond || listed_all)) {
+        part.listed.push_back(entry);
+    }
+    if (part.bins) {
+        part.bins->add(entry.k, entry.angle, entry.verdict.error, entry.beyond);
+    }
+}
+
 // The entries of a layout of another format than binary32, a chunk at a
 // time: each one's verdict from its double sine, or MPFR's. A chunk of
 // entries that the double sines all settle within the tolerance (of an
@@ -31,13 +60,8 @@ enum class Pass { measure, list, normal };
 Measured measure_other_format(const Options& options, const sine_table::Entries& table, const ErrorClasses& classes,
                               std::size_t first, std::size_t end, bool plotted, bool listed_all, Pass pass)
 {
-    const bool listing = pass == Pass::list;
     const sine_table::Layout& layout = options.layout;
-    Measured part;
-    part.summary.entries = end - first;
-    if (plotted) {
-        part.bins.emplace();
-    }
+    Measured part = part_of(first, end, plotted);
     std::array<double, quick_chunk> values;
     std::array<std::uint64_t, quick_chunk> bits;
     std::array<double, quick_chunk> sines;
@@ -76,16 +100,8 @@ Measured measure_other_format(const Options& options, const sine_table::Entries&
         for (std::size_t k = 0; k < count; ++k) {
             const Angle angle{progression.x(static_cast<int>(k)), unit};
             const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
-            if (pass == Pass::normal && !sine_table::is_normal_value(*layout.format, verdict.correctly_rounded)) {
-                continue;
-            }
-            const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
-            if (listing && (beyond || listed_all)) {
-                part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k], {}});
-            }
-            if (part.bins) {
-                part.bins->add(start + k, angle, verdict.error, beyond);
-            }
+            count_entry(part, classes, *layout.format, pass, listed_all,
+                        {start + k, angle, values[k], verdict, false, bits[k], {}});
         }
     }
     return part;
@@ -125,11 +141,7 @@ Measured measure_stretch(const Options& options, const Plan& plan, const sine_ta
         if (layout.format != &sine_table::binary32_format) {
             return measure_other_format(options, table, classes, first, end, plotted, listed_all, pass);
         }
-        Measured part;
-        part.summary.entries = end - first;
-        if (plotted) {
-            part.bins.emplace();
-        }
+        Measured part = part_of(first, end, plotted);
         // On the stack, since a stretch's worth on the heap goes back to the
         // system when freed, and mapping it again for each stretch costs
         // more than measuring the stretch.
@@ -176,16 +188,8 @@ Measured measure_stretch(const Options& options, const Plan& plan, const sine_ta
             for (std::size_t k = 0; k < count; ++k) {
                 const Angle angle{quick.x[k], unit};
                 const Verdict verdict = verdict_of(quick, k, angle, values[k], classes.thresholds());
-                if (pass == Pass::normal && !sine_table::is_normal_value(*layout.format, verdict.correctly_rounded)) {
-                    continue;
-                }
-                const bool beyond = part.summary.count(classes, start + k, angle, values[k], bits[k], verdict);
-                if (listing && (beyond || listed_all)) {
-                    part.listed.push_back({start + k, angle, values[k], verdict, beyond, bits[k], {}});
-                }
-                if (part.bins) {
-                    part.bins->add(start + k, angle, verdict.error, beyond);
-                }
+                count_entry(part, classes, *layout.format, pass, listed_all,
+                            {start + k, angle, values[k], verdict, false, bits[k], {}});
             }
         }
         return part;

@@ -96,87 +96,57 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
     Options options;
     sine_table::LayoutChoice layout;
     sine_table::CommandLine line(rows(), argc, argv);
-    auto refuse = [&](std::string why) {
-        refusal = std::move(why);
-        return std::nullopt;
-    };
-    while (const auto given = line.next()) {
-        if (given->row == nullptr) {
-            return refuse("");
-        }
-        const sine_table::OptionRow& row = *given->row;
-        const char* value = given->value;
-        if (sine_table::is_layout_option(row)) {
-            if (std::string fault = layout.take(row, value); !fault.empty()) {
-                return refuse(std::move(fault));
-            }
-            continue;
-        }
+    auto take = [&](const sine_table::OptionRow& row, const char* value) -> std::string {
         switch (row.id) {
         case list_option:
             if (value != nullptr && std::strcmp(value, "all") != 0) {
-                return refuse(sine_table::option_fault(row, value, "not all"));
+                return sine_table::option_fault(row, value, "not all");
             }
             options.list = true;
             options.list_all = options.list_all || value != nullptr;
-            break;
+            return "";
         case max_ulp_option: {
             const auto tolerance = sine_table::decimal_number(value);
             if (!tolerance || *tolerance < 0) {
-                return refuse(sine_table::option_fault(row, value, "not a non-negative number"));
+                return sine_table::option_fault(row, value, "not a non-negative number");
             }
             options.tolerance = *tolerance;
             options.tolerance_text = tolerance_text(options.tolerance);
-            break;
+            return "";
         }
         case plot_option:
             if (*value == '\0') {
-                return refuse(sine_table::option_fault(row, value, "no file named"));
+                return sine_table::option_fault(row, value, "no file named");
             }
             options.plot = value;
-            break;
+            return "";
         case json_option:
             options.json = true;
-            break;
+            return "";
         case help_option:
             sine_table::print_help_and_exit(
                 usage, (std::string(help_start) + sine_table::options_help(rows()) + help_end).c_str(), status_trouble);
-        case version_option:
-            sine_table::print_version_and_exit(status_trouble);
         default:
-            return refuse("");
+            sine_table::print_version_and_exit(status_trouble);
         }
-    }
-    const auto operands = line.operands();
-    if (!operands.empty()) {
-        options.table = operands[0];
-    }
-    if (operands.size() > 1) {
-        return refuse("extra operand '" + sine_table::escaped(operands[1]) + "'");
-    }
-    if (std::string fault = layout.make(options.layout); !fault.empty()) {
-        return refuse(std::move(fault));
+    };
+    if (!sine_table::read_command_line(line, layout, take, options.table, options.layout, refusal)) {
+        return std::nullopt;
     }
     // Stdout carries one document: a plot there leaves no room for a list
     // or the JSON object.
     options.plot_to_stdout = options.plot != nullptr && names_stdout(options.plot);
     if (options.plot_to_stdout && (options.list || options.json)) {
-        return refuse(std::string(options.json ? "--json" : "--list") +
-                      " and --plot=" + sine_table::escaped(options.plot) + " both write to standard output");
+        refusal = std::string(options.json ? "--json" : "--list") + " and --plot=" + sine_table::escaped(options.plot) +
+                  " both write to standard output";
+        return std::nullopt;
     }
     return options;
 }
 
 Options parse_options(int argc, char** argv)
 {
-    std::string refusal;
-    if (auto options = read_options(argc, argv, refusal)) {
-        return *options;
-    }
-    if (refusal.empty()) {
-        sine_table::usage_error(usage, status_trouble);
-    }
-    sine_table::usage_error(usage, status_trouble, "%s", refusal.c_str());
+    return sine_table::options_or_usage_error(read_options, argc, argv, usage, status_trouble);
 }
 
 } // namespace sine_table_check
