@@ -27,6 +27,14 @@ namespace sine_table_check {
 
 namespace {
 
+// Sets absolute to |entry - sin a| (an integer's sine is (entry - offset) /
+// scale), entry finite, with the sine to precision bits: within
+// 2^-precision of the sine's size, and the difference exact for the binary
+// formats. Returns the exponent of a bound on its distance from the exact
+// error, or nullopt where it is exact.
+std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
+                                       mpfr_prec_t precision);
+
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // The exact angle, x / unit of a turn, is x itself: a double.
@@ -368,10 +376,40 @@ void free_thread_caches()
     mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
 }
 
-void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry)
+ExactError::ExactError(const sine_table::Layout& layout, Angle angle, double entry)
 {
-    (void)exact_error(error, layout, angle, entry, {}, sine_precision(layout));
+    (void)exact_error(error_, layout, angle, entry, {}, sine_precision(layout));
 }
+
+std::string ExactError::fixed(int decimals) const
+{
+    // The largest error, of the largest entry against the smallest ulp, is
+    // below 2^277: 84 digits.
+    char text[160];
+    (void)mpfr_snprintf(text, sizeof text, "%.*Rf", decimals, static_cast<mpfr_ptr>(error_));
+    return text;
+}
+
+double absolute_error_bound(const sine_table::Layout& layout, const Verdict& verdict)
+{
+    if (layout.format == &sine_table::binary32_format) {
+        const double magnitude = std::fabs(verdict.correctly_rounded);
+        const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
+        return std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;
+    }
+    return 0x1p-46 + verdict.absolute_error * 0x1p-50;
+}
+
+std::string exact_absolute_error(const sine_table::Layout& layout, Angle angle, double entry, int digits)
+{
+    Mpfr exact(2);
+    (void)set_absolute_error(exact, layout, angle, entry, 256);
+    char text[48];
+    (void)mpfr_snprintf(text, sizeof text, "%.*Rg", digits, static_cast<mpfr_ptr>(exact));
+    return text;
+}
+
+namespace {
 
 std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
                                        mpfr_prec_t precision)
@@ -407,6 +445,8 @@ std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layo
     const long largest = std::max({exponent(sine) - precision, quotient_exponent - bits, exponent(absolute) - bits});
     return largest + 1;
 }
+
+} // namespace
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace sine_table_check {
 
@@ -105,19 +106,32 @@ void free_thread_caches();
 
 using sine_table::Mpfr;
 
-// For what prints more digits than a verdict's doubles hold. Sets error to
-// the error in ulps (or LSB) of entry (finite) of the layout's format at
-// angle from a sine of 64 bits or more (128 for binary64), within 2^-41 of
-// itself of the exact error where that is 2^32 or more.
-void set_exact_error(mpfr_ptr error, const sine_table::Layout& layout, Angle angle, double entry);
+// How far the exact absolute error of an entry may be from its verdict's:
+// for binary32, where ulp(correctly rounded) is at least ulp(sin a), 2^-24
+// of that ulp and 2^-51 of itself; for the others 2^-46, the sine being at
+// most 1, and 2^-50 of itself.
+double absolute_error_bound(const sine_table::Layout& layout, const Verdict& verdict);
 
-// Sets absolute to |entry - sin a| (an integer's sine is (entry - offset) /
-// scale), entry finite, with the sine to precision bits: within
-// 2^-precision of the sine's size, and the difference exact for the binary
-// formats. Returns the exponent of a bound on its distance from the exact
-// error, or nullopt where it is exact.
-std::optional<long> set_absolute_error(mpfr_ptr absolute, const sine_table::Layout& layout, Angle angle, double entry,
-                                       mpfr_prec_t precision);
+// An entry's exact error, in ulps (or LSB) of its format, for the figures
+// that need more digits than a verdict's double holds (from 2^32 ulps on):
+// from a sine of 64 bits or more (128 for binary64), within 2^-41 of itself
+// of the exact error where that is 2^32 or more.
+class ExactError {
+public:
+    ExactError(const sine_table::Layout& layout, Angle angle, double entry);
+
+    // As "%.*f" prints it, with that many decimals.
+    [[nodiscard]] std::string fixed(int decimals) const;
+
+private:
+    mutable Mpfr error_{2};
+};
+
+// An entry's absolute error |entry - sin a| (an integer's sine is (entry -
+// offset) / scale), entry finite, from a sine of 256 bits, as "%.*g" prints
+// it with digits significant digits: an entry differs from a sine that is
+// not exact by far more than 2^-256 of it.
+std::string exact_absolute_error(const sine_table::Layout& layout, Angle angle, double entry, int digits);
 
 // The error of entry (finite) at angle, in ulps (or LSB) and absolute, each
 // the exact one rounded to the nearest double: what a program reading the

@@ -4,8 +4,6 @@
 #include "sine_table/rounding.hpp"
 #include "sine_table/text.hpp"
 
-#include <mpfr.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -64,17 +62,8 @@ std::string error_text(const sine_table::Layout& layout, Angle angle, double ent
             },
             3, error, tolerance, beyond);
     }
-    // The largest error, of the largest entry against the smallest ulp, is
-    // below 2^277: 84 digits.
-    Mpfr exact(2);
-    set_exact_error(exact, layout, angle, entry);
-    return on_its_side(
-        [&](int decimals) {
-            char text[160];
-            (void)mpfr_snprintf(text, sizeof text, "%.*Rf", decimals, static_cast<mpfr_ptr>(exact));
-            return std::string(text);
-        },
-        3, error, tolerance, beyond);
+    const ExactError exact(layout, angle, entry);
+    return on_its_side([&](int decimals) { return exact.fixed(decimals); }, 3, error, tolerance, beyond);
 }
 
 std::string angle_text(const sine_table::AngleSet& angles, Angle angle)
@@ -161,17 +150,9 @@ std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, d
     if (std::isinf(verdict.absolute_error)) {
         return not_finite_kind(entry);
     }
-    // The exact error is within bound of the verdict's: for binary32, where
-    // ulp(correctly rounded) is at least ulp(sin a), 2^-24 of that ulp and
-    // 2^-51 of itself; for the others 2^-46, the sine being at most 1. Where
-    // both ends of that interval print alike, so does the exact error, since
-    // rounding is monotonic.
-    double bound = 0x1p-46 + verdict.absolute_error * 0x1p-50;
-    if (layout.format == &sine_table::binary32_format) {
-        const double magnitude = std::fabs(verdict.correctly_rounded);
-        const long ulp = magnitude == 0 ? ulp_exponent_of_zero : ulp_exponent(std::ilogb(magnitude));
-        bound = std::ldexp(1.0, static_cast<int>(ulp) - 24) + verdict.absolute_error * 0x1p-51;
-    }
+    // Where both ends of the interval that holds the exact error print
+    // alike, so does the exact error, since rounding is monotonic.
+    const double bound = absolute_error_bound(layout, verdict);
     auto printed = [](double value) {
         char text[32];
         return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3).ptr);
@@ -180,13 +161,7 @@ std::string absolute_error_text(const sine_table::Layout& layout, Angle angle, d
     if (low == printed(verdict.absolute_error + bound)) {
         return low;
     }
-    // Else from a sine of 256 bits: an entry differs from a sine that is
-    // not exact by far more than 2^-256 of it.
-    Mpfr exact(2);
-    (void)set_absolute_error(exact, layout, angle, entry, 256);
-    char text[32];
-    (void)mpfr_snprintf(text, sizeof text, "%.3Rg", static_cast<mpfr_ptr>(exact));
-    return text;
+    return exact_absolute_error(layout, angle, entry, 3);
 }
 
 } // namespace sine_table_check
