@@ -271,10 +271,8 @@ const Format& storage_of(const Format& format)
 const std::vector<const Format*>& formats_by_family()
 {
     static const std::vector<const Format*> ordered = [] {
-        std::vector<const Format*> all;
-        for (const Format& format : formats) {
-            all.push_back(&format);
-        }
+        std::vector<const Format*> all(formats.size());
+        std::transform(formats.begin(), formats.end(), all.begin(), [](const Format& format) { return &format; });
         // Each family where its first member is in the table; the integers
         // of a family by their width.
         auto family_of = [&](const Format* format) {
