@@ -13,6 +13,18 @@ namespace sine_table {
 
 namespace {
 
+// A word's bytes in the other order, by shifts and masks, which a loop of
+// them runs in lanes without an instruction that moves bytes (SSSE3's).
+template <typename Word>
+[[gnu::always_inline]] inline Word swapped(Word word)
+{
+    Word reversed = 0;
+    for (std::size_t b = 0; b < sizeof word; ++b) {
+        reversed = static_cast<Word>(reversed << 8 | ((word >> (8 * b)) & 0xFF));
+    }
+    return reversed;
+}
+
 // The word of size bytes at bytes, stored in that byte order.
 template <std::size_t size, bool big_endian>
 [[gnu::always_inline]] inline std::uint64_t word_at(const unsigned char* bytes)
@@ -24,13 +36,7 @@ template <std::size_t size, bool big_endian>
         Word word = 0;
         std::memcpy(&word, bytes, size);
         if constexpr (size > 1 && big_endian != (std::endian::native == std::endian::big)) {
-            if constexpr (size == 2) {
-                word = __builtin_bswap16(word);
-            } else if constexpr (size == 4) {
-                word = __builtin_bswap32(word);
-            } else {
-                word = __builtin_bswap64(word);
-            }
+            word = swapped(word);
         }
         return word;
     } else {
@@ -94,7 +100,7 @@ double unsigned_value(std::uint64_t bits)
 // The codec's reading: the loop compiled for each byte order, and for a
 // run of consecutive entries or entries picked out.
 template <std::size_t size, double (*value_of)(std::uint64_t), bool big_endian, bool with_bits>
-void decode_in_order(const EntryRun& run, double* values, std::uint64_t* bits)
+[[gnu::always_inline]] inline void decode_in_order(const EntryRun& run, double* values, std::uint64_t* bits)
 {
     // Copies, which the stores into bits (of the type of a size_t) cannot
     // alias.
@@ -122,15 +128,25 @@ void decode_in_order(const EntryRun& run, double* values, std::uint64_t* bits)
     }
 }
 
+// Compiled for AVX2 too, and chosen at run time where the CPU has it: its
+// byte shuffles swap the bytes of a whole vector at once.
+#if defined(__x86_64__)
+#define SINE_TABLE_DECODE_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define SINE_TABLE_DECODE_CLONES
+#endif
+
 template <std::size_t size, double (*value_of)(std::uint64_t)>
-void decode(const EntryRun& run, double* values, std::uint64_t* bits)
+SINE_TABLE_DECODE_CLONES void decode(const EntryRun& run, double* values, std::uint64_t* bits)
 {
-    if (bits == nullptr) {
-        (run.big_endian ? decode_in_order<size, value_of, true, false>
-                        : decode_in_order<size, value_of, false, false>)(run, values, bits);
+    if (bits == nullptr && run.big_endian) {
+        decode_in_order<size, value_of, true, false>(run, values, bits);
+    } else if (bits == nullptr) {
+        decode_in_order<size, value_of, false, false>(run, values, bits);
+    } else if (run.big_endian) {
+        decode_in_order<size, value_of, true, true>(run, values, bits);
     } else {
-        (run.big_endian ? decode_in_order<size, value_of, true, true>
-                        : decode_in_order<size, value_of, false, true>)(run, values, bits);
+        decode_in_order<size, value_of, false, true>(run, values, bits);
     }
 }
 

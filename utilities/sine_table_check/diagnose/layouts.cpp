@@ -56,12 +56,11 @@ bool explains(const Layout& layout, const TableBytes& bytes, const std::vector<s
     constexpr std::size_t batch = 64;
     std::array<double, batch> x{};
     std::array<double, batch> values{};
-    std::array<std::uint64_t, batch> bits{};
     const sine_table::Entries entries(layout, sine_table::after_header(layout, bytes));
     Tally tally;
     for (std::size_t first = 0; first < sample.size(); first += batch) {
         const std::size_t count = std::min(batch, sample.size() - first);
-        entries.read_at(&sample[first], count, values.data(), bits.data());
+        entries.read_at(&sample[first], count, values.data(), nullptr);
         for (std::size_t j = 0; j < count; ++j) {
             x[j] = sine_table::angle_of(layout.angles, sample[first + j]).x;
             values[j] -= layout.offset;
@@ -159,12 +158,18 @@ std::optional<Layout> fitted(Layout layout, const TableBytes& bytes, const std::
     double sum_v = 0;
     double sum_ss = 0;
     double sum_sv = 0;
-    const std::size_t used = std::min<std::size_t>(sample.size(), 512);
-    const sine_table::Entries entries(layout, sine_table::after_header(layout, bytes));
+    constexpr std::size_t most_used = 512;
+    const std::size_t used = std::min(sample.size(), most_used);
+    std::array<std::size_t, most_used> k{};
     for (std::size_t j = 0; j < used; ++j) {
-        const std::size_t k = sample[j * sample.size() / used];
-        const double s = sine_table::sine(sine_table::angle_of(layout.angles, k));
-        const double v = entries.value(k);
+        k[j] = sample[j * sample.size() / used];
+    }
+    std::array<double, most_used> values{};
+    sine_table::Entries(layout, sine_table::after_header(layout, bytes))
+        .read_at(k.data(), used, values.data(), nullptr);
+    for (std::size_t j = 0; j < used; ++j) {
+        const double s = sine_table::sine(sine_table::angle_of(layout.angles, k[j]));
+        const double v = values[j];
         sum_s += s;
         sum_v += v;
         sum_ss += s * s;

@@ -49,14 +49,13 @@ Batch batch_of(const Slip& slip, std::size_t k, std::size_t end, std::size_t hel
 }
 
 // The batch's entries as the slip reads them.
-void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::span<double, batch_size> values)
+void read(const Slip& slip, const sine_table::Entries& entries, const Batch& batch,
+          std::span<double, batch_size> values)
 {
-    const sine_table::Entries entries = entries_read(slip.reading, bytes);
-    std::array<std::uint64_t, batch_size> bits;
     if (batch.contiguous) {
-        entries.read(batch.first, batch.count, values.data(), bits.data());
+        entries.read(batch.first, batch.count, values.data(), nullptr);
     } else {
-        entries.read_at(batch.k.data(), batch.count, values.data(), bits.data());
+        entries.read_at(batch.k.data(), batch.count, values.data(), nullptr);
     }
     for (std::size_t j = 0; j < batch.count; ++j) {
         values[j] -= slip.value_offset;
@@ -109,10 +108,10 @@ std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle)
 // and how many of those close to what the slip says they hold. For the
 // functions of the angle in degrees, the sines are those of the quick
 // verdicts, a few lanes at a time.
-Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch)
+Tally judge(const Slip& slip, const sine_table::Entries& entries, const Batch& batch)
 {
     std::array<double, batch_size> values;
-    read(slip, bytes, batch, values);
+    read(slip, entries, batch, values);
     const Closeness closeness = closeness_of(slip);
     const VectorKernels& kernels = chosen_vector_kernels();
     const SineTarget target = target_of(slip);
@@ -138,13 +137,14 @@ bool explains(const Slip& slip, const TableBytes& bytes)
         return false;
     }
     const Sample sample{entries_of(slip, bytes)};
+    const sine_table::Entries read = entries_read(slip.reading, bytes);
     Tally tally;
     // The first batch just one entry more than the misses allowed: a wrong
     // slip, which misses nearly every entry, is given up after it.
     for (std::size_t first = 0, most = most_misses(sample.size()) + 1; first < sample.size();
          most = sample_batch_size) {
         const Batch entries = batch_of(slip, sample, first, most);
-        const Tally batch = judge(slip, bytes, entries);
+        const Tally batch = judge(slip, read, entries);
         first += entries.count;
         tally.finite += batch.finite;
         tally.close += batch.close;
@@ -160,12 +160,13 @@ bool explains(const Slip& slip, const TableBytes& bytes)
 Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
 {
     const Span span = entries_of(slip, bytes);
+    const sine_table::Entries read = entries_read(slip.reading, bytes);
     const std::vector<std::size_t> parts = in_parallel(span.end - span.first, [&](std::size_t first, std::size_t end) {
         std::size_t count = 0;
         for (std::size_t k = span.first + first, batch = 0; k < span.first + end; k += batch) {
             const Batch entries = batch_of(slip, k, span.first + end, span.end);
             batch = entries.count;
-            count += judge(slip, bytes, entries).close;
+            count += judge(slip, read, entries).close;
         }
         return count;
     });

@@ -189,10 +189,11 @@ inline std::size_t angle_index(const Slip& slip, std::size_t k, std::size_t held
     return slip.reading.descending ? held - 1 - index : index;
 }
 
-// The angle of entry k that the slip says.
-inline Angle angle_for(const Slip& slip, std::size_t k, const TableBytes& bytes)
+// The angle of entry k that the slip says, where it has an angle for held
+// entries (entries_of(slip, bytes).end).
+inline Angle angle_for(const Slip& slip, std::size_t k, std::size_t held)
 {
-    return angle_of(angles_of(slip), angle_index(slip, k, entries_of(slip, bytes).end));
+    return angle_of(angles_of(slip), angle_index(slip, k, held));
 }
 
 // What close is for the slip's entries, by the rule of slips.hpp (one ulp
@@ -256,8 +257,10 @@ Batch batch_of(const Slip& slip, const Sample& sample, std::size_t first, std::s
 // entries, as many as a batch of the sample holds, each at its angle.
 Batch batch_of(const Slip& slip, std::size_t k, std::size_t end, std::size_t held);
 
-// The batch's entries as the slip reads them.
-void read(const Slip& slip, const TableBytes& bytes, const Batch& batch, std::span<double, batch_size> values);
+// The batch's entries as the slip reads them, of the entries it reads
+// (entries_read).
+void read(const Slip& slip, const sine_table::Entries& entries, const Batch& batch,
+          std::span<double, batch_size> values);
 
 // What the slip says entries hold, as the sine of a fraction of a turn:
 // the function's angle in degrees, x * 360 / unit times the factor plus the
@@ -281,7 +284,7 @@ std::pair<double, double> sine_and_cosine(const Slip& slip, Angle angle);
 // and how many of those close to what the slip says they hold. For the
 // functions of the angle in degrees, the sines are those of the quick
 // verdicts, a few lanes at a time.
-Tally judge(const Slip& slip, const TableBytes& bytes, const Batch& batch);
+Tally judge(const Slip& slip, const sine_table::Entries& entries, const Batch& batch);
 
 // Whether the slip has fewer entries than a slip is named on: then none of
 // it is looked at, neither judged nor estimated.

@@ -24,6 +24,38 @@ Reading with_angles(Reading reading, const AngleSet& angles)
     return reading;
 }
 
+// The values of the sampled entries, as the slip reads them, a block at a
+// time as they are asked for in order: the estimates stop when they have
+// enough.
+class SampledValues {
+public:
+    SampledValues(const Slip& slip, const TableBytes& bytes, const Sample& sample)
+        : entries_(entries_read(slip.reading, bytes)), sample_(sample)
+    {}
+
+    double operator[](std::size_t j)
+    {
+        if (j < first_ || j >= first_ + count_) {
+            first_ = j;
+            count_ = std::min(block, sample_.size() - j);
+            std::array<std::size_t, block> k{};
+            for (std::size_t b = 0; b < count_; ++b) {
+                k[b] = sample_[j + b];
+            }
+            entries_.read_at(k.data(), count_, values_.data(), nullptr);
+        }
+        return values_[j - first_];
+    }
+
+private:
+    static constexpr std::size_t block = 256;
+    sine_table::Entries entries_;
+    const Sample& sample_;
+    std::array<double, block> values_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+};
+
 // Whether the reading is the file as it is checked, but for its angles.
 bool is_as_read(const Reading& reading)
 {
@@ -54,12 +86,12 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     std::vector<double> ratios;
     bool whole = true;
     const Sample sample{entries_of(slip, bytes)};
-    const sine_table::Entries entries = entries_read(slip.reading, bytes);
+    SampledValues values(slip, bytes, sample);
     for (std::size_t j = 0; j < sample.size(); ++j) {
         const std::size_t k = sample[j];
-        const double value = entries.value(k);
+        const double value = values[j];
         if (std::isfinite(value)) {
-            const double sine = expected(slip, angle_for(slip, k, bytes));
+            const double sine = expected(slip, angle_for(slip, k, sample.span.end));
             whole = whole && value == std::nearbyint(value);
             if (std::fabs(sine) >= 0.5) {
                 ratios.push_back(value / sine);
@@ -142,12 +174,12 @@ std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
     double sum_sv = 0;
     std::size_t used = 0;
     const Sample sample{entries_of(slip, bytes)};
-    const sine_table::Entries entries = entries_read(slip.reading, bytes);
+    SampledValues values(slip, bytes, sample);
     for (std::size_t j = 0; j < sample.size() && used < enough; ++j) {
         const std::size_t k = sample[j];
-        const double value = entries.value(k);
+        const double value = values[j];
         if (std::isfinite(value)) {
-            const double sine = expected(slip, angle_for(slip, k, bytes));
+            const double sine = expected(slip, angle_for(slip, k, sample.span.end));
             sum_s += sine;
             sum_v += value;
             sum_ss += sine * sine;
@@ -205,11 +237,11 @@ std::optional<Slip> angled(Slip slip, const TableBytes& bytes)
     double moment = 0;
     double spread = 0;
     const Sample sample{entries_of(slip, bytes)};
-    const sine_table::Entries entries = entries_read(slip.reading, bytes);
+    SampledValues values(slip, bytes, sample);
     for (std::size_t j = 0; j < sample.size() && phases.size() < enough; ++j) {
         const std::size_t k = sample[j];
-        const double value = entries.value(k);
-        const Angle angle = angle_for(slip, k, bytes);
+        const double value = values[j];
+        const Angle angle = angle_for(slip, k, sample.span.end);
         const auto [sine, cosine] = sine_and_cosine(slip, angle);
         if (std::isfinite(value) && std::fabs(cosine) >= 0.5) {
             const double phase = (value - sine) / cosine;
@@ -270,19 +302,26 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
         std::array<std::size_t, quick> sampled{};
         for (std::size_t j = 0; j < sample.size(); ++j) {
             sampled[j] = sample[j];
-            sines[j] = expected(plain, angle_for(plain, sample[j], bytes));
+            sines[j] = expected(plain, angle_for(plain, sample[j], sample.span.end));
         }
         std::array<double, quick> values{};
-        std::array<std::uint64_t, quick> bits{};
         // Every header's reading is binary32, as the file as read is.
         const Closeness closeness = closeness_of(plain);
         for (const bool big_endian : {false, true}) {
+            Slip slip{reading_of(angles, "binary32", big_endian)};
             for (std::size_t header = 1; header <= most; ++header) {
-                const Slip slip{reading_of(angles, "binary32", big_endian, header)};
-                entries_read(slip.reading, bytes).read_at(sampled.data(), sample.size(), values.data(), bits.data());
+                slip.reading.layout.header = header;
+                const sine_table::Entries entries = entries_read(slip.reading, bytes);
+                // Read a few at a time, as many as may miss and one more: a
+                // wrong header misses them all.
+                constexpr std::size_t few = quick_misses + 1;
                 std::size_t misses = 0;
-                for (std::size_t j = 0; j < sample.size() && misses <= quick_misses; ++j) {
-                    misses += std::isfinite(values[j]) && close(values[j], sines[j], closeness) ? 0 : 1;
+                for (std::size_t first = 0; first < sample.size() && misses <= quick_misses; first += few) {
+                    const std::size_t count = std::min(few, sample.size() - first);
+                    entries.read_at(&sampled[first], count, &values[first], nullptr);
+                    for (std::size_t j = first; j < first + count; ++j) {
+                        misses += std::isfinite(values[j]) && close(values[j], sines[j], closeness) ? 0 : 1;
+                    }
                 }
                 if (misses <= quick_misses && explains(slip, bytes)) {
                     found.push_back(slip);

@@ -162,8 +162,10 @@ Measured measure_stretch(const Options& options, const Plan& plan, const sine_ta
                 count = ErrorBins::in_one_bin(progression, unit, count);
             }
             // The entries' bits are read only where a chunk is not settled
-            // whole, or for an entry of it that the summary names.
-            table.read(start, count, values.data(), nullptr);
+            // whole (as likely not, after one far off), or for an entry of it
+            // that the summary names.
+            const bool bits_read = far_off;
+            table.read(start, count, values.data(), bits_read ? bits.data() : nullptr);
             measure_quickly(kernels, progression, unit, {values.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
             if (settled_within && !listed_all && quick.settled_count == count) {
@@ -174,7 +176,9 @@ Measured measure_stretch(const Options& options, const Plan& plan, const sine_ta
                 }
                 continue;
             }
-            table.read(start, count, values.data(), bits.data());
+            if (!bits_read) {
+                table.read(start, count, values.data(), bits.data());
+            }
             if (settled_within && !listing && quick.ranked_count == count) {
                 part.summary.count_ranked(classes, start, quick.x, unit, values, bits, quick, count);
                 if (part.bins) {

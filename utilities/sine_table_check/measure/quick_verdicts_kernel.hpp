@@ -122,7 +122,10 @@ template <bool rank_all, sine_table::Polynomials polynomials, typename XOf>
         const ErrorBounds bounds = error_bounds(sine, entries[k]);
         quick.sine[k] = sine;
         quick.correctly_rounded[k] = bounds.correctly_rounded;
-        const bool is_settled = all_of(bounds.certain, finite(entries[k]), bounds.most <= first_threshold);
+        // An entry is finite where its bound is: the largest finite entry
+        // against the smallest ulp is some 2^277 ulps.
+        const bool is_settled = all_of(bounds.certain, bounds.most <= first_threshold,
+                                       bounds.most < std::numeric_limits<double>::infinity());
         settled += static_cast<std::uint64_t>(is_settled);
         if constexpr (rank_all) {
             const Ranked verdict = rank_of(bounds, entries[k], ranked_against, thresholds.size());
