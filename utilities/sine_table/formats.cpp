@@ -2,152 +2,50 @@
 // its bytes in either byte order, its value from its bits, and back.
 #include "sine_table/formats.hpp"
 
+#include "sine_table/cpu.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace sine_table {
 
 namespace {
 
-// A word's bytes in the other order, by shifts and masks, which a loop of
-// them runs in lanes without an instruction that moves bytes (SSSE3's).
-template <typename Word>
-[[gnu::always_inline]] inline Word swapped(Word word)
-{
-    Word reversed = 0;
-    for (std::size_t b = 0; b < sizeof word; ++b) {
-        reversed = static_cast<Word>(reversed << 8 | ((word >> (8 * b)) & 0xFF));
-    }
-    return reversed;
-}
+// The codecs' loops, compiled for each instruction set in a namespace of
+// its own.
+namespace baseline {
+#include "sine_table/codec_kernel.hpp"
+} // namespace baseline
 
-// The word of size bytes at bytes, stored in that byte order.
-template <std::size_t size, bool big_endian>
-[[gnu::always_inline]] inline std::uint64_t word_at(const unsigned char* bytes)
-{
-    if constexpr (size == 1 || size == 2 || size == 4 || size == 8) {
-        using Word = std::conditional_t<
-            size == 1, std::uint8_t,
-            std::conditional_t<size == 2, std::uint16_t, std::conditional_t<size == 4, std::uint32_t, std::uint64_t>>>;
-        Word word = 0;
-        std::memcpy(&word, bytes, size);
-        if constexpr (size > 1 && big_endian != (std::endian::native == std::endian::big)) {
-            word = swapped(word);
-        }
-        return word;
-    } else {
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < size; ++b) {
-            word |= std::uint64_t{bytes[b]} << (8 * (big_endian ? size - 1 - b : b));
-        }
-        return word;
-    }
-}
-
-// binary16 as a double, which holds each one exactly.
-double binary16_value(std::uint64_t bits)
-{
-    const double sign = (bits >> 15) != 0 ? -1 : 1;
-    const auto exponent = static_cast<int>((bits >> 10) & 0x1F);
-    const auto fraction = static_cast<double>(bits & 0x3FF);
-    if (exponent == 0x1F) {
-        return fraction == 0 ? sign * HUGE_VAL : std::copysign(std::nan(""), sign);
-    }
-    // Scaled by a power of two, exactly: 2^-24 for a subnormal, else
-    // 2^(exponent - 25), made from its bits.
-    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(std::max(exponent, 1) - 25 + 1023) << 52);
-    return sign * (exponent == 0 ? fraction : 1024 + fraction) * scale;
-}
-
-double binary32_value(std::uint64_t bits)
-{
-    return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-}
-
-double binary64_value(std::uint64_t bits)
-{
-    return std::bit_cast<double>(bits);
-}
-
-// The high half of a binary32.
-double bfloat16_value(std::uint64_t bits)
-{
-    return std::bit_cast<float>(static_cast<std::uint32_t>(bits << 16));
-}
-
-// Two's complement in size bytes, sign-extended through a 32-bit integer
-// where it fits one, which converts to a double a few lanes at a time.
-template <std::size_t size>
-double signed_value(std::uint64_t bits)
-{
-    if constexpr (size <= 4) {
-        constexpr unsigned unused = 32 - 8 * size;
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) << unused) >> unused;
-    } else {
-        return static_cast<double>(static_cast<std::int64_t>(bits));
-    }
-}
-
-double unsigned_value(std::uint64_t bits)
-{
-    return static_cast<double>(bits);
-}
-
-// The codec's reading: the loop compiled for each byte order, and for a
-// run of consecutive entries or entries picked out.
-template <std::size_t size, double (*value_of)(std::uint64_t), bool big_endian, bool with_bits>
-[[gnu::always_inline]] inline void decode_in_order(const EntryRun& run, double* values, std::uint64_t* bits)
-{
-    // Copies, which the stores into bits (of the type of a size_t) cannot
-    // alias.
-    const std::size_t count = run.count;
-    const std::size_t pitch = run.pitch;
-    const std::size_t* const k = run.k;
-    const unsigned char* const first = run.first;
-    auto put = [&](std::size_t j, const unsigned char* at) {
-        const std::uint64_t word = word_at<size, big_endian>(at);
-        if constexpr (with_bits) {
-            bits[j] = word;
-        }
-        values[j] = value_of(word);
-    };
-    if (k == nullptr && pitch == size) {
-        // Entries one after another, the common case, in lanes.
-        const unsigned char* const at = first + run.from * size;
-        for (std::size_t j = 0; j < count; ++j) {
-            put(j, at + j * size);
-        }
-        return;
-    }
-    for (std::size_t j = 0; j < count; ++j) {
-        put(j, first + (k == nullptr ? run.from + j : k[j]) * pitch);
-    }
-}
-
-// Compiled for AVX2 too, and chosen at run time where the CPU has it: its
-// byte shuffles swap the bytes of a whole vector at once.
 #if defined(__x86_64__)
-#define SINE_TABLE_DECODE_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define SINE_TABLE_DECODE_CLONES
+SINE_TABLE_TARGET_REGION("avx2")
+namespace avx2 {
+#include "sine_table/codec_kernel.hpp"
+} // namespace avx2
+SINE_TABLE_UNTARGET_REGION
 #endif
 
-template <std::size_t size, double (*value_of)(std::uint64_t)>
-SINE_TABLE_DECODE_CLONES void decode(const EntryRun& run, double* values, std::uint64_t* bits)
+using baseline::Value;
+
+// The codec's reading of entries of size bytes, by the loops of the
+// fastest instruction set the CPU has: AVX2 swaps the bytes of a whole
+// vector at once.
+template <std::size_t size, Value value>
+void decode(const EntryRun& run, double* values, std::uint64_t* bits)
 {
-    if (bits == nullptr && run.big_endian) {
-        decode_in_order<size, value_of, true, false>(run, values, bits);
-    } else if (bits == nullptr) {
-        decode_in_order<size, value_of, false, false>(run, values, bits);
-    } else if (run.big_endian) {
-        decode_in_order<size, value_of, true, true>(run, values, bits);
-    } else {
-        decode_in_order<size, value_of, false, true>(run, values, bits);
+#if defined(__x86_64__)
+    static const bool has_avx2 = cpu_has(sine_table::avx2);
+    if (has_avx2) {
+        avx2::decode<size, static_cast<avx2::Value>(value)>(run, values, bits);
+        return;
     }
+#endif
+    baseline::decode<size, value>(run, values, bits);
 }
 
 // An integer's bits, two's complement in its width, where it is one in the
@@ -224,7 +122,8 @@ constexpr Format integer(std::string_view spelling, std::string_view words, std:
                          std::string_view storage, double scale, double offset)
 {
     const auto half = static_cast<double>(std::uint64_t{1} << (8 * bytes - 1));
-    const DecodeEntries decoder = is_signed ? decode<bytes, signed_value<bytes>> : decode<bytes, unsigned_value>;
+    const DecodeEntries decoder =
+        is_signed ? decode<bytes, Value::signed_integer> : decode<bytes, Value::unsigned_integer>;
     const double least = is_signed ? -half : 0.0;
     const double most = is_signed ? half - 1 : 2 * half - 1;
     return {spelling, words, family, storage, bytes, true, 0, 0, least, most, scale, offset, 0, decoder, integer_bits};
@@ -241,10 +140,10 @@ constexpr const char* offset_binary = "offset binary: 128~+~127~sin, 32768~+~327
 // The 3-byte words are those of 24-bit audio converters. Recognition tries
 // the storages in this order.
 constexpr std::array<Format, 15> formats = {{
-    floating("binary32", "binary32", 4, 24, -126, 9, decode<4, binary32_value>, binary32_bits),
-    floating("binary64", "binary64", 8, 53, -1022, 17, decode<8, binary64_value>, binary64_bits),
-    floating("binary16", "binary16 (half precision)", 2, 11, -14, 9, decode<2, binary16_value>, binary16_bits),
-    floating("bfloat16", "bfloat16 (the high half of a binary32)", 2, 8, -126, 9, decode<2, bfloat16_value>,
+    floating("binary32", "binary32", 4, 24, -126, 9, decode<4, Value::binary32>, binary32_bits),
+    floating("binary64", "binary64", 8, 53, -1022, 17, decode<8, Value::binary64>, binary64_bits),
+    floating("binary16", "binary16 (half precision)", 2, 11, -14, 9, decode<2, Value::binary16>, binary16_bits),
+    floating("bfloat16", "bfloat16 (the high half of a binary32)", 2, 8, -126, 9, decode<2, Value::bfloat16>,
              bfloat16_bits),
     integer<1, true>("int8", "8-bit integers", largest_value, "int8", 127, 0),
     integer<2, true>("int16", "16-bit integers", largest_value, "int16", 32767, 0),
