@@ -20,6 +20,7 @@ import functools
 import json
 import math
 import os
+import random
 import re
 import struct
 import sys
@@ -241,6 +242,17 @@ MAKERS = {
     "q23": lambda t: max(-2 ** 23, min(2 ** 23 - 1, round(2 ** 23 * maker_sin(t)))),
     "uint24-quarter": lambda t: int(2 ** 23 + (2 ** 23 - 1) * maker_sin(t) + 0.5),
 }
+
+
+def read_entry(format, big_endian, raw):
+    """An entry's value from its bytes, as Python reads them."""
+    order = ">" if big_endian else "<"
+    if format == "bfloat16":
+        bits = struct.unpack(order + "H", raw)[0] << 16
+        return struct.unpack("<f", struct.pack("<I", bits))[0]
+    if format in FLOATS:
+        return struct.unpack(order + FLOATS[format][0], raw)[0]
+    return int.from_bytes(raw, "big" if big_endian else "little", signed=INTEGERS[format][1] < 0)
 
 
 def stored(layout, value):
@@ -485,6 +497,38 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 self.assertEqual([entry["entry"] for entry in report["entries"]], list(range(len(reference))))
                 self.assertEqual(report["layout"]["options"], [option for option in layout.options
                                                                if option != "--format=binary32"])
+
+    def test_each_codec_reads_any_bits_as_python_does(self):
+        """Entries of random bits in every format and byte order, listed
+        whole, are the values that Python's struct (and int.from_bytes for
+        the 3-byte words) reads from them: through the loops of the CPU's
+        fastest instruction set, and with AVX2 turned off, the baseline's."""
+        rng = random.Random(7)
+        count = 300
+        for format in list(FLOATS) + list(INTEGERS):
+            for big_endian in (False, True):
+                layout = Layout("turn=%d" % count, format, big_endian=big_endian)
+                size = {"binary64": 8, "binary16": 2, "bfloat16": 2}.get(format) or (
+                    {"b": 1, "B": 1, "h": 2, "H": 2, "i": 4, "I": 4, "3": 3}[INTEGERS[format][0]]
+                    if format in INTEGERS else 4)
+                data = rng.randbytes(size * count)
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(data)
+                expected = [read_entry(format, big_endian, data[k * size:(k + 1) * size]) for k in range(count)]
+                for tunables in ("", "glibc.cpu.hwcaps=-AVX2"):
+                    with self.subTest(format=format, big_endian=big_endian, tunables=tunables):
+                        run = self.run_tool(CHECK, [*layout.options, "--list=all", "table.bin"],
+                                            env={**os.environ, "GLIBC_TUNABLES": tunables})
+                        lines = run.stdout.decode().splitlines()
+                        self.assertEqual(len(lines), count, run.stderr)
+                        for line, value in zip(lines, expected):
+                            listed = line.split("\t")[2]
+                            if math.isnan(value):
+                                self.assertIn("nan", listed, line)
+                            elif math.isinf(value):
+                                self.assertEqual(float(listed), value, line)
+                            else:
+                                self.assertEqual(parsed(layout, listed), Fraction(value), line)
 
     def test_every_binary16_pattern_is_read_as_its_value(self):
         """Each of the 65536 binary16 patterns, listed, is the value that
