@@ -162,9 +162,9 @@ Measured measure_stretch(const Options& options, const Plan& plan, const sine_ta
                 count = ErrorBins::in_one_bin(progression, unit, count);
             }
             // The entries' bits are read only where a chunk is not settled
-            // whole (as likely not, after one far off), or for an entry of it
-            // that the summary names.
-            const bool bits_read = far_off;
+            // whole (as likely not, after one far off) or is listed, or for an
+            // entry of it that the summary names.
+            const bool bits_read = far_off || listing;
             table.read(start, count, values.data(), bits_read ? bits.data() : nullptr);
             measure_quickly(kernels, progression, unit, {values.data(), count}, classes.thresholds(), quick, far_off);
             far_off = 2 * quick.settled_count < count;
