@@ -65,8 +65,8 @@ inline Reading as_read(AngleSet angles)
 }
 
 // A reading of the format (spelled so) and byte order, after a header.
-inline Reading reading_of(AngleSet angles, std::string_view format, bool big_endian, std::size_t header = 0,
-                          std::size_t stride = 1)
+inline Reading format_reading(AngleSet angles, std::string_view format, bool big_endian, std::size_t header = 0,
+                              std::size_t stride = 1)
 {
     return {{angles, sine_table::format_named(format), 1, 0, big_endian, header}, stride};
 }

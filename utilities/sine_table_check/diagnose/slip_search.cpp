@@ -308,7 +308,7 @@ std::vector<Slip> headed(AngleSet base, const TableBytes& bytes)
         // Every header's reading is binary32, as the file as read is.
         const Closeness closeness = closeness_of(plain);
         for (const bool big_endian : {false, true}) {
-            Slip slip{reading_of(angles, "binary32", big_endian)};
+            Slip slip{format_reading(angles, "binary32", big_endian)};
             for (std::size_t header = 1; header <= most; ++header) {
                 slip.reading.layout.header = header;
                 const sine_table::Entries entries = entries_read(slip.reading, bytes);
@@ -339,7 +339,7 @@ std::vector<Reading> readings(const AngleSet& angles)
     std::vector<Reading> all;
     for (const std::string_view format : slip_formats) {
         for (const bool big_endian : {false, true}) {
-            all.push_back(reading_of(angles, format, big_endian));
+            all.push_back(format_reading(angles, format, big_endian));
         }
     }
     return all;
@@ -492,8 +492,8 @@ std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes)
     // followed by its angle's cosine.
     if (found.empty()) {
         for (const bool big_endian : {false, true}) {
-            const Slip sines{reading_of(base, "binary32", big_endian, 0, 2)};
-            const Slip cosines{reading_of(base, "binary32", big_endian, sine_table::binary32_format.bytes, 2),
+            const Slip sines{format_reading(base, "binary32", big_endian, 0, 2)};
+            const Slip cosines{format_reading(base, "binary32", big_endian, sine_table::binary32_format.bytes, 2),
                                Function::cosine};
             if (explains(sines, bytes) && explains(cosines, bytes)) {
                 found.push_back(sines);
