@@ -1160,8 +1160,8 @@ class BoundedWorkTest(CheckTestCase):
             (["--header=999999999999", "/dev/zero"], None, "correctly rounded: 1 of 358428"),
             (["--angles=turn=64", "--format=q31", "--scale=9007199254740992", "--offset=-9007199254740992"], None,
              "correctly rounded: 1 of 64"),
-            (["--angles=step=0.000030517578125"], None, "table: sintab.bin, 64 entries, against the angles k * "
-                                                       "0.000030517578125 degrees"),
+            (["--angles=step=0.000030517578125"], None,
+             "table: sintab.bin, 64 entries, against the angles k * 0.000030517578125 degrees"),
         ]
         for args, data, line in cases:
             with self.subTest(args=args):
