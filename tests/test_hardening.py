@@ -3,8 +3,9 @@ dynamic symbols with readelf: a position-independent executable, relocations
 bound at start and made read-only after, stack protection and, where the
 build is optimised and the compiler supports it, libc's checked calls.
 
-With --libc-only, also that it needs no shared library but the C library,
-as the dump must: the C++ runtime alone costs it a tenth of its time.
+With --libc-only, also that it needs no shared library but the C library
+(and its dynamic loader), as the dump must: the C++ runtime alone costs it
+a tenth of its time.
 
 Usage: test_hardening.py READELF EXECUTABLE [--fortified=0|1] [--libc-only] [unittest arguments]
 """
@@ -69,8 +70,10 @@ class HardeningTest(unittest.TestCase):
     def test_needs_the_c_library_alone(self):
         if not LIBC_ONLY:
             self.skipTest("this executable may need other libraries")
+        # (On aarch64 the dynamic loader, which is the C library's, gives
+        # the stack protector's guard.)
         needed = [tag for tag in readelf("--dynamic").splitlines() if "(NEEDED)" in tag]
-        self.assertEqual([tag for tag in needed if "[libc.so" not in tag], [], needed)
+        self.assertEqual([tag for tag in needed if "[libc.so" not in tag and "[ld-linux" not in tag], [], needed)
 
 
 if __name__ == "__main__":

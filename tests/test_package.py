@@ -152,7 +152,7 @@ class DebianPackageTest(InstalledTool):
         dynamic = subprocess.run(["readelf", "--dynamic", dump], check=True, capture_output=True, text=True,
                                  timeout=harness.TIMEOUT).stdout
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
-        self.assertEqual([name for name in needed if not name.startswith("libc.so")], [], dynamic)
+        self.assertEqual([name for name in needed if not name.startswith(("libc.so", "ld-linux"))], [], dynamic)
 
 
 if __name__ == "__main__":

@@ -28,23 +28,23 @@ constexpr const char* built_without = "\nThis make_sintab was built without MPFR
 
 enum Id { force_option, nominal_option, help_option, version_option };
 
-// make_sintab's options: its own, then the layout's.
+using sine_table::OptionValue;
+
+// make_sintab's options: its own, then the layout's, then --help and
+// --version.
+constexpr sine_table::OptionRow own_rows[] = {
+    {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
+    {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
+};
+constexpr sine_table::OptionRow last_rows[] = {
+    {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
+    {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
+};
+
 const std::vector<sine_table::OptionRow>& rows()
 {
-    using sine_table::OptionValue;
-    static const std::vector<sine_table::OptionRow> all = [] {
-        std::vector<sine_table::OptionRow> rows = {
-            {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
-            {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
-        };
-        rows.insert(rows.end(), sine_table::layout_option_rows().begin(), sine_table::layout_option_rows().end());
-        rows.insert(rows.end(),
-                    {
-                        {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
-                        {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
-                    });
-        return rows;
-    }();
+    static const std::vector<sine_table::OptionRow> all =
+        sine_table::rows_of({own_rows, sine_table::layout_option_rows(), last_rows});
     return all;
 }
 

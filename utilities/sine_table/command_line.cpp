@@ -71,6 +71,17 @@ std::string wrapped(std::string_view text, std::size_t first_indent, std::size_t
     return out;
 }
 
+std::vector<OptionRow> rows_of(std::initializer_list<std::span<const OptionRow>> parts)
+{
+    std::vector<OptionRow> rows;
+    for (const std::span<const OptionRow> part : parts) {
+        for (const OptionRow& row : part) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 std::string options_help(std::span<const OptionRow> rows)
 {
     constexpr std::size_t help_column = 24;

@@ -11,6 +11,7 @@
 #include <getopt.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,9 @@ struct OptionRow {
     // with '~' for a space where a line must not break.
     std::string_view help;
 };
+
+// One tool's rows, the parts' in order: its own, the layout's, and so on.
+std::vector<OptionRow> rows_of(std::initializer_list<std::span<const OptionRow>> parts);
 
 // The lines of --help for the rows: each option, then its words from the
 // 25th column, wrapped to 78 columns, the lines after the first indented by

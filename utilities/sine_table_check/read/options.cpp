@@ -33,32 +33,29 @@ constexpr const char* help_end = "\n"
 
 enum Id { list_option, json_option, max_ulp_option, plot_option, help_option, version_option };
 
+using sine_table::OptionValue;
+
 // The checker's options: the layout's, then its own.
+constexpr sine_table::OptionRow own_rows[] = {
+    {list_option, "list", 'l', OptionValue::optional, "all",
+     "list the entries beyond the tolerance (with =all, every entry), one a line, tab-separated, in place of the "
+     "report: index, angle, entry, correctly rounded value, error in ulps, absolute error"},
+    {json_option, "json", 0, OptionValue::none, "",
+     "print the report as one JSON object instead; with --list, the entries listed in it"},
+    {max_ulp_option, "max-ulp", 'm', OptionValue::required, "X",
+     "the tolerance: the largest error in ulps that passes (default 0.5: correctly rounded, but for the sign of a "
+     "zero; 0: correctly rounded, bit for bit)"},
+    {plot_option, "plot", 'p', OptionValue::required, "FILE.svg",
+     "also draw the errors against the angle in FILE.svg, which is replaced only once the plot is whole; -~draws "
+     "them on standard output, and the report goes to standard error"},
+    {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
+    {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
+};
+
 const std::vector<sine_table::OptionRow>& rows()
 {
-    using sine_table::OptionValue;
-    static const std::vector<sine_table::OptionRow> all = [] {
-        std::vector<sine_table::OptionRow> rows(sine_table::layout_option_rows().begin(),
-                                                sine_table::layout_option_rows().end());
-        rows.insert(
-            rows.end(),
-            {
-                {list_option, "list", 'l', OptionValue::optional, "all",
-                 "list the entries beyond the tolerance (with =all, every entry), one a line, tab-separated, in "
-                 "place of the report: index, angle, entry, correctly rounded value, error in ulps, absolute error"},
-                {json_option, "json", 0, OptionValue::none, "",
-                 "print the report as one JSON object instead; with --list, the entries listed in it"},
-                {max_ulp_option, "max-ulp", 'm', OptionValue::required, "X",
-                 "the tolerance: the largest error in ulps that passes (default 0.5: correctly rounded, but for the "
-                 "sign of a zero; 0: correctly rounded, bit for bit)"},
-                {plot_option, "plot", 'p', OptionValue::required, "FILE.svg",
-                 "also draw the errors against the angle in FILE.svg, which is replaced only once the plot is "
-                 "whole; -~draws them on standard output, and the report goes to standard error"},
-                {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
-                {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
-            });
-        return rows;
-    }();
+    static const std::vector<sine_table::OptionRow> all =
+        sine_table::rows_of({sine_table::layout_option_rows(), own_rows});
     return all;
 }
 
