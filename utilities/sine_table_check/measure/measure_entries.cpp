@@ -66,7 +66,9 @@ Measured measure_other_format(const Options& options, const sine_table::Entries&
     std::array<std::uint64_t, quick_chunk> bits;
     std::array<double, quick_chunk> sines;
     SettledVerdicts settled;
-    const bool counted_whole = settled_in_lanes(*layout.format) && !classes.bit_for_bit() && pass == Pass::measure;
+    // The kernels settle the formats whose rounding the double sine decides.
+    const bool counted_whole =
+        sine_table::double_sine_decides(*layout.format) && !classes.bit_for_bit() && pass == Pass::measure;
     const IntegerTarget integer = integer_target(layout);
     const FloatTarget floating = float_target(layout);
     const double first_threshold = classes.thresholds().front();

@@ -57,13 +57,6 @@ inline FloatTarget float_target(const sine_table::Layout& layout)
     return {layout.format->precision, layout.format->least_exponent};
 }
 
-// Whether the double sines settle a layout's entries in lanes: those of the
-// formats whose rounding they decide (binary32's have lanes of their own).
-inline bool settled_in_lanes(const sine_table::Format& format)
-{
-    return sine_table::double_sine_decides(format);
-}
-
 // An integer's target is monotonic in the sine, and 1-Lipschitz where
 // saturated: the ends of the sine's interval, moved by the slack, bound it.
 [[gnu::always_inline]] inline SettlingBounds settling_bounds(const IntegerTarget& target, double sine, double entry)
