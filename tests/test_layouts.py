@@ -209,6 +209,9 @@ def bfloat16_truncated(value):
 # name: (layout, a maker's table of it, as the values of its entries).
 LAYOUTS = {
     "q15-1024": Layout("turn=1024", "int16"),
+    # 32767 sin 30 degrees is 16383.5, a tie, which double arithmetic puts
+    # a hair below it.
+    "q15-degrees": Layout("step=1", "int16"),
     "q15-32768": Layout("turn=4096", "q15"),
     "q7": Layout("step=1", "q7"),
     "dac8": Layout("turn=256", "uint8"),
@@ -227,6 +230,7 @@ LAYOUTS = {
 }
 MAKERS = {
     "q15-1024": lambda t: round(32767 * maker_sin(t)),
+    "q15-degrees": lambda t: round(32767 * math.sin(math.radians(float(t * 360)))),
     "q15-32768": lambda t: max(-32768, min(32767, round(32768 * maker_sin(t)))),
     "q7": lambda t: max(-128, min(127, int(math.floor(128 * maker_sin(t) + 0.5)))),
     "dac8": lambda t: int(128 + 127 * maker_sin(t) + 0.5),
@@ -304,8 +308,13 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                     f.write(layout.pack(values))
                 entries = [stored(layout, value) for value in values]
                 errors = [error_of(layout, entry, sine) for entry, (_, sine) in zip(entries, reference)]
-                correct = sum(1 for entry, (value, _) in zip(entries, reference) if Fraction(entry) == value)
-                beyond = sum(1 for error in errors if error > Fraction(1, 2))
+                correct = [Fraction(entry) == value for entry, (value, _) in zip(entries, reference)]
+                # At 0.5, an entry passes only if correctly rounded: an
+                # integer 0.5 from a tie, on its other side, does not.
+                is_beyond = [error > Fraction(1, 2) or (error == Fraction(1, 2) and not right)
+                             for error, right in zip(errors, correct)]
+                beyond = sum(is_beyond)
+                correct = sum(correct)
                 worst = max(range(len(errors)), key=lambda k: (errors[k], -k))
                 unit = "ulp" if layout.format in FLOATS else "LSB"
 
@@ -329,7 +338,7 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 run = self.tool(CHECK, *layout.options, "--list", "table.bin")
                 lines = run.stdout.decode().splitlines()
                 self.assertEqual([int(line.split("\t")[0]) for line in lines],
-                                 [k for k, error in enumerate(errors) if error > Fraction(1, 2)])
+                                 [k for k, wrong in enumerate(is_beyond) if wrong])
                 for line in lines[:50]:
                     k, _, _, correctly_rounded, error, _ = line.split("\t")
                     self.assertEqual(parsed(layout, correctly_rounded), reference[int(k)][0])

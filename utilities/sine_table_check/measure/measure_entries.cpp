@@ -186,7 +186,7 @@ Measured measure_stretch(const Options& options, const Plan& plan, const sine_ta
                 if (part.bins) {
                     for (std::size_t k = 0; k < count; ++k) {
                         part.bins->add(start + k, {quick.x[k], unit}, quick.error[k],
-                                       classes.beyond_rank(quick.rank_of(k)));
+                                       classes.beyond_rank(quick.rank_of(k), values[k], quick.correctly_rounded[k]));
                     }
                 }
                 continue;

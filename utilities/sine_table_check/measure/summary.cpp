@@ -6,7 +6,7 @@
 
 namespace sine_table_check {
 
-ErrorClasses::ErrorClasses(double tolerance) : bit_for_bit_(tolerance == 0)
+ErrorClasses::ErrorClasses(double tolerance) : bit_for_bit_(tolerance == 0), rounded_only_(tolerance == 0.5)
 {
     std::copy(bounds.begin(), bounds.end(), values_.begin());
     values_.back() = tolerance;
@@ -42,14 +42,14 @@ void Summary::count_ranked(const ErrorClasses& classes, std::size_t start, std::
     std::size_t first_here = count;
     for (std::size_t c = 0; c < count; ++c) {
         ++rows[std::isinf(quick.error[c]) ? not_finite_row : classes.row_of_rank(quick.rank_of(c))];
-        const bool is_beyond = classes.beyond_rank(quick.rank_of(c));
+        const bool is_beyond = classes.beyond_rank(quick.rank_of(c), values[c], quick.correctly_rounded[c]);
         beyond += is_beyond ? 1 : 0;
         first_here = is_beyond && first_here == count ? c : first_here;
     }
     auto named = [&](std::size_t c) {
         const Angle angle{x[c], unit};
         const Verdict verdict{quick.correctly_rounded[c], quick.error[c], quick.rank_of(c), quick.absolute_error[c]};
-        const bool beyond = classes.beyond_rank(quick.rank_of(c));
+        const bool beyond = classes.beyond_rank(quick.rank_of(c), values[c], quick.correctly_rounded[c]);
         return Named{start + c, angle, values[c], verdict, beyond, bits[c], {}};
     };
     if (!first_beyond && first_here < count) {

@@ -36,7 +36,10 @@ inline bool same_bits(double a, double b)
 // is beyond the tolerance, from the thresholds that each verdict ranks it
 // against, the bounds and the tolerance in order. A tolerance of 0 asks for
 // every entry correctly rounded bit for bit, so -0 where the sine is +0,
-// whose error is 0, is beyond it.
+// whose error is 0, is beyond it. A tolerance of 0.5 asks for every entry
+// correctly rounded but for the sign of a zero: an integer 0.5 from a
+// scaled sine that is a tie (32767 / 2), on the side it does not round to,
+// is beyond it though its error is 0.5.
 class ErrorClasses {
 public:
     explicit ErrorClasses(double tolerance);
@@ -48,7 +51,8 @@ public:
 
     [[nodiscard]] bool beyond_tolerance(double entry, const Verdict& verdict) const
     {
-        return bit_for_bit_ ? !same_bits(entry, verdict.correctly_rounded) : verdict.rank > tolerance_index_;
+        return bit_for_bit_ ? !same_bits(entry, verdict.correctly_rounded)
+                            : beyond_rank(verdict.rank, entry, verdict.correctly_rounded);
     }
 
     // Whether the tolerance is 0.
@@ -66,9 +70,9 @@ public:
     }
 
     // The same for a finite error of that rank, where the tolerance is not 0.
-    [[nodiscard]] bool beyond_rank(std::size_t rank) const
+    [[nodiscard]] bool beyond_rank(std::size_t rank, double entry, double correctly_rounded) const
     {
-        return rank > tolerance_index_;
+        return rank > tolerance_index_ || (rounded_only_ && rank == tolerance_index_ && entry != correctly_rounded);
     }
     [[nodiscard]] std::size_t row_of_rank(std::size_t rank) const
     {
@@ -79,6 +83,7 @@ private:
     std::array<double, bounds.size() + 1> values_{};
     std::size_t tolerance_index_ = 0;
     bool bit_for_bit_;
+    bool rounded_only_;
 };
 
 // An entry and its verdict, where the report names one.

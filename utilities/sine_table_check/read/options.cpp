@@ -44,7 +44,8 @@ constexpr sine_table::OptionRow own_rows[] = {
      "print the report as one JSON object instead; with --list, the entries listed in it"},
     {max_ulp_option, "max-ulp", 'm', OptionValue::required, "X",
      "the tolerance: the largest error in ulps that passes (default 0.5: correctly rounded, but for the sign of a "
-     "zero; 0: correctly rounded, bit for bit)"},
+     "zero, so an integer 0.5 from a tie, on the side it does not round to, fails; 0: correctly rounded, bit for "
+     "bit)"},
     {plot_option, "plot", 'p', OptionValue::required, "FILE.svg",
      "also draw the errors against the angle in FILE.svg, which is replaced only once the plot is whole; -~draws "
      "them on standard output, and the report goes to standard error"},
