@@ -224,6 +224,8 @@ LAYOUTS = {
     "degrees-half-binary16": Layout("step=1", "binary16", wave="half", big_endian=True),
     "bfloat16-header": Layout("turn=2048", "bfloat16", header=16),
     "binary64": Layout("turn=1024", "binary64"),
+    # numpy's sin(deg2rad(180)) is 1.2e-16, 2.5e307 ulps of 0.
+    "binary64-tenths": Layout("step=0.1", "binary64"),
     "int24-audio": Layout("turn=1024", "int24", big_endian=True),
     "q23": Layout("turn=4096", "int24", scale=2 ** 23),
     "uint24-quarter": Layout("turn=2048", "uint24", wave="quarter", closed=True),
@@ -242,6 +244,7 @@ MAKERS = {
     "degrees-half-binary16": lambda t: maker_sin(t),
     "bfloat16-header": lambda t: bfloat16_truncated(to_binary32(maker_sin(t))),
     "binary64": lambda t: maker_sin(t),
+    "binary64-tenths": lambda t: math.sin(math.radians(int(t * 3600) * 0.1)),
     "int24-audio": lambda t: round((2 ** 23 - 1) * maker_sin(t)),
     "q23": lambda t: max(-2 ** 23, min(2 ** 23 - 1, round(2 ** 23 * maker_sin(t)))),
     "uint24-quarter": lambda t: int(2 ** 23 + (2 ** 23 - 1) * maker_sin(t) + 0.5),
@@ -339,7 +342,8 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                 lines = run.stdout.decode().splitlines()
                 self.assertEqual([int(line.split("\t")[0]) for line in lines],
                                  [k for k, wrong in enumerate(is_beyond) if wrong])
-                for line in lines[:50]:
+                # And the worst, whose error may have hundreds of digits.
+                for line in lines[:50] + [line for line in lines if line.startswith("%d\t" % worst)]:
                     k, _, _, correctly_rounded, error, _ = line.split("\t")
                     self.assertEqual(parsed(layout, correctly_rounded), reference[int(k)][0])
                     # The exact error, rounded to the digits printed.

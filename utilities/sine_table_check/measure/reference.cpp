@@ -383,10 +383,16 @@ ExactError::ExactError(const sine_table::Layout& layout, Angle angle, double ent
 
 std::string ExactError::fixed(int decimals) const
 {
-    // The largest error, of the largest entry against the smallest ulp, is
-    // below 2^277: 84 digits.
-    char text[160];
+    // Of an error below 10^15, as the list prints it.
+    char text[64];
     (void)mpfr_snprintf(text, sizeof text, "%.*Rf", decimals, static_cast<mpfr_ptr>(error_));
+    return text;
+}
+
+std::string ExactError::scientific(int decimals) const
+{
+    char text[64];
+    (void)mpfr_snprintf(text, sizeof text, "%.*Re", decimals, static_cast<mpfr_ptr>(error_));
     return text;
 }
 

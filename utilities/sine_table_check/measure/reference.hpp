@@ -120,8 +120,9 @@ class ExactError {
 public:
     ExactError(const sine_table::Layout& layout, Angle angle, double entry);
 
-    // As "%.*f" prints it, with that many decimals.
+    // As "%.*f" prints it, with that many decimals, and as "%.*e" does.
     [[nodiscard]] std::string fixed(int decimals) const;
+    [[nodiscard]] std::string scientific(int decimals) const;
 
 private:
     mutable Mpfr error_{2};

@@ -62,7 +62,13 @@ std::string error_text(const sine_table::Layout& layout, Angle angle, double ent
             },
             3, error, tolerance, beyond);
     }
+    // From 10^15 on, the whole figure in scientific notation: an error of
+    // binary64 against an ulp of 0 has over 600 digits, and its last ones
+    // past the 12th would not be known anyway.
     const ExactError exact(layout, angle, entry);
+    if (error >= 1e15) {
+        return on_its_side([&](int decimals) { return exact.scientific(decimals); }, 3, error, tolerance, beyond);
+    }
     return on_its_side([&](int decimals) { return exact.fixed(decimals); }, 3, error, tolerance, beyond);
 }
 

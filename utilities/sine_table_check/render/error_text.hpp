@@ -38,9 +38,9 @@ const char* not_finite_kind(double entry);
 std::optional<std::string> tiny_ulp_words(const sine_table::Format& format, double correctly_rounded);
 
 // error (a verdict's on entry of the layout's format at angle) as --list
-// prints it: "inf" (or "nan") or three decimals within 0.001 of the exact error,
-// however large; more where three would not show on which side of the
-// tolerance the error is.
+// prints it: "inf" (or "nan"), three decimals of the exact error, or from
+// 10^15 on four significant digits of it (2.480e+307); more where those
+// would not show on which side of the tolerance the error is.
 std::string error_text(const sine_table::Layout& layout, Angle angle, double entry, double error, double tolerance,
                        bool beyond);
 
