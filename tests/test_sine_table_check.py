@@ -704,7 +704,7 @@ class NominalTableTest(CheckTestCase):
         notes = self.assert_report(run, "sintab.bin", "sweep", ref, self.nominal.bits[:SWEEP_LENGTH])
         self.assertEqual(notes, [
             "note: the entries are for the nominal angles k * 0.001, not the sweep's (360000 of 360000 entries): "
-            "try --angles=nominal",
+            "check it with --angles=nominal",
             long_note("sintab.bin", 4 * NOMINAL_LENGTH)])
 
     def test_the_whole_nominal_table_is_checked(self):
@@ -734,7 +734,7 @@ class NominalTableTest(CheckTestCase):
         self.assertEqual(run.stderr, short_table_message(SWEEP_LENGTH, NOMINAL_LENGTH))
         self.assertEqual(self.assert_report(run, "sintab.bin", "nominal", self.nominal, reference("sweep").bits), [
             "note: the entries are for the angles of the sweep, not the nominal ones (358428 of 358428 entries): "
-            "try --angles=sweep"])
+            "check it with --angles=sweep"])
 
 
 def _slip_chunk(arguments):
@@ -882,7 +882,7 @@ class SlipTest(CheckTestCase):
         sines = [libmp.to_float(sine) for sine in ref.sines]
         every = "(358428 of 358428 entries)"
         nominal_note = ("note: the entries are for the nominal angles k * 0.001, not the sweep's (%s): "
-                        "try --angles=nominal")
+                        "check it with --angles=nominal")
         broken_nominal = bytearray(nominal_in_double())
         broken_nominal[4 * 123456:4 * 123457] = struct.pack("<f", math.nan)
         # (slip, table, the note)
@@ -891,16 +891,18 @@ class SlipTest(CheckTestCase):
             ("nominal, in double", nominal_in_double(), nominal_note % "360000 of 360000 entries"),
             ("nominal, in double, with a NaN", bytes(broken_nominal), nominal_note % "359999 of 360000 entries"),
             ("big-endian", swapped(ref.table()),
-             "note: each entry's 4 bytes are in big-endian order, most significant first " + every),
+             "note: each entry's 4 bytes are in big-endian order, most significant first " + every
+             + ": check it with --big-endian"),
             ("nominal and big-endian", swapped(nominal.table()),
              "note: each entry's 4 bytes are in big-endian order, most significant first, for the nominal angles "
-             "k * 0.001 (360000 of 360000 entries)"),
+             "k * 0.001 (360000 of 360000 entries): check it with --angles=nominal --big-endian"),
             ("shifted by +1", shifted(ref.bits, 1),
              "note: the entries are shifted by +1 entry: entry k holds the sine of angle k + 1, so each sine comes "
              "1 entry early (358427 of 358427 entries)"),
             # Entries late by whole entries, zeros before them: a header.
             ("shifted by -16", shifted(ref.bits, -16),
-             "note: the entries start after a header of 64 bytes (358412 of 358412 entries)"),
+             "note: the entries start after a header of 64 bytes (358412 of 358412 entries): check it with "
+             "--header=64"),
             # A sweep started at -0.003 degrees: the sines before 0 first,
             # which are no header.
             ("started 3 steps before 0", floats([math.sin(math.radians(-0.001 * j)) for j in (3, 2, 1)])
@@ -910,7 +912,8 @@ class SlipTest(CheckTestCase):
             # Read the other way, values of a larger honest error are no
             # sines at all.
             ("big-endian, a float Taylor polynomial of degree 7", big_endian(taylor_table()),
-             "note: each entry's 4 bytes are in big-endian order, most significant first " + every),
+             "note: each entry's 4 bytes are in big-endian order, most significant first " + every
+             + ": check it with --big-endian"),
             ("cosines", floats(slipped_function("cosine")),
              "note: the entries are the cosines of their angles, not the sines " + every),
             ("radians", floats(slipped_function("radians")),
@@ -923,14 +926,15 @@ class SlipTest(CheckTestCase):
              "note: the entries are the sines scaled by 32767 " + every),
             ("Q15", struct.pack("<%dh" % SWEEP_LENGTH, *[round(32767 * sine) for sine in sines]),
              "note: the file holds little-endian 16-bit integers, the sines in Q15 fixed point scaled by 32767 "
-             + every),
+             + every + ": check it with --format=int16"),
             ("Q31", struct.pack("<%di" % SWEEP_LENGTH, *[round(2147483647 * sine) for sine in sines]),
              "note: the file holds little-endian 32-bit integers, the sines in Q31 fixed point scaled by "
-             "2147483647 " + every),
+             "2147483647 " + every + ": check it with --format=int32"),
             ("binary64", struct.pack("<%dd" % SWEEP_LENGTH, *sines),
-             "note: the file holds binary64 values, 8 bytes an entry " + every),
+             "note: the file holds binary64 values, 8 bytes an entry " + every + ": check it with --format=binary64"),
             ("bfloat16", struct.pack("<%dH" % SWEEP_LENGTH, *[bits >> 16 for bits in ref.bits]),
-             "note: the file holds bfloat16 (the high half of a binary32) values, 2 bytes an entry " + every),
+             "note: the file holds bfloat16 (the high half of a binary32) values, 2 bytes an entry " + every
+             + ": check it with --format=bfloat16"),
             ("(sin + 1) / 2", floats([(sine + 1) / 2 for sine in sines]),
              "note: the entries are the sines scaled by 0.5 and offset by +0.5 " + every),
             ("negated cosines", floats([-cosine for cosine in slipped_function("cosine")]),
@@ -1033,22 +1037,23 @@ class SlipTest(CheckTestCase):
         # (how the table was made, its bytes, the note, the entries it is for)
         cases = [
             ("sinf of the nominal angles in float", floats(sinf_table("nominal")),
-             "note: the entries are for the nominal angles k * 0.001, not the sweep's %s: try --angles=nominal"
+             "note: the entries are for the nominal angles k * 0.001, not the sweep's %s: check it with --angles=nominal"
              % count, NOMINAL_LENGTH),
-            ("sinf, big-endian", big_endian(sines), "note: %s %s" % (big, count), SWEEP_LENGTH),
+            ("sinf, big-endian", big_endian(sines), "note: %s %s: check it with --big-endian" % (big, count),
+             SWEEP_LENGTH),
             ("a float polynomial, big-endian", big_endian([float_polynomial(a) for a in ANGLES]),
-             "note: %s %s" % (big, count), SWEEP_LENGTH),
+             "note: %s %s: check it with --big-endian" % (big, count), SWEEP_LENGTH),
             ("cosines printed with %f and read back", floats([float("%f" % c) for c in cosines]),
              "note: the entries are the cosines of their angles, not the sines %s" % count, SWEEP_LENGTH),
             ("cosines, big-endian", big_endian(cosines),
-             "note: the entries are the cosines of their angles, not the sines, and %s %s" % (big, count),
-             SWEEP_LENGTH),
+             "note: the entries are the cosines of their angles, not the sines, and %s %s: its bytes read with "
+             "--big-endian" % (big, count), SWEEP_LENGTH),
             ("sinf, big-endian, the first entry missing", big_endian(sines[1:]),
              "note: the entries are shifted by +1 entry: entry k holds the sine of angle k + 1, so each sine "
-             "comes 1 entry early, and %s %s" % (big, count), SWEEP_LENGTH - 2),
+             "comes 1 entry early, and %s %s: its bytes read with --big-endian" % (big, count), SWEEP_LENGTH - 2),
             ("Q15 of sinf, big-endian", big_endian([round(32767 * v) for v in sines], "h"),
-             "note: the file holds big-endian 16-bit integers, the sines in Q15 fixed point scaled by 32767 %s"
-             % count, SWEEP_LENGTH),
+             "note: the file holds big-endian 16-bit integers, the sines in Q15 fixed point scaled by 32767 %s: "
+             "check it with --format=int16 --big-endian" % count, SWEEP_LENGTH),
             ("sinf in radians", floats([sinf(a) for a in ANGLES]),
              "note: the entries are the sines of their angles taken in radians, not degrees %s" % count,
              SWEEP_LENGTH),
@@ -1069,15 +1074,18 @@ class SlipTest(CheckTestCase):
             ("the middle of each step", floats([math.sin(math.radians(a + 0.0005)) for a in ANGLES]),
              "note: the entries are the sines of their angles offset by +0.0005 degrees %s" % count, SWEEP_LENGTH),
             ("binary16", struct.pack("<%de" % SWEEP_LENGTH, *sines),
-             "note: the file holds binary16 (half precision) values, 2 bytes an entry %s" % count, SWEEP_LENGTH),
+             "note: the file holds binary16 (half precision) values, 2 bytes an entry %s: check it with "
+             "--format=binary16" % count, SWEEP_LENGTH),
             ("printed with %f, as text", "".join("%f\n" % v for v in sines[:50000]).encode(),
              'note: the file holds text, not binary32 values; its first line is "0.000000"', None),
         ]
         for n in [6, 16, 68, 256]:
             cases.append(("a header of %d bytes" % n, header[:n] + floats(sines),
-                          "note: the entries start after a header of %d bytes %s" % (n, count), SWEEP_LENGTH))
+                          "note: the entries start after a header of %d bytes %s: check it with --header=%d"
+                          % (n, count, n), SWEEP_LENGTH))
         cases.append(("a header of 12 bytes, big-endian", header[:12] + big_endian(sines),
-                      "note: the entries start after a header of 12 bytes, and %s %s" % (big, count), SWEEP_LENGTH))
+                      "note: the entries start after a header of 12 bytes, and %s %s: check it with --big-endian "
+                      "--header=12" % (big, count), SWEEP_LENGTH))
         for made, table, note, of in cases:
             with self.subTest(made):
                 self.write_table(table)
@@ -1090,12 +1098,13 @@ class SlipTest(CheckTestCase):
         cases = [
             ("the sweep's angles", reference("sweep").table(),
              "note: the entries are for the angles of the sweep, not the nominal ones (358428 of 358428 entries): "
-             "try --angles=sweep"),
+             "check it with --angles=sweep"),
             ("big-endian", swapped(nominal.table()),
              "note: each entry's 4 bytes are in big-endian order, most significant first "
-             "(360000 of 360000 entries)"),
+             "(360000 of 360000 entries): check it with --angles=nominal --big-endian"),
             ("shifted by -2", shifted(nominal.bits, -2),
-             "note: the entries start after a header of 8 bytes (359998 of 359998 entries)"),
+             "note: the entries start after a header of 8 bytes (359998 of 359998 entries): check it with "
+             "--angles=nominal --header=8"),
         ]
         for slip, table, note in cases:
             with self.subTest(slip):
@@ -2006,7 +2015,9 @@ class JsonReportTest(CheckTestCase):
             (b"sintab.bin", ref.table(), [], []),
             (b"sintab.bin", table_of(spoiled), [], []),
             (b"sintab.bin", table_of(spoiled), ["--max-ulp=0"], []),
-            (b"short.bin", ref.table()[:4 * 90038], [], []),
+            # The sweep's angles below 90 degrees: its quarter wave.
+            (b"short.bin", ref.table()[:4 * 90038], [],
+             [("layout", {"entries": 90038, "angles": "sweep", "format": "binary32", "byte_order": "little-endian"})]),
             (b"empty.bin", b"", [], []),
             (b"nominal.bin", longer, [], [("nominal", {"angles": "nominal"}),
                                           ("longer-file", {"bytes": len(longer), "checked_bytes": 4 * SWEEP_LENGTH,

@@ -183,6 +183,16 @@ const Format& storage_of(const Format& format)
     return storage != nullptr ? *storage : format;
 }
 
+const Format& spelled_for(const Format& format, double scale, double offset)
+{
+    for (const Format& named : formats) {
+        if (named.storage == format.storage && named.scale == scale && named.offset == offset) {
+            return named;
+        }
+    }
+    return storage_of(format);
+}
+
 const std::vector<const Format*>& formats_by_family()
 {
     static const std::vector<const Format*> ordered = [] {

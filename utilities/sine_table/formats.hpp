@@ -87,6 +87,11 @@ const Format* format_named(std::string_view spelling);
 // spelling: int16 for q15.
 const Format& storage_of(const Format& format);
 
+// The format spelled for an integer format's storage whose own scale and
+// offset these are (q15 for int16 scaled by 32768), else its storage's plain
+// spelling, which the options then give them to.
+const Format& spelled_for(const Format& format, double scale, double offset);
+
 // Every format, in the order people list them: by family (the floating
 // point, then each family of integers), the narrower first.
 const std::vector<const Format*>& formats_by_family();

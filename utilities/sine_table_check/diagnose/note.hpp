@@ -49,6 +49,9 @@ struct Note {
     std::vector<NoteParameter> parameters;
     std::optional<Count> count;
     std::vector<std::string> options;
+    // Whether the options are all it takes to check the table, or read the
+    // bytes that a slip of the values is found in.
+    bool options_check = true;
     // The angles a slip's entries are for, where they are not the table's.
     std::optional<sine_table::AngleSet> other_angles;
     // What the note quotes of the file, as it is there: a line of text.

@@ -5,6 +5,7 @@
 #include "sine_table_check/measure/measure_entries.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace sine_table_check {
@@ -20,12 +21,60 @@ bool slips_apply(const sine_table::Layout& layout)
     return layout.is_default_but_angles() && (layout.angles == AngleSet::sweep || layout.angles == AngleSet::nominal);
 }
 
+// Whether what recognition found is what the slips of sintab.bin's layout
+// find, and say in their own words: a reading that they read (binary32 in
+// the other byte order or after a header, the other angle set, binary64,
+// fixed point), with the slips of the values that they try of it (all of
+// them, of a floating-point format; of an integer, none).
+bool slips_read(const slip::Slip& found)
+{
+    const sine_table::Layout& layout = found.reading.layout;
+    if ((layout.format->integer && !slip::is_reading_alone(found)) ||
+        (layout.angles != AngleSet::sweep && layout.angles != AngleSet::nominal)) {
+        return false;
+    }
+    if (layout.format == &sine_table::binary32_format) {
+        return true;
+    }
+    const auto& formats = slip::slip_formats;
+    return layout.header == 0 &&
+           std::find(formats.begin(), formats.end(), sine_table::storage_of(*layout.format).spelling) != formats.end();
+}
+
+// The note of what recognition found of a table read as layout: none where
+// it is the layout itself (the table is merely wrong), or one that the
+// slips name.
+std::optional<Note> recognised_note(const sine_table::Layout& layout, const TableBytes& bytes)
+{
+    if (bytes.size() > most_recognised_bytes) {
+        return std::nullopt;
+    }
+    auto found = recognised(bytes);
+    if (!found || (slips_apply(layout) && slips_read(*found))) {
+        return std::nullopt;
+    }
+    // The bytes looked at follow the options' header.
+    found->reading.layout.header += layout.header;
+    if (slip::is_reading_alone(*found)) {
+        if (found->reading.layout == layout) {
+            return std::nullopt;
+        }
+        return layout_note(found->reading.layout);
+    }
+    slip::Slip counted = *found;
+    counted.reading.layout.header -= layout.header;
+    return slip_note(*found, layout, count_recognised(counted, bytes));
+}
+
 } // namespace
 
 std::size_t diagnosed_bytes(const Options& options, const Summary& summary, bool is_short)
 {
-    if (!slips_apply(options.layout) || (summary.beyond == 0 && !is_short)) {
+    if (summary.beyond == 0 && !is_short) {
         return 0;
+    }
+    if (!slips_apply(options.layout)) {
+        return most_recognised_bytes;
     }
     return std::max(most_recognised_bytes, slip_bytes(options.layout.angles));
 }
@@ -36,22 +85,16 @@ std::vector<Note> diagnose(const Options& options, const Plan& plan, const Table
     std::vector<Note> out;
     const sine_table::Layout& layout = options.layout;
     const sine_table::AngleSet& angles = layout.angles;
-    // The whole file may be a table of another layout: looked for first
-    // where the file's size is known (the search is cheap, and the slip
-    // search of a small file that is not sintab.bin is not), after the
-    // slips in a pipe.
-    auto recognise = [&] {
-        if (table.whole && table.bytes.size() <= most_recognised_bytes) {
-            if (const auto other = recognised_layout(table.bytes)) {
-                out.push_back(layout_note(*other));
+    if (diagnosed_bytes(options, summary, is_short) != 0) {
+        // The whole file may be a table of another layout, or of this one
+        // with a slip on top: looked for first wherever the whole file is
+        // at hand, from a file or a pipe alike.
+        if (table.whole) {
+            if (auto note = recognised_note(layout, table.bytes)) {
+                out.push_back(std::move(*note));
             }
         }
-    };
-    if (diagnosed_bytes(options, summary, is_short) != 0) {
-        if (table.size) {
-            recognise();
-        }
-        if (out.empty()) {
+        if (out.empty() && slips_apply(layout)) {
             // From a pipe, the slips are looked for in the bytes they may
             // need: those of the entries, if the table is short.
             const sine_table::TableBytes searched =
@@ -59,16 +102,16 @@ std::vector<Note> diagnose(const Options& options, const Plan& plan, const Table
                                        : table.bytes.first(std::min(table.bytes.size(), slip_bytes(angles)));
             out = slip_notes(searched, angles);
         }
-        if (out.empty() && !table.size) {
-            recognise();
-        }
     }
     // The figures of the table as a note says it should be read.
     for (Note& note : out) {
         if (note.reading) {
             Options read_options = options;
             read_options.layout = *note.reading;
-            note.read_as = measure_layout(read_options, plan, sine_table::after_header(*note.reading, table.bytes));
+            // The view's bytes follow the options' header.
+            sine_table::Layout after_view = *note.reading;
+            after_view.header -= std::min(after_view.header, layout.header);
+            note.read_as = measure_layout(read_options, plan, sine_table::after_header(after_view, table.bytes));
         }
     }
     const std::size_t checked_bytes = layout.table_bytes();

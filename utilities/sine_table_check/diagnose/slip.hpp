@@ -120,6 +120,11 @@ static_assert(std::all_of(functions.begin(), functions.end(),
                           [](const FunctionSlip& slip) { return &function_slip(slip.function) == &slip; }),
               "functions lists each function at its own index");
 
+// How an integer table's maker rounded the scaled sine: to nearest, as the
+// layout says; toward zero (a cast in C, Python's int()), the offset added
+// after; or down (a cast of a value that the offset made positive, floor).
+enum class Rounding { nearest, toward_zero, down };
+
 // What a slip says that entry k holds: function of angle k + shift of the
 // angles, times the scale, read from the file as reading; whole when the
 // values are whole numbers, which are rounded to within 1 of that. An
@@ -143,6 +148,11 @@ struct Slip {
     // Whether close allows the larger honest error of a reading alone
     // (slips_that_explain).
     bool loose = false;
+    // Of an integer reading: how the scaled sines were rounded, and whether
+    // those past the format's range wrapped around to its other end (128
+    // stored in int8 as -128) instead of saturating.
+    Rounding rounding = Rounding::nearest;
+    bool wrapped = false;
 };
 
 inline const AngleSet& angles_of(const Slip& slip)
@@ -162,7 +172,8 @@ inline double scale_of(const Slip& slip)
 inline bool is_reading_alone(const Slip& slip)
 {
     return slip.function == Function::sine && slip.shift == 0 && slip.scale == 1 && slip.angle_factor == 1 &&
-           slip.angle_offset == 0 && slip.value_offset == 0 && !slip.reading.descending && slip.reading.stride == 1;
+           slip.angle_offset == 0 && slip.value_offset == 0 && !slip.reading.descending && slip.reading.stride == 1 &&
+           slip.rounding == Rounding::nearest && !slip.wrapped;
 }
 
 // The entries that the slip has a value and an angle for, first to end - 1.

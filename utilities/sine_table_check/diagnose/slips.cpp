@@ -2,6 +2,7 @@
 // that is text or compressed.
 #include "sine_table_check/diagnose/slips.hpp"
 
+#include "sine_table/layout_options.hpp"
 #include "sine_table/text.hpp"
 #include "sine_table_check/diagnose/slip.hpp"
 
@@ -42,7 +43,7 @@ std::vector<NotePart> parts_of(const Slip& slip)
     const sine_table::Format& format = format_of(reading);
     const double scale = scale_of(slip);
     // Another function negated is said with it: the negated cosines.
-    const bool negated_function = !format.integer && slip.scale == -1 && slip.function != Function::sine;
+    const bool negated_function = slip.scale == -1 && slip.function != Function::sine;
     if (slip.function != Function::sine) {
         const std::string key = function_slip(slip.function).key;
         parts.push_back({negated_function ? "negated+" + key : key, {}});
@@ -84,8 +85,21 @@ std::vector<NotePart> parts_of(const Slip& slip)
         if (const auto q = q_format(std::fabs(scale))) {
             integers.parameters.push_back({"q", static_cast<long long>(*q)});
         }
-        integers.parameters.push_back({"scale", scale});
+        integers.parameters.push_back({"scale", negated_function ? -scale : scale});
+        if (reading.layout.offset != 0) {
+            integers.parameters.push_back({"offset", reading.layout.offset});
+        }
         parts.push_back(integers);
+        if (slip.rounding != Rounding::nearest) {
+            parts.push_back({slip.rounding == Rounding::toward_zero ? "truncated" : "floored", {}});
+        }
+        if (slip.wrapped) {
+            const sine_table::Layout& layout = reading.layout;
+            // The largest scale whose sines all fit the range, the offset
+            // kept: 127 for int8's Q7, 32767 for Q15.
+            const double fits = std::min(format.most - layout.offset, layout.offset - format.least);
+            parts.push_back({"wrapped", {{"most", format.most}, {"scale_that_fits", std::floor(fits)}}, &format});
+        }
     } else if (&format != &sine_table::binary32_format) {
         parts.push_back({key, {{"byte_order", order}, {"bytes", static_cast<long long>(format.bytes)}}, &format});
         if (big_endian) {
@@ -97,12 +111,20 @@ std::vector<NotePart> parts_of(const Slip& slip)
     return parts;
 }
 
-Note note(const Slip& slip, AngleSet base, Count count)
+} // namespace
+
+Note slip_note(const Slip& slip, const sine_table::Layout& base_layout, Count count)
 {
     Note note;
     note.count = count;
     note.parts = parts_of(slip);
     const AngleSet& angles = angles_of(slip);
+    const AngleSet& base = base_layout.angles;
+    // The other of the sweep and the nominal angles is said in words; any
+    // other angles by the options alone.
+    auto is_sweep_or_nominal = [](const AngleSet& set) {
+        return set == AngleSet::sweep || set == AngleSet::nominal;
+    };
     auto add_to_key = [&](const std::string& key) {
         if (!note.key.empty()) {
             note.key += '+';
@@ -112,7 +134,7 @@ Note note(const Slip& slip, AngleSet base, Count count)
     for (const NotePart& part : note.parts) {
         add_to_key(part.key);
     }
-    if (angles != base) {
+    if (angles != base && is_sweep_or_nominal(angles) && is_sweep_or_nominal(base)) {
         note.other_angles = angles;
         note.parameters.push_back({"angles", sine_table::angles_spelling(angles)});
         add_to_key(sine_table::angles_spelling(angles));
@@ -122,8 +144,23 @@ Note note(const Slip& slip, AngleSet base, Count count)
     if (is_reading_alone(slip)) {
         note.reading = slip.reading.layout;
     }
+    // The options that read the bytes as the slip does, where that is not
+    // as they were read: all it takes to check the table, or the reading
+    // that the slip of the values is on top of.
+    if (slip.reading.layout != base_layout && slip.reading.stride == 1) {
+        sine_table::Layout reading = slip.reading.layout;
+        reading.format = &sine_table::spelled_for(*reading.format, reading.scale, reading.offset);
+        note.options = sine_table::layout_arguments(reading);
+        // sintab.bin's own layout takes no options, but for other angles.
+        if (note.options.empty()) {
+            note.options = {"--angles=sweep"};
+        }
+        note.options_check = is_reading_alone(slip);
+    }
     return note;
 }
+
+namespace {
 
 // Whether the file begins as text does: printable ASCII and line breaks
 // only, with a line ended, where a table of binary values begins with bytes
@@ -219,7 +256,7 @@ std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles)
         return notes;
     }
     for (const Slip& slip : slips_that_explain(angles, bytes)) {
-        notes.push_back(note(slip, angles, count_on_the_whole_table(slip, bytes)));
+        notes.push_back(slip_note(slip, sine_table::Layout{angles}, count_on_the_whole_table(slip, bytes)));
     }
     return notes;
 }

@@ -54,6 +54,14 @@ using sine_table::TableBytes;
 // explains it.
 std::vector<Note> slip_notes(const TableBytes& bytes, AngleSet angles);
 
+namespace slip {
+struct Slip;
+}
+
+// The note of a slip found of a table read as base says, that holds for
+// count of its entries.
+Note slip_note(const slip::Slip& slip, const sine_table::Layout& base, Note::Count count);
+
 } // namespace sine_table_check
 
 #endif

@@ -33,6 +33,16 @@ std::string text(const std::vector<NoteParameter>& parameters, const std::string
     return parameter != nullptr ? std::get<std::string>(parameter->value) : "";
 }
 
+// A command line's arguments, as one would type them.
+std::string arguments_text(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const std::string& argument : arguments) {
+        text += (text.empty() ? "" : " ") + argument;
+    }
+    return text;
+}
+
 std::string scale_text(double scale)
 {
     char words[32];
@@ -94,6 +104,18 @@ std::string part_words(const NotePart& part)
         if (part.format == nullptr) {
             words = "each entry's 4 bytes are in big-endian order, most significant first";
         }
+    } else if (key == "truncated") {
+        words = "the scaled sines are truncated toward zero, as a cast to an integer does, not rounded to nearest: "
+                "round them before the cast";
+    } else if (key == "floored") {
+        words = "the scaled sines are rounded down, as a cast of a positive value does, not to nearest: add 0.5 "
+                "before the cast, or round them";
+    } else if (key == "wrapped") {
+        append(words,
+               "the scaled sines past %s, the largest of %s, wrapped around to the other end of the range instead of "
+               "saturating: clamp them, or scale by %s",
+               scale_text(number(found, "most")).c_str(), std::string(part.format->words).c_str(),
+               scale_text(number(found, "scale_that_fits")).c_str());
     } else if (part.format != nullptr && part.format->integer) {
         append(words, "the file holds %s %s, the sines", text(found, "byte_order").c_str(),
                std::string(part.format->words).c_str());
@@ -101,6 +123,9 @@ std::string part_words(const NotePart& part)
             append(words, " in Q%lld fixed point", integer(found, "q"));
         }
         append(words, " scaled by %s", scale_text(number(found, "scale")).c_str());
+        if (const double offset = number(found, "offset"); offset != 0) {
+            append(words, " %s %s", offset > 0 ? "plus" : "minus", scale_text(std::fabs(offset)).c_str());
+        }
     } else if (part.format != nullptr) {
         append(words, "the file holds %s%s values, %lld bytes an entry",
                text(found, "byte_order") == "big-endian" ? "big-endian " : "", std::string(part.format->words).c_str(),
@@ -138,8 +163,9 @@ std::string slip_text(const Options& options, const Note& note)
     if (note.count) {
         append(line, " (%zu of %zu entries)", note.count->close, note.count->of);
     }
-    if (note.other_angles && note.parts.empty()) {
-        line += base == sine_table::AngleSet::sweep ? ": try --angles=nominal" : ": try --angles=sweep";
+    if (!note.options.empty()) {
+        line += note.options_check ? ": check it with " : ": its bytes read with ";
+        line += arguments_text(note.options);
     }
     return line;
 }
@@ -164,11 +190,7 @@ std::string layout_text(const Note& note)
             sines += " (Q" + std::to_string(*q) + ")";
         }
     }
-    std::string arguments;
-    for (const std::string& argument : note.options) {
-        arguments += (arguments.empty() ? "" : " ") + argument;
-    }
-    return "note: the file holds " + held + ", " + sines + ": check it with " + arguments;
+    return "note: the file holds " + held + ", " + sines + ": check it with " + arguments_text(note.options);
 }
 
 // A file of text: its first line, or a long one by its start alone, which
