@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <string>
@@ -295,6 +296,48 @@ std::optional<Fit> fit_of(const std::vector<double>& values, const Waves& waves)
     return fit;
 }
 
+// The fit, made again without the values far from it: a wrapped entry (-128
+// where 128 is due) pulls a least-squares fit off every other entry.
+std::optional<Fit> robust_fit(std::vector<double> values, const Waves& waves)
+{
+    const auto fit = fit_of(values, waves);
+    if (!fit) {
+        return fit;
+    }
+    const double far = 0.25 * std::hypot(fit->a, fit->b);
+    bool dropped = false;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (std::fabs(values[j] - (fit->a * waves.sines[j] + fit->b * waves.cosines[j] + fit->offset)) > far) {
+            values[j] = std::nan("");
+            dropped = true;
+        }
+    }
+    return dropped ? fit_of(values, waves) : fit;
+}
+
+// Whether the fit lies close to the values: their median distance from it
+// within 1% of the amplitude, or 1 of an integer's coarse steps. Under a
+// wrong angle set the values are no sinusoid of the angles, and lie far
+// from any fit; a few wrapped entries do not move the median.
+bool fits_closely(const Fit& fit, double amplitude, bool integer, const std::vector<double>& values,
+                  const Waves& waves)
+{
+    std::vector<double> distances;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (std::isfinite(values[j])) {
+            distances.push_back(
+                std::fabs(values[j] - (fit.a * waves.sines[j] + fit.b * waves.cosines[j] + fit.offset)));
+        }
+    }
+    if (distances.empty()) {
+        return false;
+    }
+    const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
+    std::nth_element(distances.begin(), middle, distances.end());
+    constexpr double within = 0.01;
+    return *middle <= std::max(within * amplitude, integer ? 1.0 : 0.0);
+}
+
 // The functions of the angle that a fit's phase says: the sine, the cosine,
 // either negated, where the phase is a whole quarter turn; the sine of the
 // angle a few steps on, a shift, where it is a few steps; and near a half
@@ -377,13 +420,16 @@ std::vector<double> functions_at(const Phase& phase, const AngleSet& angles, con
 
 // The judgement of the slip on the sample, given up as soon as it misses
 // more than a reading that explains the sample may.
-Judgement judge_sample(const Slip& slip, const Sampled& sampled, const std::vector<double>& y)
+// Every step-th entry of it only, where step is more than 1.
+Judgement judge_sample(const Slip& slip, const Sampled& sampled, const std::vector<double>& y, std::size_t step = 1)
 {
     const Closeness closeness = closeness_of(slip.reading.layout);
-    const std::size_t size =
-        static_cast<std::size_t>(std::count_if(y.begin(), y.end(), [](double v) { return !std::isnan(v); }));
+    std::size_t size = 0;
+    for (std::size_t j = 0; j < y.size(); j += step) {
+        size += std::isnan(y[j]) ? 0 : 1;
+    }
     Judgement judgement;
-    for (std::size_t j = 0; j < y.size(); ++j) {
+    for (std::size_t j = 0; j < y.size(); j += step) {
         if (std::isnan(y[j])) {
             continue;
         }
@@ -408,6 +454,9 @@ Judgement judge_sample(const Slip& slip, const Sampled& sampled, const std::vect
 struct Candidate {
     Slip slip;
     double score;
+    // Where it came in the search: of two that fit alike, the first is the
+    // plainer reading (a full turn before a half, open before closed).
+    std::size_t order = 0;
 };
 
 // Whether x is 2^n, 2^n - 1 or 2^n - 1/2, the scales and offsets that
@@ -454,19 +503,61 @@ double score_of(const Slip& slip, const Judgement& judgement)
 // says: for a floating-point format the function alone, for an integer
 // every round scale and offset near the fit's, rounded each way, wrapped
 // where the targets pass the format's range.
-void try_angles(Layout layout, const Sampled& sampled, std::size_t count, Candidates& found)
+// The sines and cosines of a count's sample under one of its angle sets:
+// of the part of it that the fit takes, and of the whole, worked out once
+// for every reading of that count, the whole only where a fit asks.
+constexpr std::size_t fitted_size = 128;
+
+class SetWaves {
+public:
+    SetWaves(const AngleSet& angles, const std::vector<std::size_t>& sample) : angles_(angles), sample_(sample) {}
+
+    [[nodiscard]] const AngleSet& angles() const
+    {
+        return angles_;
+    }
+
+    const Waves& part()
+    {
+        if (!part_) {
+            part_ = waves_of(angles_, part_of(sample_));
+        }
+        return *part_;
+    }
+
+    const Waves& whole()
+    {
+        if (!whole_) {
+            whole_ = waves_of(angles_, sample_);
+        }
+        return *whole_;
+    }
+
+    // The entries of a sample that the fit takes: spread over it.
+    template <typename T>
+    static std::vector<T> part_of(const std::vector<T>& sampled)
+    {
+        std::vector<T> part;
+        for (std::size_t j = 0, used = std::min(fitted_size, sampled.size()); j < used; ++j) {
+            part.push_back(sampled[j * sampled.size() / used]);
+        }
+        return part;
+    }
+
+private:
+    AngleSet angles_;
+    const std::vector<std::size_t>& sample_;
+    std::optional<Waves> part_;
+    std::optional<Waves> whole_;
+};
+
+void try_angles(Layout layout, std::size_t stride, const Sampled& sampled, std::size_t count, SetWaves& waves_of_set,
+                Candidates& found)
 {
     const Format& format = *layout.format;
     // The fit on part of the sample first: most angle sets, byte orders and
     // formats are given up on it.
-    constexpr std::size_t fitted_size = 512;
-    Sampled part;
-    for (std::size_t j = 0, used = std::min(fitted_size, sampled.k.size()); j < used; ++j) {
-        const std::size_t at = j * sampled.k.size() / used;
-        part.k.push_back(sampled.k[at]);
-        part.values.push_back(sampled.values[at]);
-    }
-    const auto fit = fit_of(part.values, waves_of(layout.angles, part.k));
+    const auto fit = robust_fit(SetWaves::part_of(sampled.values), waves_of_set.part());
     if (!fit) {
         return;
     }
@@ -475,22 +566,49 @@ void try_angles(Layout layout, const Sampled& sampled, std::size_t count, Candid
                        : std::fabs(amplitude - 1) > 0.05 || std::fabs(fit->offset) > 0.05) {
         return;
     }
+    if (!fits_closely(*fit, amplitude, format.integer, SetWaves::part_of(sampled.values), waves_of_set.part())) {
+        return;
+    }
     const std::vector<Phase> phases = phases_of(*fit, layout.angles);
     if (phases.empty()) {
         return;
     }
-    const Waves waves = waves_of(layout.angles, sampled.k);
+    const Waves& waves = waves_of_set.whole();
     for (const Phase& phase : phases) {
         const std::vector<double> y = functions_at(phase, layout.angles, sampled, waves, count);
-        Slip slip{{layout, 1, phase.descending}, phase.function, phase.shift, phase.sign};
+        Slip slip{{layout, stride, phase.descending}, phase.function, phase.shift, phase.sign};
+        // An integer's many scales, offsets and roundings are judged first
+        // on an eighth of the sample, and only those that fit nearly as
+        // well as the best of them then on the whole.
+        constexpr std::size_t eighth = 8;
+        const std::size_t step = format.integer && y.size() >= eighth * fewest_judged ? eighth : 1;
+        std::vector<Candidate> tried;
         auto judge = [&] {
-            const Judgement judgement = judge_sample(slip, sampled, y);
+            const Judgement judgement = judge_sample(slip, sampled, y, step);
             if (explained(judgement.tally, judgement.judged)) {
-                found.push_back({slip, score_of(slip, judgement)});
+                tried.push_back({slip, score_of(slip, judgement)});
+            }
+        };
+        auto judge_the_best_on_the_whole = [&] {
+            double least = std::numeric_limits<double>::infinity();
+            for (const Candidate& candidate : tried) {
+                least = std::min(least, candidate.score);
+            }
+            constexpr double nearly = 1.5;
+            for (const Candidate& candidate : tried) {
+                if (step == 1) {
+                    found.push_back({candidate.slip, candidate.score, found.size()});
+                } else if (candidate.score <= nearly * least) {
+                    const Judgement judgement = judge_sample(candidate.slip, sampled, y);
+                    if (explained(judgement.tally, judgement.judged)) {
+                        found.push_back({candidate.slip, score_of(candidate.slip, judgement), found.size()});
+                    }
+                }
             }
         };
         if (!format.integer) {
             judge();
+            judge_the_best_on_the_whole();
             continue;
         }
         for (const double offset : round_offsets(fit->offset)) {
@@ -510,6 +628,7 @@ void try_angles(Layout layout, const Sampled& sampled, std::size_t count, Candid
                 }
             }
         }
+        judge_the_best_on_the_whole();
     }
 }
 
@@ -517,45 +636,6 @@ void try_angles(Layout layout, const Sampled& sampled, std::size_t count, Candid
 // where none explains the whole file: a length or a count (4 or 8 bytes),
 // a file header of a few words.
 constexpr std::array<std::size_t, 9> likely_headers = {4, 8, 12, 16, 32, 44, 64, 128, 256};
-
-Candidates candidates_of(const TableBytes& bytes, std::size_t header)
-{
-    Candidates found;
-    if (bytes.size() <= header) {
-        return found;
-    }
-    for (const Format& format : sine_table::all_formats()) {
-        // Each storage once, by its plain spelling.
-        const std::size_t size = bytes.size() - header;
-        if (&format != &sine_table::storage_of(format) || size % format.bytes != 0) {
-            continue;
-        }
-        const std::size_t count = size / format.bytes;
-        if (count < fewest_judged) {
-            continue;
-        }
-        const std::vector<AngleSet> sets = angle_sets_of(count);
-        if (sets.empty()) {
-            continue;
-        }
-        for (const bool big_endian : {false, true}) {
-            if (big_endian && format.bytes == 1) {
-                continue;
-            }
-            Layout layout{sets.front(), &format, 1, 0, big_endian, header};
-            Sampled sampled;
-            sampled.k = sample_of(count);
-            sampled.values.resize(sampled.k.size());
-            sine_table::Entries(layout, sine_table::after_header(layout, bytes))
-                .read_at(sampled.k.data(), sampled.k.size(), sampled.values.data(), nullptr);
-            for (const AngleSet& angles : sets) {
-                layout.angles = angles;
-                try_angles(layout, sampled, count, found);
-            }
-        }
-    }
-    return found;
-}
 
 // The slip's function with its sign, unscaled: what an entry's target is
 // made of, the layout's scale and offset being the target's.
@@ -566,24 +646,162 @@ Slip unscaled(Slip slip)
     return slip;
 }
 
-// The judgement of the slip on the entries at positions k of those it has
-// an angle for.
-Judgement judge_entries(const Slip& slip, const TableBytes& bytes, const std::vector<std::size_t>& k)
+// The judgement of the slip on entries k[j] of values[j], of the entries
+// below end that it has an angle for; where asked, given up as soon as it
+// misses more than a reading that explains them may.
+Judgement judge_values(const Slip& slip, const std::vector<std::size_t>& k, const std::vector<double>& values,
+                       std::size_t end, bool give_up)
 {
     const Slip function = unscaled(slip);
-    const slip::Span span = slip::entries_of(slip, bytes);
-    const sine_table::Entries entries = slip::entries_read(slip.reading, bytes);
     const Closeness closeness = closeness_of(slip.reading.layout);
     Judgement judgement;
+    for (std::size_t j = 0; j < k.size(); ++j) {
+        const double y = slip::expected(function, slip::angle_for(slip, k[j], end));
+        judge_one(slip, closeness, values[j], y, judgement);
+        if (give_up && given_up(judgement.tally, k.size())) {
+            judgement.tally.close = 0;
+            break;
+        }
+    }
+    return judgement;
+}
+
+// The same of the entries at positions k of those it has an angle for,
+// read from the table.
+Judgement judge_entries(const Slip& slip, const TableBytes& bytes, const std::vector<std::size_t>& k,
+                        bool give_up = false)
+{
+    const slip::Span span = slip::entries_of(slip, bytes);
     std::vector<double> values(k.size());
     std::vector<std::size_t> at(k.size());
     std::transform(k.begin(), k.end(), at.begin(), [&](std::size_t j) { return span.first + j; });
-    entries.read_at(at.data(), at.size(), values.data(), nullptr);
-    for (std::size_t j = 0; j < at.size(); ++j) {
-        const double y = slip::expected(function, slip::angle_for(slip, at[j], span.end));
-        judge_one(slip, closeness, values[j], y, judgement);
+    slip::entries_read(slip.reading, bytes).read_at(at.data(), at.size(), values.data(), nullptr);
+    return judge_values(slip, at, values, span.end, give_up);
+}
+
+// How many values differ among these: a table of integers scaled by 7 or
+// more takes 15 or more, and zeros but for an entry or two fit the sines
+// of some angle slip scaled by anything, where they are near their peak.
+constexpr std::size_t least_distinct = 8;
+
+std::size_t distinct_values(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
+}
+
+// The slips of the angles that no fit finds, for the values are no sine
+// of the angle at all: the sine of its value taken in radians, gradians
+// or turns, either way round; of the angle doubled or halved; with pi
+// written short. An integer's scale and offset come from its range.
+void try_angle_slips(Layout layout, std::size_t stride, const Sampled& sampled, std::size_t count,
+                     Candidates& found)
+{
+    const Format& format = *layout.format;
+    double least = 0;
+    double most = 0;
+    for (const double value : sampled.values) {
+        if (std::isfinite(value)) {
+            least = std::min(least, value);
+            most = std::max(most, value);
+        }
     }
-    return judgement;
+    std::vector<double> scales = {1};
+    std::vector<double> offsets = {0};
+    if (format.integer && distinct_values(sampled.values) < least_distinct) {
+        return;
+    }
+    if (format.integer) {
+        scales = round_scales((most - least) / 2);
+        offsets = round_offsets((most + least) / 2);
+    } else if (most - least < 1 || std::max(most, -least) > 1 + 0x1p-10) {
+        return;
+    }
+    std::vector<Slip> slips;
+    for (const slip::FunctionSlip& function : slip::functions) {
+        if (function.radians_per_unit != 0) {
+            for (const double sign : {1.0, -1.0}) {
+                slips.push_back({{layout, stride}, function.function, 0, sign});
+            }
+        }
+    }
+    for (const double factor : {2.0, 0.5, 3.14 / std::numbers::pi, 3.1416 / std::numbers::pi,
+                                3.14159 / std::numbers::pi, 22.0 / 7 / std::numbers::pi}) {
+        Slip slip{{layout, stride}};
+        slip.angle_factor = factor;
+        slips.push_back(slip);
+    }
+    for (Slip& slip : slips) {
+        for (const double offset : offsets) {
+            for (const double scale : scales) {
+                slip.reading.layout.scale = scale;
+                slip.reading.layout.offset = offset;
+                const Judgement judgement = judge_values(slip, sampled.k, sampled.values, count, true);
+                if (explained(judgement.tally, judgement.judged)) {
+                    found.push_back({slip, score_of(slip, judgement), found.size()});
+                }
+            }
+        }
+    }
+}
+
+// How the candidates are found: by a fit to the sines and cosines, or as
+// slips of the angles.
+enum class Pass { fitted, angles_slipped };
+
+Candidates candidates_of(const TableBytes& bytes, std::size_t header, Pass pass, std::size_t stride = 1)
+{
+    Candidates found;
+    if (bytes.size() <= header) {
+        return found;
+    }
+    const std::size_t size = bytes.size() - header;
+    // The widths of the formats' storages, each count of entries once: its
+    // angle sets' sines serve every format of that width.
+    std::vector<std::size_t> widths;
+    for (const Format& format : sine_table::all_formats()) {
+        if (std::find(widths.begin(), widths.end(), format.bytes) == widths.end()) {
+            widths.push_back(format.bytes);
+        }
+    }
+    for (const std::size_t width : widths) {
+        if (size % (width * stride) != 0 || size / (width * stride) < fewest_judged) {
+            continue;
+        }
+        const std::size_t count = size / (width * stride);
+        const std::vector<std::size_t> sample = sample_of(count);
+        std::vector<SetWaves> sets;
+        for (const AngleSet& angles : angle_sets_of(count)) {
+            sets.emplace_back(angles, sample);
+        }
+        if (sets.empty()) {
+            continue;
+        }
+        for (const Format& format : sine_table::all_formats()) {
+            // Each storage once, by its plain spelling.
+            if (format.bytes != width || &format != &sine_table::storage_of(format)) {
+                continue;
+            }
+            for (const bool big_endian : {false, true}) {
+                if (big_endian && format.bytes == 1) {
+                    continue;
+                }
+                Layout layout{sets.front().angles(), &format, 1, 0, big_endian, header};
+                Sampled sampled{sample, std::vector<double>(sample.size())};
+                sine_table::Entries(layout, sine_table::after_header(layout, bytes), stride)
+                    .read_at(sampled.k.data(), sampled.k.size(), sampled.values.data(), nullptr);
+                for (SetWaves& set : sets) {
+                    layout.angles = set.angles();
+                    if (pass == Pass::fitted) {
+                        try_angles(layout, stride, sampled, count, set, found);
+                    } else {
+                        try_angle_slips(layout, stride, sampled, count, found);
+                    }
+                }
+            }
+        }
+    }
+    return found;
 }
 
 // The best of the candidates. Where others come near it on the sample (two
@@ -604,28 +822,65 @@ const Candidate& best_of(Candidates& all, const TableBytes& bytes)
         return all.front();
     }
     constexpr std::size_t larger = 16;
-    std::size_t best = 0;
-    double best_score = 0;
+    std::vector<double> scores;
+    std::vector<std::size_t> misrounded;
     for (std::size_t j = 0; j < rivals; ++j) {
         const Slip& slip = all[j].slip;
         const slip::Span span = slip::entries_of(slip, bytes);
-        const double score = score_of(slip, judge_entries(slip, bytes, sample_of(span.end - span.first,
-                                                                                 larger * sample_size)));
-        if (j == 0 || score < best_score) {
+        const Judgement judgement = judge_entries(slip, bytes, sample_of(span.end - span.first, larger * sample_size));
+        scores.push_back(score_of(slip, judgement));
+        misrounded.push_back(judgement.misrounded);
+    }
+    std::size_t best = 0;
+    for (std::size_t j = 1; j < rivals; ++j) {
+        best = scores[j] < scores[best] ? j : best;
+    }
+    // Two that misround alike and lie within 1% of each other fit alike:
+    // under 8 bits, the angles of 36000 steps and of 35999 with the end
+    // differ by 0.02 LSB at most, and both tables are correctly rounded.
+    constexpr double alike = 1.01;
+    const std::size_t least = best;
+    for (std::size_t j = 0; j < rivals; ++j) {
+        if (misrounded[j] == misrounded[least] && scores[j] <= alike * scores[least] && all[j].order < all[best].order) {
             best = j;
-            best_score = score;
         }
     }
     return all[best];
+}
+
+// Sines interleaved with cosines: every other entry the sine of an angle,
+// each followed by the cosine of the same angle.
+Candidates interleaved(const TableBytes& bytes)
+{
+    Candidates sines = candidates_of(bytes, 0, Pass::fitted, 2);
+    std::erase_if(sines, [&](const Candidate& candidate) {
+        const Slip& sine = candidate.slip;
+        if (sine.function != Function::sine || sine.scale != 1 || sine.shift != 0 || sine.reading.descending) {
+            return true;
+        }
+        Slip cosine = sine;
+        cosine.function = Function::cosine;
+        cosine.reading.layout.header += sine.reading.layout.format->bytes;
+        const slip::Span span = slip::entries_of(cosine, bytes);
+        const Judgement judgement = judge_entries(cosine, bytes, sample_of(span.end - span.first), true);
+        return !explained(judgement.tally, judgement.judged);
+    });
+    return sines;
 }
 
 } // namespace
 
 std::optional<slip::Slip> recognised(const TableBytes& bytes)
 {
-    Candidates all = candidates_of(bytes, 0);
+    Candidates all = candidates_of(bytes, 0, Pass::fitted);
     for (std::size_t j = 0; all.empty() && j < likely_headers.size(); ++j) {
-        all = candidates_of(bytes, likely_headers[j]);
+        all = candidates_of(bytes, likely_headers[j], Pass::fitted);
+    }
+    if (all.empty()) {
+        all = candidates_of(bytes, 0, Pass::angles_slipped);
+    }
+    if (all.empty()) {
+        all = interleaved(bytes);
     }
     if (all.empty()) {
         return std::nullopt;
