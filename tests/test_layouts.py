@@ -23,6 +23,7 @@ import os
 import random
 import re
 import struct
+import subprocess
 import sys
 import unittest
 from decimal import Decimal
@@ -47,7 +48,8 @@ INTEGERS = {"int8": ("b", -128, 127, 127, 0), "q7": ("b", -128, 127, 128, 0),
             "uint8": ("B", 0, 255, 127, 128), "uint16": ("H", 0, 65535, 32767, 32768),
             # The 3-byte words of 24-bit audio, which struct has no code for.
             "int24": ("3", -2 ** 23, 2 ** 23 - 1, 2 ** 23 - 1, 0),
-            "uint24": ("3", 0, 2 ** 24 - 1, 2 ** 23 - 1, 2 ** 23)}
+            "uint24": ("3", 0, 2 ** 24 - 1, 2 ** 23 - 1, 2 ** 23),
+            "q31": ("i", -2 ** 31, 2 ** 31 - 1, 2 ** 31, 0), "uint32": ("I", 0, 2 ** 32 - 1, 2 ** 31 - 1, 2 ** 31)}
 
 
 class Layout:
@@ -209,6 +211,8 @@ def bfloat16_truncated(value):
 # name: (layout, a maker's table of it, as the values of its entries).
 LAYOUTS = {
     "q15-1024": Layout("turn=1024", "int16"),
+    "binary32-1024": Layout("turn=1024"),
+    "q7-256": Layout("turn=256", "q7"),
     # 32767 sin 30 degrees is 16383.5, a tie, which double arithmetic puts
     # a hair below it.
     "q15-degrees": Layout("step=1", "int16"),
@@ -232,6 +236,8 @@ LAYOUTS = {
 }
 MAKERS = {
     "q15-1024": lambda t: round(32767 * maker_sin(t)),
+    "binary32-1024": lambda t: maker_sinf(t),
+    "q7-256": lambda t: max(-128, min(127, round(128 * maker_sin(t)))),
     "q15-degrees": lambda t: round(32767 * math.sin(math.radians(float(t * 360)))),
     "q15-32768": lambda t: max(-32768, min(32767, round(32768 * maker_sin(t)))),
     "q7": lambda t: max(-128, min(127, int(math.floor(128 * maker_sin(t) + 0.5)))),
@@ -562,6 +568,193 @@ class LayoutTest(harness.TemporaryDirectoryTest):
             else:
                 self.assertEqual(entry, value, line)
             self.assertEqual(math.copysign(1, entry), -1.0 if bits >> 15 else 1.0, line)
+
+
+def slipped(name, slip):
+    """A maker's table of the layout with one classic slip, as its bytes,
+    with the entries the slip holds for: the values computed in double as
+    the maker's C would (or stored as they are cast), then stored."""
+    layout = LAYOUTS[name]
+    turns = layout.turns()
+    count = len(turns)
+    scale = float(getattr(layout, "scale", 1))
+    offset = float(getattr(layout, "offset", 0))
+
+    def store(value):
+        """The value of a sine as the layout stores it, rounded to nearest."""
+        if layout.format in INTEGERS:
+            return min(max(math.floor(scale * value + offset + 0.5), layout.least), layout.most)
+        return value
+
+    x = [2 * math.pi * float(t) for t in turns]
+    degrees = [float(t * 360) for t in turns]
+    sines = [math.sin(a) for a in x]
+    values = {
+        "cosine": [math.cos(a) for a in x],
+        "negated": [-v for v in sines],
+        "negated cosine": [-math.cos(a) for a in x],
+        "shift": [math.sin(2 * math.pi * float(t + Fraction(1, count))) for t in turns],
+        "radians": [math.sin(d) for d in degrees],
+        "pi as 3.1416": [math.sin(d * 3.1416 / 180) for d in degrees],
+        "doubled": [math.sin(2 * a) for a in x],
+        "descending": sines[::-1],
+    }
+    if slip in values:
+        return layout.pack([store(v) for v in values[slip]]), count - (1 if slip == "shift" else 0)
+    if slip == "interleaved":
+        return layout.pack([store(v) for a in x for v in (math.sin(a), math.cos(a))]), count
+    honest = [MAKERS[name](t) for t in turns]
+    if slip == "header":
+        return struct.pack("<I", count) + layout.pack(honest), count
+    if slip == "big-endian":
+        swapped = Layout(layout.angles, layout.format, layout.wave, layout.closed, big_endian=True)
+        return swapped.pack(honest), count
+    if slip == "truncated":
+        # (int)(scale * sin) + offset, as a cast in C or Python's int().
+        return layout.pack([int(scale * v) + int(offset) for v in sines]), count
+    if slip == "floored":
+        # A cast of a value the offset made positive, or math.floor.
+        return layout.pack([math.floor(scale * v + offset) for v in sines]), count
+    if slip == "wrapped":
+        # round(scale * sin) stored in the format's bits: 1 overflows.
+        span = layout.most - layout.least + 1
+        return layout.pack([(lambda r: r - span if r > layout.most else r)(round(scale * v + offset))
+                            for v in sines]), count
+    raise ValueError(slip)
+
+
+class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
+    """Each classic slip on tables of other layouts than sintab.bin's: a
+    plain check names it and the layout, with the options that read the
+    bytes (and check the table, where the slip is one of the reading
+    alone); with the layout's options given, the slip alone. Honest tables
+    made in float get no note of a slip."""
+
+    # (layout, slip, the part of the note's key that names it)
+    CASES = [(name, slip, key) for name in ("q15-1024", "binary32-1024", "dac8") for slip, key in (
+        ("cosine", "cosine"), ("negated", "negated"), ("negated cosine", "negated+cosine"), ("shift", "shift"),
+        ("radians", "radians"), ("doubled", "doubled"), ("descending", "descending"),
+        ("interleaved", "interleaved"), ("header", "header"))]
+    CASES += [("binary32-1024", "pi as 3.1416", "pi"), ("binary32-1024", "big-endian", "big-endian"),
+              ("q15-1024", "big-endian", "fixed-point"),
+              ("q15-1024", "truncated", "truncated"), ("dac8", "truncated", "truncated"),
+              ("q15-1024", "floored", "floored"), ("dac8", "floored", "floored"),
+              ("q7-256", "wrapped", "wrapped")]
+
+    def notes(self, *args):
+        run = self.run_tool(CHECK, ["--json", *args, "table.bin"])
+        self.assertEqual(run.status, 1, run.stderr)
+        return [note for note in json.loads(run.stdout.decode())["notes"] if note["key"] != "longer-file"]
+
+    def test_each_slip_on_each_layout_is_named(self):
+        for name, slip, key in self.CASES:
+            with self.subTest(layout=name, slip=slip):
+                layout = LAYOUTS[name]
+                table, held = slipped(name, slip)
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(table)
+                options = [option for option in layout.options if option != "--format=binary32"]
+                # The options that read the bytes: the layout's, and for a
+                # slip of the reading, what undoes it.
+                reading = Layout(layout.angles, layout.format, layout.wave, layout.closed,
+                                 big_endian=slip == "big-endian", header=4 if slip == "header" else 0)
+                read_with = [option for option in reading.options if option != "--format=binary32"]
+                of_the_reading = slip in ("header", "big-endian")
+                for given in ([], options):
+                    notes = self.notes(*given)
+                    self.assertEqual(len(notes), 1, notes)
+                    note = notes[0]
+                    if of_the_reading:
+                        # Named as the layout it is, and checked so.
+                        self.assertEqual(note["key"], "layout", note)
+                    else:
+                        self.assertTrue(note["key"] == key or note["key"].startswith(key + "+") or
+                                        "+" + key in note["key"], note)
+                        self.assertEqual((note["entries"], note["of"]), (held, held), note)
+                    expected = read_with if (of_the_reading or not given) and slip != "interleaved" else None
+                    self.assertEqual(note.get("options"), expected, note)
+                    if expected:
+                        self.assertIn(" ".join(expected), note["text"])
+                    if of_the_reading:
+                        # Read so, the table is the maker's honest one: the
+                        # oracle's count of its correctly rounded entries.
+                        correct = sum(1 for t, (value, _) in zip(layout.turns(), oracle(name))
+                                      if Fraction(stored(layout, MAKERS[name](t))) == value)
+                        self.assertEqual(note["read_as"]["correctly_rounded"], correct, note)
+
+    def test_honest_tables_made_in_float_get_no_slip_note(self):
+        """Checked with their options, tables that are merely a little off
+        get no note; checked plainly, only that of their layout."""
+        makers = {
+            "q15 of sinf": ("q15-1024", lambda t: round(32767 * maker_sinf(t))),
+            "binary32 of sinf": ("binary32-1024", maker_sinf),
+            "dac8 of sinf": ("dac8", lambda t: int(128 + 127 * maker_sinf(t) + 0.5)),
+            "dac12 of sinf": ("dac12", MAKERS["dac12"]),
+        }
+        for made, (name, maker) in makers.items():
+            with self.subTest(made):
+                layout = LAYOUTS[name]
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack([maker(t) for t in layout.turns()]))
+                options = [option for option in layout.options if option != "--format=binary32"]
+                run = self.run_tool(CHECK, ["--json", *options, "table.bin"])
+                self.assertEqual(json.loads(run.stdout.decode())["notes"], [])
+                notes = self.notes()
+                self.assertEqual([(note["key"], note["options"]) for note in notes], [("layout", options)])
+
+    def test_a_file_and_a_pipe_get_the_same_note(self):
+        for name, slip in (("q15-1024", "cosine"), ("dac8", "truncated"), ("q7-256", "wrapped")):
+            with self.subTest(layout=name, slip=slip):
+                table, _ = slipped(name, slip)
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(table)
+                from_file = self.run_tool(CHECK, ["table.bin"])
+                from_pipe = self.run_tool(CHECK, ["-"], input=table)
+                note = [line for line in from_file.stdout.decode().splitlines() if line.startswith("note: ")]
+                self.assertEqual(len(note), 1)
+                self.assertIn(note[0] + "\n", from_pipe.stdout.decode())
+
+
+class RecognitionSweepTest(harness.TemporaryDirectoryTest):
+    """Every table that make_sintab writes, over every format, eight angle
+    sets, full, half and quarter waves with and without their end, and both
+    byte orders: a plain check names options that pass it (none for
+    sintab.bin's own, which passes as it is)."""
+
+    ANGLES = ("turn=256", "turn=1000", "turn=1024", "turn=4096", "turn=65536", "step=0.01", "step=1", "nominal")
+    WAVES = (("full", False), ("full", True), ("half", False), ("half", True), ("quarter", False),
+             ("quarter", True))
+
+    def one(self, format, angles, wave, closed, big_endian):
+        layout = Layout(angles, format, wave, closed, big_endian=big_endian)
+        path = os.path.join(self.dir, "_".join(option.strip("-").replace("=", "_") for option in layout.options))
+        made = subprocess.run([*harness.tool_command(MAKE), "-f", *layout.options, path], capture_output=True)
+        if made.returncode != 0:
+            # An end that is no angle of the set, closed: refused.
+            self.assertIn(b"--closed", made.stderr)
+            return None
+        run = subprocess.run([*harness.tool_command(CHECK), "--json", path], capture_output=True)
+        notes = json.loads(run.stdout.decode())["notes"]
+        if run.returncode == 0 and not notes:
+            return "passes" if layout.options == ["--angles=" + angles, "--format=binary32"] else "no note"
+        if not notes or "options" not in notes[0]:
+            return "no options: %s" % [note["text"] for note in notes]
+        again = subprocess.run([*harness.tool_command(CHECK), *notes[0]["options"], path], capture_output=True)
+        os.remove(path)
+        return "named" if again.returncode == 0 else "fails: " + notes[0]["text"]
+
+    def test_every_table_make_sintab_writes_is_named(self):
+        import concurrent.futures
+        formats = list(FLOATS) + list(INTEGERS)
+        cases = [(format, angles, wave, closed, big_endian) for format in formats for angles in self.ANGLES
+                 for wave, closed in self.WAVES for big_endian in (False, True)
+                 if not (big_endian and format in ("int8", "q7", "uint8"))]
+        with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
+            results = list(pool.map(lambda case: (case, self.one(*case)), cases))
+        made = [(case, result) for case, result in results if result is not None]
+        wrong = [(case, result) for case, result in made if result not in ("named", "passes")]
+        self.assertEqual(wrong, [])
+        self.assertGreater(len(made), 1200)
 
 
 if __name__ == "__main__":

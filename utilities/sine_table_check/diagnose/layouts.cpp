@@ -481,6 +481,10 @@ double plainness_factor(const Slip& slip)
         unusual += (layout.format->least < 0) != (layout.offset == 0) ? 1 : 0;
         unusual += is_round(layout.scale) ? 0 : 1;
         unusual += layout.offset == 0 || is_round(std::fabs(layout.offset)) ? 0 : 1;
+        // A half offset comes with a half scale, (sin + 1) / 2 * 255; with a
+        // whole one it is a floor in disguise: floor(t) = round(t - 1/2).
+        const bool whole_scale = layout.scale == std::floor(layout.scale);
+        unusual += whole_scale && layout.offset != std::floor(layout.offset) ? 2 : 0;
     }
     constexpr double per_thing = 0.05;
     return 1 + per_thing * unusual;
@@ -848,6 +852,33 @@ const Candidate& best_of(Candidates& all, const TableBytes& bytes)
     return all[best];
 }
 
+// Whether the entries before a slip's first (of a shift towards the start)
+// hold what it says of the angles before its first, one step back each.
+bool sines_before(const Slip& slip, const TableBytes& bytes)
+{
+    const Layout& layout = slip.reading.layout;
+    if (layout.angles.kind == AngleSet::Kind::sweep) {
+        return false;
+    }
+    const auto before = static_cast<std::size_t>(-slip.shift);
+    Slip unshifted = slip;
+    unshifted.shift = 0;
+    const sine_table::Entries entries = slip::entries_read(unshifted.reading, bytes);
+    const Closeness closeness = closeness_of(layout);
+    const Slip function = unscaled(slip);
+    const auto step = static_cast<double>(sine_table::integer_step(layout.angles));
+    for (std::size_t j = 0; j < before; ++j) {
+        const double back = static_cast<double>(before - j);
+        const double y = slip::expected(function, {-back * step, sine_table::unit_of(layout.angles)});
+        Judgement judgement;
+        judge_one(slip, closeness, entries.value(j), y, judgement);
+        if (judgement.tally.close == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Sines interleaved with cosines: every other entry the sine of an angle,
 // each followed by the cosine of the same angle.
 Candidates interleaved(const TableBytes& bytes)
@@ -873,11 +904,11 @@ Candidates interleaved(const TableBytes& bytes)
 std::optional<slip::Slip> recognised(const TableBytes& bytes)
 {
     Candidates all = candidates_of(bytes, 0, Pass::fitted);
-    for (std::size_t j = 0; all.empty() && j < likely_headers.size(); ++j) {
-        all = candidates_of(bytes, likely_headers[j], Pass::fitted);
-    }
     if (all.empty()) {
         all = candidates_of(bytes, 0, Pass::angles_slipped);
+    }
+    for (std::size_t j = 0; all.empty() && j < likely_headers.size(); ++j) {
+        all = candidates_of(bytes, likely_headers[j], Pass::fitted);
     }
     if (all.empty()) {
         all = interleaved(bytes);
@@ -885,8 +916,19 @@ std::optional<slip::Slip> recognised(const TableBytes& bytes)
     if (all.empty()) {
         return std::nullopt;
     }
-    const Candidate* best = &best_of(all, bytes);
-    Slip found = best->slip;
+    Slip found = best_of(all, bytes).slip;
+    // A header of whole entries also reads as the entries shifted towards
+    // the start: where the entries before are no sines of the angles before
+    // the first, it is a header (a length, say), and the table after it is
+    // read as its own layout.
+    if (found.shift < 0 && !sines_before(found, bytes)) {
+        const std::size_t header =
+            found.reading.layout.header + static_cast<std::size_t>(-found.shift) * found.reading.layout.format->bytes;
+        Candidates headed = candidates_of(bytes, header, Pass::fitted);
+        if (!headed.empty() && best_of(headed, bytes).slip.shift == 0) {
+            found = best_of(headed, bytes).slip;
+        }
+    }
     Layout& layout = found.reading.layout;
     layout.format = &sine_table::spelled_for(*layout.format, layout.scale, layout.offset);
     if (!layout.format->integer) {

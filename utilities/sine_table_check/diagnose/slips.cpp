@@ -65,7 +65,7 @@ std::vector<NotePart> parts_of(const Slip& slip)
     if (slip.shift != 0) {
         parts.push_back({"shift", {{"shift", static_cast<long long>(slip.shift)}}});
     }
-    if (!format.integer && slip.scale == -1 && !negated_function) {
+    if (slip.scale == -1 && !negated_function) {
         parts.push_back({"negated", {}});
     } else if (!format.integer && (slip.scale != 1 || slip.value_offset != 0) && !negated_function) {
         NotePart scaled{slip.value_offset != 0 ? "scaled+offset" : "scaled", {{"scale", scale}}};
@@ -85,7 +85,7 @@ std::vector<NotePart> parts_of(const Slip& slip)
         if (const auto q = q_format(std::fabs(scale))) {
             integers.parameters.push_back({"q", static_cast<long long>(*q)});
         }
-        integers.parameters.push_back({"scale", negated_function ? -scale : scale});
+        integers.parameters.push_back({"scale", slip.scale == -1 ? -scale : scale});
         if (reading.layout.offset != 0) {
             integers.parameters.push_back({"offset", reading.layout.offset});
         }
