@@ -1037,8 +1037,8 @@ class SlipTest(CheckTestCase):
         # (how the table was made, its bytes, the note, the entries it is for)
         cases = [
             ("sinf of the nominal angles in float", floats(sinf_table("nominal")),
-             "note: the entries are for the nominal angles k * 0.001, not the sweep's %s: check it with --angles=nominal"
-             % count, NOMINAL_LENGTH),
+             "note: the entries are for the nominal angles k * 0.001, not the sweep's %s: check it with "
+             "--angles=nominal" % count, NOMINAL_LENGTH),
             ("sinf, big-endian", big_endian(sines), "note: %s %s: check it with --big-endian" % (big, count),
              SWEEP_LENGTH),
             ("a float polynomial, big-endian", big_endian([float_polynomial(a) for a in ANGLES]),

@@ -319,8 +319,7 @@ std::optional<Fit> robust_fit(std::vector<double> values, const Waves& waves)
 // within 1% of the amplitude, or 1 of an integer's coarse steps. Under a
 // wrong angle set the values are no sinusoid of the angles, and lie far
 // from any fit; a few wrapped entries do not move the median.
-bool fits_closely(const Fit& fit, double amplitude, bool integer, const std::vector<double>& values,
-                  const Waves& waves)
+bool fits_closely(const Fit& fit, double amplitude, bool integer, const std::vector<double>& values, const Waves& waves)
 {
     std::vector<double> distances;
     for (std::size_t j = 0; j < values.size(); ++j) {
@@ -390,8 +389,8 @@ std::vector<Phase> phases_of(const Fit& fit, const AngleSet& angles)
 // a shift, the sine of the angle that many steps on, none (NaN) where that
 // is past the table's angles; in descending order, the sine of the angle
 // as far from the last as the entry is from the first.
-std::vector<double> functions_at(const Phase& phase, const AngleSet& angles, const Sampled& sampled,
-                                 const Waves& waves, std::size_t count)
+std::vector<double> functions_at(const Phase& phase, const AngleSet& angles, const Sampled& sampled, const Waves& waves,
+                                 std::size_t count)
 {
     std::vector<double> y(sampled.k.size());
     const double step = static_cast<double>(phase.shift) * step_radians(angles);
@@ -698,8 +697,7 @@ std::size_t distinct_values(std::vector<double> values)
 // of the angle at all: the sine of its value taken in radians, gradians
 // or turns, either way round; of the angle doubled or halved; with pi
 // written short. An integer's scale and offset come from its range.
-void try_angle_slips(Layout layout, std::size_t stride, const Sampled& sampled, std::size_t count,
-                     Candidates& found)
+void try_angle_slips(Layout layout, std::size_t stride, const Sampled& sampled, std::size_t count, Candidates& found)
 {
     const Format& format = *layout.format;
     double least = 0;
@@ -814,8 +812,7 @@ Candidates candidates_of(const TableBytes& bytes, std::size_t header, Pass pass,
 // sixteen times as large, the whole table where it is no larger.
 const Candidate& best_of(Candidates& all, const TableBytes& bytes)
 {
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+    std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
     constexpr double near = 1.1;
     constexpr std::size_t most_judged_again = 8;
     std::size_t rivals = 1;
@@ -845,7 +842,8 @@ const Candidate& best_of(Candidates& all, const TableBytes& bytes)
     constexpr double alike = 1.01;
     const std::size_t least = best;
     for (std::size_t j = 0; j < rivals; ++j) {
-        if (misrounded[j] == misrounded[least] && scores[j] <= alike * scores[least] && all[j].order < all[best].order) {
+        if (misrounded[j] == misrounded[least] && scores[j] <= alike * scores[least] &&
+            all[j].order < all[best].order) {
             best = j;
         }
     }

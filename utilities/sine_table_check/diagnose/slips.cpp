@@ -122,9 +122,7 @@ Note slip_note(const Slip& slip, const sine_table::Layout& base_layout, Count co
     const AngleSet& base = base_layout.angles;
     // The other of the sweep and the nominal angles is said in words; any
     // other angles by the options alone.
-    auto is_sweep_or_nominal = [](const AngleSet& set) {
-        return set == AngleSet::sweep || set == AngleSet::nominal;
-    };
+    auto is_sweep_or_nominal = [](const AngleSet& set) { return set == AngleSet::sweep || set == AngleSet::nominal; };
     auto add_to_key = [&](const std::string& key) {
         if (!note.key.empty()) {
             note.key += '+';
