@@ -702,6 +702,21 @@ class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
                 notes = self.notes()
                 self.assertEqual([(note["key"], note["options"]) for note in notes], [("layout", options)])
 
+    def test_a_header_of_any_size(self):
+        """A header that leaves a count of entries makers choose is found
+        by a plain check; one of any size up to 4096 bytes, with the
+        layout's options given."""
+        layout = LAYOUTS["q15-1024"]
+        table = layout.pack([MAKERS["q15-1024"](t) for t in layout.turns()])
+        for header, given in ((b"SINTAB", []), (bytes(range(37)), []), (bytes(range(37)), layout.options),
+                              (bytes(1000), layout.options)):
+            with self.subTest(header=len(header), given=given):
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(header + table)
+                notes = self.notes(*given)
+                self.assertEqual([(note["key"], note["options"]) for note in notes],
+                                 [("layout", layout.options + ["--header=%d" % len(header)])])
+
     def test_a_file_and_a_pipe_get_the_same_note(self):
         for name, slip in (("q15-1024", "cosine"), ("dac8", "truncated"), ("q7-256", "wrapped")):
             with self.subTest(layout=name, slip=slip):

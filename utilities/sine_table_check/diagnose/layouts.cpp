@@ -637,8 +637,39 @@ void try_angles(Layout layout, std::size_t stride, const Sampled& sampled, std::
 
 // The headers that a table of another layout may have before its entries,
 // where none explains the whole file: a length or a count (4 or 8 bytes),
-// a file header of a few words.
-constexpr std::array<std::size_t, 9> likely_headers = {4, 8, 12, 16, 32, 44, 64, 128, 256};
+// a file header of a few words; then those that leave a count of entries
+// that makers choose (2^n or 2^n + 1, 90, 180 or 360 times a power of ten,
+// or one more) in an entry's width, of up to 4096 bytes.
+std::vector<std::size_t> likely_headers(std::size_t size)
+{
+    std::vector<std::size_t> headers = {4, 8, 12, 16, 32, 44, 64, 128, 256};
+    std::vector<std::size_t> counts;
+    for (std::size_t power = std::size_t{1} << 6; power <= sine_table::most_angles; power *= 2) {
+        counts.push_back(power);
+    }
+    for (std::size_t ten = 1; ten <= 100000; ten *= 10) {
+        for (const std::size_t per : {90, 180, 360}) {
+            counts.push_back(per * ten);
+        }
+    }
+    std::vector<std::size_t> leaving;
+    for (const std::size_t width : {1, 2, 3, 4, 8}) {
+        for (const std::size_t count : counts) {
+            for (const std::size_t entries : {count, count + 1}) {
+                if (size > entries * width && size - entries * width <= slip::most_header) {
+                    leaving.push_back(size - entries * width);
+                }
+            }
+        }
+    }
+    std::sort(leaving.begin(), leaving.end());
+    for (const std::size_t header : leaving) {
+        if (std::find(headers.begin(), headers.end(), header) == headers.end()) {
+            headers.push_back(header);
+        }
+    }
+    return headers;
+}
 
 // The slip's function with its sign, unscaled: what an entry's target is
 // made of, the layout's scale and offset being the target's.
@@ -655,11 +686,13 @@ Slip unscaled(Slip slip)
 Judgement judge_values(const Slip& slip, const std::vector<std::size_t>& k, const std::vector<double>& values,
                        std::size_t end, bool give_up)
 {
-    const Slip function = unscaled(slip);
+    // slip::expected, with the target worked out once.
+    const SineTarget target = slip::target_of(unscaled(slip));
     const Closeness closeness = closeness_of(slip.reading.layout);
     Judgement judgement;
     for (std::size_t j = 0; j < k.size(); ++j) {
-        const double y = slip::expected(function, slip::angle_for(slip, k[j], end));
+        const double y =
+            target.scale * sine_table::sine(slip::angle_for(slip, k[j], end).x + target.add, target.scales);
         judge_one(slip, closeness, values[j], y, judgement);
         if (give_up && given_up(judgement.tally, k.size())) {
             judgement.tally.close = 0;
@@ -710,9 +743,6 @@ void try_angle_slips(Layout layout, std::size_t stride, const Sampled& sampled, 
     }
     std::vector<double> scales = {1};
     std::vector<double> offsets = {0};
-    if (format.integer && distinct_values(sampled.values) < least_distinct) {
-        return;
-    }
     if (format.integer) {
         scales = round_scales((most - least) / 2);
         offsets = round_offsets((most + least) / 2);
@@ -792,6 +822,10 @@ Candidates candidates_of(const TableBytes& bytes, std::size_t header, Pass pass,
                 Sampled sampled{sample, std::vector<double>(sample.size())};
                 sine_table::Entries(layout, sine_table::after_header(layout, bytes), stride)
                     .read_at(sampled.k.data(), sampled.k.size(), sampled.values.data(), nullptr);
+                if (pass == Pass::angles_slipped && format.integer &&
+                    distinct_values(sampled.values) < least_distinct) {
+                    continue;
+                }
                 for (SetWaves& set : sets) {
                     layout.angles = set.angles();
                     if (pass == Pass::fitted) {
@@ -905,8 +939,9 @@ std::optional<slip::Slip> recognised(const TableBytes& bytes)
     if (all.empty()) {
         all = candidates_of(bytes, 0, Pass::angles_slipped);
     }
-    for (std::size_t j = 0; all.empty() && j < likely_headers.size(); ++j) {
-        all = candidates_of(bytes, likely_headers[j], Pass::fitted);
+    const std::vector<std::size_t> headers = likely_headers(bytes.size());
+    for (std::size_t j = 0; all.empty() && j < headers.size(); ++j) {
+        all = candidates_of(bytes, headers[j], Pass::fitted);
     }
     if (all.empty()) {
         all = interleaved(bytes);
@@ -934,6 +969,23 @@ std::optional<slip::Slip> recognised(const TableBytes& bytes)
         layout.offset = 0;
     }
     return found;
+}
+
+std::optional<sine_table::Layout> after_a_header(const sine_table::Layout& layout, const TableBytes& bytes)
+{
+    const std::size_t held = layout.entries() * layout.format->bytes;
+    for (std::size_t header = 1; header <= slip::most_header && header + held <= bytes.size(); ++header) {
+        Slip headed{{layout}};
+        headed.reading.layout.header = header;
+        // A few entries first, which a wrong header misses at once.
+        constexpr std::size_t few = 64;
+        const std::size_t count = layout.entries();
+        if (explained(judge_entries(headed, bytes, sample_of(count, few), true).tally, std::min(few, count)) &&
+            explained(judge_entries(headed, bytes, sample_of(count), true).tally, std::min(sample_size, count))) {
+            return headed.reading.layout;
+        }
+    }
+    return std::nullopt;
 }
 
 Note::Count count_recognised(const slip::Slip& slip, const TableBytes& bytes)

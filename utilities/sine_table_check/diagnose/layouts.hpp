@@ -42,6 +42,10 @@ namespace sine_table_check {
 // than sintab.bin's explains it.
 std::optional<slip::Slip> recognised(const TableBytes& bytes);
 
+// The layout after a header of 1 to 4096 bytes, where the bytes after it
+// are its table.
+std::optional<sine_table::Layout> after_a_header(const sine_table::Layout& layout, const TableBytes& bytes);
+
 // How many of the whole table's entries are close to what the recognised
 // slip says they hold.
 Note::Count count_recognised(const slip::Slip& slip, const TableBytes& bytes);

@@ -50,6 +50,12 @@ std::optional<Note> recognised_note(const sine_table::Layout& layout, const Tabl
         return std::nullopt;
     }
     auto found = recognised(bytes);
+    if (!found && !slips_apply(layout)) {
+        // The layout the options give, after a header of any size.
+        if (const auto headed = after_a_header(layout, bytes)) {
+            found = slip::Slip{{*headed}};
+        }
+    }
     if (!found || (slips_apply(layout) && slips_read(*found))) {
         return std::nullopt;
     }
