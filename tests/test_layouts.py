@@ -549,6 +549,51 @@ class LayoutTest(harness.TemporaryDirectoryTest):
                             else:
                                 self.assertEqual(parsed(layout, listed), Fraction(value), line)
 
+    def test_a_plot_spans_its_wave_and_the_errors_where_the_sine_is_normal(self):
+        """A quarter or half wave is drawn over its own degrees, its end in
+        its last bar; where the largest error is at a zero of the sine (a
+        binary64 sin(180 degrees) of 1.2e-16, 2.5e307 ulps), the error axis
+        spans the oracle's largest error where the correctly rounded value
+        is normal, and the bars past it are marked and said to be."""
+        from xml.etree import ElementTree
+        svg = "{http://www.w3.org/2000/svg}"
+        for name, spoiled in (("uint24-quarter", (10, 100, 200, 512)), ("degrees-half-binary16", (3, 90, 179)),
+                              ("binary64-tenths", ())):
+            with self.subTest(layout=name):
+                layout = LAYOUTS[name]
+                turns = layout.turns()
+                entries = [stored(layout, MAKERS[name](t)) for t in turns]
+                for k in spoiled:
+                    entries[k] = entries[k] + (-3 if layout.format in INTEGERS else 0.01)
+                with open(os.path.join(self.dir, "table.bin"), "wb") as f:
+                    f.write(layout.pack(entries))
+                run = self.tool(CHECK, *layout.options, "--plot=plot.svg", "table.bin")
+                self.assertIn(run.status, (0, 1))
+                root = ElementTree.parse(os.path.join(self.dir, "plot.svg")).getroot()
+                end = {"full": 360, "half": 180, "quarter": 90}[layout.wave]
+                ticks = [text.text for text in root.findall(".//%sg[@class='ticks']/%stext" % (svg, svg))]
+                self.assertIn("%d\u00b0" % end, ticks)
+                self.assertNotIn("%d\u00b0" % (end + 30), ticks)
+                bars = root.findall(".//%srect[@class='bin']" % svg)
+                self.assertEqual(len(bars), len({min(int(float(t * 360) * 2), 2 * end - 1) for t in turns}))
+                # Closed, the wave's last half degree holds its end.
+                last = max(bars, key=lambda bar: float(bar.get("x")))
+                if layout.closed:
+                    self.assertTrue(last.find(svg + "title").text.startswith("%d.5\u00b0 to %d\u00b0" % (end - 1, end)),
+                                    last.find(svg + "title").text)
+                errors = [error_of(layout, entry, sine) for entry, (_, sine) in zip(entries, oracle(name))]
+                at_zero = [error for error, (value, _) in zip(errors, oracle(name)) if value == 0]
+                normal = [error for error, (value, _) in zip(errors, oracle(name)) if value != 0]
+                marked = root.findall(".//%spath[@class='off-scale']" % svg)
+                tick_values = [float(text) for text in ticks if not text.endswith("\u00b0")]
+                if at_zero and max(at_zero) > max(normal) and layout.format in FLOATS:
+                    self.assertEqual(max(tick_values), 10.0 ** math.ceil(math.log10(max(normal))))
+                    self.assertTrue(marked)
+                    notes = [text.text for text in root.findall(".//%sg[@class='notes']/%stext" % (svg, svg))]
+                    self.assertTrue(any("past the axis" in note for note in notes), notes)
+                else:
+                    self.assertEqual(marked, [])
+
     def test_every_binary16_pattern_is_read_as_its_value(self):
         """Each of the 65536 binary16 patterns, listed, is the value that
         Python's struct reads from it: the subnormals, both zeros and

@@ -1736,6 +1736,11 @@ class PlotTest(CheckTestCase):
                 for box in everything:
                     for other in marker_boxes + beyond_boxes:
                         self.assertFalse(overlap(box, other), (box, other))
+                # Nor does a place's label sit on any bar.
+                bar_boxes = [tuple(float(bar.get(key)) for key in ("x", "y", "width", "height")) for bar in bars]
+                for _, box in labels:
+                    for x, y, width, height in bar_boxes:
+                        self.assertFalse(overlap(box, (x, y, x + width, y + height)), (box, x, y))
                 # Each leader runs from a marker to the edge of a label's box,
                 # or from the tolerance's line to its label.
                 leaders = root.findall(".//%sline[@class='leader']" % SVG)
@@ -1746,6 +1751,10 @@ class PlotTest(CheckTestCase):
                         self.assertEqual(y1, tolerance_y)
                         self.assertTrue(tolerance_box[0] <= x2 <= tolerance_box[2]
                                         and tolerance_box[1] <= y2 <= tolerance_box[3])
+                        # It crosses no label on its way down.
+                        for _, box in labels:
+                            self.assertFalse(box[0] < x1 < box[2] and box[1] < max(y1, y2) and min(y1, y2) < box[3],
+                                             (box, x1))
                         continue
                     self.assertIn((x1, y1), markers)
                     self.assertTrue(any(box[0] <= x2 <= box[2] and box[1] <= y2 <= box[3] for _, box in labels))

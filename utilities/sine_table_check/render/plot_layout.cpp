@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +85,7 @@ std::vector<Label> places_of(const Page& page, const ErrorBins& errors, const Pl
     std::vector<Label> places;
     std::vector<const ErrorBins::Worst*> worst_of_place;
     for (const ErrorBins::Worst& worst : errors.worst()) {
-        const double x = x_of(degrees_of(worst.angle));
+        const double x = page.x(degrees_of(worst.angle));
         const bool near = std::any_of(places.begin(), places.end(),
                                       [&](const Label& place) { return std::fabs(place.marker_x - x) <= one_place; });
         if (!near) {
@@ -94,7 +95,8 @@ std::vector<Label> places_of(const Page& page, const ErrorBins& errors, const Pl
     }
     // Each bin's entries beyond the tolerance, to the nearest place.
     std::vector<std::size_t> counts(places.size(), 0);
-    for (std::size_t k = 0; k < bins; ++k) {
+    const double bar_width = page.bar_width();
+    for (std::size_t k = 0; k < page.shown; ++k) {
         if (page.all[k].beyond == 0) {
             continue;
         }
@@ -140,10 +142,16 @@ std::size_t lay_out(std::vector<Label>& labels, const Page& page, const Toleranc
 {
     const Box area{left, top, right, bottom};
     std::vector<Box> taken = markers;
-    taken.insert(taken.end(), page.beyond_bars.begin(), page.beyond_bars.end());
+    taken.insert(taken.end(), page.bars.begin(), page.bars.end());
     std::vector<std::vector<std::pair<double, double>>> rows;
+    // The tolerance's label in the band's first row, and its leader down
+    // through the rows under it and the plot to the line, which no label
+    // crosses.
+    std::optional<double> leader;
     if (tolerance.in_band) {
         rows.push_back({{tolerance.label_x2 - label_width(tolerance.label), tolerance.label_x2}});
+        leader = tolerance.label_x2 - label_width(tolerance.label) / 2;
+        taken.push_back({*leader - 2, top, *leader + 2, tolerance.y});
     } else {
         taken.push_back(tolerance.box());
     }
@@ -169,8 +177,14 @@ std::size_t lay_out(std::vector<Label>& labels, const Page& page, const Toleranc
         if (placed) {
             continue;
         }
-        // In the band: centred over the marker, in the first row with room.
-        const double x1 = std::clamp(label.marker_x - width / 2, left, right - width);
+        // In the band: centred over the marker, in the first row with room;
+        // beside the tolerance's leader where it would cross it.
+        double x1 = std::clamp(label.marker_x - width / 2, left, right - width);
+        constexpr double clear_of_the_leader = 6;
+        if (leader && x1 - clear_of_the_leader < *leader && *leader < x1 + width + clear_of_the_leader) {
+            x1 = *leader + clear_of_the_leader + width <= right ? *leader + clear_of_the_leader
+                                                                : *leader - clear_of_the_leader - width;
+        }
         const auto free = [&](const std::vector<std::pair<double, double>>& row) {
             return std::none_of(row.begin(), row.end(), [&](const std::pair<double, double>& other) {
                 return x1 < other.second + 8 && other.first < x1 + width + 8;

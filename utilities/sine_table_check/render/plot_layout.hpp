@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +34,6 @@ constexpr double bottom = 560;
 // About 7 pixels a character of the 13-pixel font, and a line of it.
 constexpr double character_width = 7;
 constexpr double line_height = 16;
-
-inline double x_of(double degrees)
-{
-    return left + (right - left) * degrees / 360;
-}
 
 // The logarithmic error axis: whole decades from 10^low to 10^high.
 struct Scale {
@@ -64,16 +60,21 @@ constexpr int decades_taken_in = 3;
 
 // The decades of the finite, positive bin maxima (log10 of each, in decades,
 // NaN where there is none), at least 0.1 to 1 ulp, and of the tolerance
-// where it is near them.
+// where it is near them; where the errors of the entries whose correctly
+// rounded value is normal are at most most, up to its decade alone: an
+// entry of 1.2e-16 where the sine is 0 is 2.5e307 ulps of binary64, and
+// would flatten every other bar.
 template <typename Decades>
-Scale scale_of(const Decades& decades, double tolerance)
+Scale scale_of(const Decades& decades, double tolerance, std::optional<double> most = std::nullopt)
 {
     int low = -1;
     int high = 0;
+    const double ceiling =
+        most && *most > 0 ? std::max(0.0, std::ceil(std::log10(*most))) : std::numeric_limits<double>::infinity();
     for (const double bin_decades : decades) {
         if (!std::isnan(bin_decades)) {
-            low = std::min(low, static_cast<int>(std::floor(bin_decades)));
-            high = std::max(high, static_cast<int>(std::ceil(bin_decades)));
+            low = std::min(low, static_cast<int>(std::floor(std::min(bin_decades, ceiling))));
+            high = std::max(high, static_cast<int>(std::ceil(std::min(bin_decades, ceiling))));
         }
     }
     if (tolerance > 0) {
@@ -144,6 +145,11 @@ inline Box label_box(double x1, double baseline, double width)
 // Everything the page shows, worked out before any of it is written: the
 // labels' places decide the page's height.
 struct Page {
+    // The wave the angle axis spans, in degrees (a quarter wave's 90), and
+    // the bins of half a degree in it, the last of which also holds its
+    // end.
+    double span = 360;
+    std::size_t shown = bins;
     std::array<ErrorBins::Bin, bins> all{};
     // log10 of each bar's error, NaN where it has no height of its own.
     std::array<double, bins> decades{};
@@ -154,11 +160,20 @@ struct Page {
     std::vector<std::string> note_lines;
     double notes_height = 0;
     // The bars that are beyond the tolerance or not finite, which no label
-    // may hide.
+    // may hide; and all the bars, which no label of a place sits on.
     std::vector<Box> beyond_bars;
-};
+    std::vector<Box> bars;
 
-constexpr double bar_width = (right - left) / bins;
+    [[nodiscard]] double x(double degrees) const
+    {
+        return left + (right - left) * degrees / span;
+    }
+
+    [[nodiscard]] double bar_width() const
+    {
+        return (right - left) / static_cast<double>(shown);
+    }
+};
 // The least width of a bar beyond the tolerance, so that a lone one shows.
 constexpr double least_beyond_width = 2;
 
@@ -177,6 +192,7 @@ inline double bar_top(const Page& page, std::size_t k)
 // middle, within the plot.
 inline std::pair<double, double> bar_span(const Page& page, std::size_t k)
 {
+    const double bar_width = page.bar_width();
     const double x = left + bar_width * static_cast<double>(k);
     if (!is_beyond(page.all[k]) || bar_width >= least_beyond_width) {
         return {x, bar_width};

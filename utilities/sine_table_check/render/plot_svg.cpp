@@ -232,9 +232,12 @@ void put_header(std::string& out, const Page& page, const PlotWords& words, doub
 void put_grid_and_ticks(std::string& out, const Page& page, const PlotWords& words)
 {
     const std::vector<Tick> ticks = ticks_of(page.scale);
+    // Every 30 degrees of a full turn, 15 of a half wave, 10 of a quarter.
+    const int every = page.span == 360 ? 30 : page.span == 180 ? 15 : 10;
+    const int span = static_cast<int>(page.span);
     append(out, "<g class=\"grid\" stroke=\"#ddd\">\n");
-    for (int degrees = 0; degrees <= 360; degrees += 30) {
-        append(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\"/>\n", x_of(degrees), top, x_of(degrees),
+    for (int degrees = 0; degrees <= span; degrees += every) {
+        append(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\"/>\n", page.x(degrees), top, page.x(degrees),
                bottom + 5);
     }
     for (const Tick& tick : ticks) {
@@ -242,8 +245,8 @@ void put_grid_and_ticks(std::string& out, const Page& page, const PlotWords& wor
         append(out, "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\"/>\n", left - 5, y, right, y);
     }
     append(out, "</g>\n<g class=\"ticks\" fill=\"#222\">\n");
-    for (int degrees = 0; degrees <= 360; degrees += 30) {
-        append(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x_of(degrees), bottom + 22,
+    for (int degrees = 0; degrees <= span; degrees += every) {
+        append(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", page.x(degrees), bottom + 22,
                degrees_text(degrees).c_str());
     }
     for (const Tick& tick : ticks) {
@@ -260,12 +263,12 @@ void put_grid_and_ticks(std::string& out, const Page& page, const PlotWords& wor
 }
 
 // The angles that a short table has no entry for, shaded and said so.
-void put_missing_angles(std::string& out, const PlotWords& words)
+void put_missing_angles(std::string& out, const Page& page, const PlotWords& words)
 {
     if (!words.missing_from) {
         return;
     }
-    const double x = x_of(*words.missing_from);
+    const double x = page.x(*words.missing_from);
     append(out,
            "<g class=\"missing\"><rect x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
            "<title>no entries from %s</title></rect>",
@@ -279,6 +282,14 @@ void put_missing_angles(std::string& out, const PlotWords& words)
     append(out, "</g>\n");
 }
 
+// Whether bar k's error is above the axis, which the errors of the entries
+// whose correctly rounded value is normal span.
+bool off_the_scale(const Page& page, std::size_t k)
+{
+    const ErrorBins::Bin& bin = page.all[k];
+    return bin.filled && std::isfinite(bin.max_error) && bin.max_error > std::pow(10.0, page.scale.high);
+}
+
 // One bar a bin, from the bottom of the axis up to its largest error: those
 // within the tolerance first, so that their neighbours do not cover the
 // bars beyond it, which are widened.
@@ -287,7 +298,7 @@ void put_bars(std::string& out, const Page& page, const PlotWords& words, double
     append(out, "<g class=\"bins\">\n");
     Line line;
     for (const bool beyond_pass : {false, true}) {
-        for (std::size_t k = 0; k < bins; ++k) {
+        for (std::size_t k = 0; k < page.shown; ++k) {
             const ErrorBins::Bin& bin = page.all[k];
             if (!bin.filled || is_beyond(bin) != beyond_pass) {
                 continue;
@@ -325,6 +336,13 @@ void put_bars(std::string& out, const Page& page, const PlotWords& words, double
             line.put_count(bin.entry);
             line.put("</title></rect>\n");
             out += line.text();
+            if (finite && off_the_scale(page, k)) {
+                // A chevron at its top: the bar goes on past the axis.
+                append(out,
+                       "<path class=\"off-scale\" d=\"M%.2f %.2f L%.2f %.2f L%.2f %.2f\" fill=\"none\" "
+                       "stroke=\"#222\" stroke-width=\"1.5\"/>\n",
+                       x + width / 2 - 4, top + 7, x + width / 2, top + 2, x + width / 2 + 4, top + 7);
+            }
         }
     }
     append(out, "</g>\n");
@@ -411,20 +429,47 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
             page.note_lines.push_back(line);
         }
     }
-    page.notes_height = line_height * static_cast<double>(page.subtitle_lines.size() - 1 + page.note_lines.size());
+    // A half or a quarter wave over its own degrees, its end in its last
+    // bin.
+    page.span = 360.0 / sine_table::waves_per_turn(words.angles.wave);
+    page.shown = static_cast<std::size_t>(2 * page.span);
     page.all = errors.all();
+    for (std::size_t k = page.shown; k < bins; ++k) {
+        ErrorBins::Bin& last = page.all[page.shown - 1];
+        const ErrorBins::Bin& past = page.all[k];
+        if (past.filled) {
+            const std::size_t beyond = last.beyond + past.beyond;
+            last.count(past.entry, past.max_error);
+            last.beyond = beyond;
+        }
+        page.all[k] = {};
+    }
     for (std::size_t k = 0; k < bins; ++k) {
         const ErrorBins::Bin& bin = page.all[k];
         const bool drawn = bin.filled && std::isfinite(bin.max_error) && bin.max_error > 0;
         page.decades[k] = drawn ? std::log10(bin.max_error) : std::numeric_limits<double>::quiet_NaN();
     }
-    page.scale = scale_of(page.decades, tolerance);
-    for (std::size_t k = 0; k < bins; ++k) {
+    page.scale = scale_of(page.decades, tolerance, words.normal_most);
+    double off_scale_most = 0;
+    for (std::size_t k = 0; k < page.shown; ++k) {
+        const auto [x, width] = bar_span(page, k);
+        if (page.all[k].filled) {
+            page.bars.push_back({x, bar_top(page, k), x + width, bottom});
+        }
         if (is_beyond(page.all[k])) {
-            const auto [x, width] = bar_span(page, k);
             page.beyond_bars.push_back({x, bar_top(page, k), x + width, bottom});
         }
+        if (off_the_scale(page, k)) {
+            off_scale_most = std::max(off_scale_most, page.all[k].max_error);
+        }
     }
+    if (off_scale_most > 0) {
+        page.note_lines.push_back("bars marked ^ go on past the axis, which spans the errors where the correctly "
+                                  "rounded value is normal: up to " +
+                                  readable_error_text(off_scale_most, 0, tolerance, off_scale_most > tolerance) + " " +
+                                  words.unit + " where it is 0 or subnormal");
+    }
+    page.notes_height = line_height * static_cast<double>(page.subtitle_lines.size() - 1 + page.note_lines.size());
 
     std::vector<Label> labels = places_of(page, errors, words);
     std::vector<Box> markers;
@@ -440,11 +485,11 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
     std::string out;
     // About 160 bytes a bar drawn, and some thousands for the rest: grown
     // once, not doubled from empty.
-    out.reserve(4096 + bins * 192);
+    out.reserve(4096 + page.shown * 192);
     put_header(out, page, words, page_height + shift);
     append(out, "<g transform=\"translate(0 %.0f)\">\n", shift);
     put_grid_and_ticks(out, page, words);
-    put_missing_angles(out, words);
+    put_missing_angles(out, page, words);
     append(out, "<path class=\"axes\" d=\"M%.0f %.0f V%.0f H%.0f\" fill=\"none\" stroke=\"#222\"/>\n", left, top,
            bottom, right);
     put_bars(out, page, words, tolerance);

@@ -31,6 +31,9 @@ struct PlotWords {
     // labels.
     std::string unit = "ulp";
     sine_table::AngleSet angles;
+    // Where the largest error is at 0 or a subnormal: the largest where the
+    // correctly rounded value is normal, which the error axis spans.
+    std::optional<double> normal_most;
 };
 
 // The document, of those bins, at that tolerance (printed as

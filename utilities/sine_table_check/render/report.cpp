@@ -210,6 +210,9 @@ PlotWords plot_words(const Options& options, const Table& table, const Measured&
     words.name = table.name();
     words.unit = error_unit(*options.layout.format);
     words.angles = options.layout.angles;
+    if (measured.worst_normal) {
+        words.normal_most = measured.worst_normal->verdict.error;
+    }
     if (measured.is_short()) {
         append(words.title, ": table too short, %zu of %zu entries", summary.entries, measured.needed);
         words.missing_from = degrees_of(angle_of(options.layout.angles, summary.entries));
