@@ -1653,10 +1653,12 @@ class PlotTest(CheckTestCase):
         self.assert_readable_error(title.group(1), ref.error(150005, bits[150005]),
                                    lambda: ref.exact_error(150005, bits[150005]), 0.5)
         # The five worst lie within a pixel of one another: one label, which
-        # counts the six.
+        # counts the six; the other place beyond the tolerance is labelled
+        # too, after it.
         labels = self.label_boxes(root)
-        self.assertEqual([text for text, _ in labels],
-                         ["6 entries beyond the tolerance near %.1f\u00b0" % ANGLES[150005]])
+        self.assertEqual(len(labels), 2, labels)
+        self.assertEqual(labels[0][0], "6 entries beyond the tolerance near %.1f\u00b0" % ANGLES[150005])
+        self.assertRegex(labels[1][0], r"^100 entries beyond the tolerance near 50\.0\u00b0$")
         for (_, box), (_, other) in itertools.combinations(labels, 2):
             overlap = box[0] < other[2] and other[0] < box[2] and box[1] < other[3] - 1 and other[1] < box[3] - 1
             self.assertFalse(overlap, (box, other))

@@ -83,15 +83,33 @@ constexpr double one_place = 24;
 std::vector<Label> places_of(const Page& page, const ErrorBins& errors, const PlotWords& words)
 {
     std::vector<Label> places;
-    std::vector<const ErrorBins::Worst*> worst_of_place;
-    for (const ErrorBins::Worst& worst : errors.worst()) {
+    std::vector<ErrorBins::Worst> worst_of_place;
+    auto add_place = [&](const ErrorBins::Worst& worst) {
         const double x = page.x(degrees_of(worst.angle));
         const bool near = std::any_of(places.begin(), places.end(),
                                       [&](const Label& place) { return std::fabs(place.marker_x - x) <= one_place; });
-        if (!near) {
+        if (!near && places.size() < ErrorBins::labels) {
             places.push_back({x, std::isfinite(worst.error) ? page.scale.y(worst.error) : top, "", 0, 0, {}, false});
-            worst_of_place.push_back(&worst);
+            worst_of_place.push_back(worst);
         }
+    };
+    for (const ErrorBins::Worst& worst : errors.worst()) {
+        add_place(worst);
+    }
+    // The worst entries may all be of a few places (three bad entries in a
+    // degree): the other places beyond the tolerance, worst first, each by
+    // the worst entry of its half degree, until there are as many places.
+    std::vector<std::size_t> beyond_bins;
+    for (std::size_t k = 0; k < page.shown; ++k) {
+        if (page.all[k].beyond > 0) {
+            beyond_bins.push_back(k);
+        }
+    }
+    std::stable_sort(beyond_bins.begin(), beyond_bins.end(),
+                     [&](std::size_t a, std::size_t b) { return page.all[a].max_error > page.all[b].max_error; });
+    for (const std::size_t k : beyond_bins) {
+        const ErrorBins::Bin& bin = page.all[k];
+        add_place({bin.entry, sine_table::angle_of(words.angles, bin.entry), bin.max_error});
     }
     // Each bin's entries beyond the tolerance, to the nearest place.
     std::vector<std::size_t> counts(places.size(), 0);
@@ -114,7 +132,7 @@ std::vector<Label> places_of(const Page& page, const ErrorBins& errors, const Pl
         }
     }
     for (std::size_t p = 0; p < places.size(); ++p) {
-        const ErrorBins::Worst& worst = *worst_of_place[p];
+        const ErrorBins::Worst& worst = worst_of_place[p];
         char text[96];
         if (counts[p] <= 1) {
             (void)std::snprintf(text, sizeof text, "entry %zu, %s\u00B0", worst.entry,
