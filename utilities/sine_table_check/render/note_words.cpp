@@ -117,8 +117,9 @@ std::string part_words(const NotePart& part)
                scale_text(number(found, "most")).c_str(), std::string(part.format->words).c_str(),
                scale_text(number(found, "scale_that_fits")).c_str());
     } else if (part.format != nullptr && part.format->integer) {
-        append(words, "the file holds %s %s, the sines", text(found, "byte_order").c_str(),
-               std::string(part.format->words).c_str());
+        // A byte has no order.
+        const std::string order = part.format->bytes > 1 ? text(found, "byte_order") + " " : "";
+        append(words, "the file holds %s%s, the sines", order.c_str(), std::string(part.format->words).c_str());
         if (find_parameter(found, "q") != nullptr) {
             append(words, " in Q%lld fixed point", integer(found, "q"));
         }
