@@ -3,7 +3,9 @@
 #include "sine_table/entries.hpp"
 #include "sine_table/layout_options.hpp"
 #include "sine_table/sine.hpp"
+#include "sine_table_check/diagnose/candidate_judging.hpp"
 #include "sine_table_check/diagnose/explains.hpp"
+#include "sine_table_check/diagnose/sinusoid_fit.hpp"
 #include "sine_table_check/measure/closeness.hpp"
 
 #include <algorithm>
@@ -20,6 +22,7 @@ namespace sine_table_check {
 
 namespace {
 
+using namespace recognition;
 using sine_table::AngleSet;
 using sine_table::Format;
 using sine_table::Layout;
@@ -130,260 +133,11 @@ std::vector<double> round_offsets(double x)
     return candidates;
 }
 
-// What an entry holds at y, the slip's function of its angle with its sign:
-// y itself for a floating-point format; for an integer, scale * y + offset
-// as the slip rounds it (for a rounding other than to nearest, the middle
-// of the values that round to the same integer), saturated, or wrapped to
-// the other end of the format's range.
-double entry_target(const Slip& slip, double y)
-{
-    const Layout& layout = slip.reading.layout;
-    const Format& format = *layout.format;
-    if (!format.integer) {
-        return y;
-    }
-    const double scaled = layout.scale * y;
-    const double exact = scaled + layout.offset;
-    double rounded = 0;
-    double target = exact;
-    switch (slip.rounding) {
-    case Rounding::nearest:
-        rounded = std::round(exact);
-        break;
-    case Rounding::toward_zero:
-        rounded = std::trunc(scaled) + layout.offset;
-        target = exact - (scaled > 0 ? 0.5 : scaled < 0 ? -0.5 : 0);
-        break;
-    case Rounding::down:
-        rounded = std::floor(exact);
-        target = exact - 0.5;
-        break;
-    }
-    const double span = format.most - format.least + 1;
-    if (rounded > format.most) {
-        return slip.wrapped ? target - span : format.most;
-    }
-    if (rounded < format.least) {
-        return slip.wrapped ? target + span : format.least;
-    }
-    return target;
-}
-
-// Close is within 4 ulps of a floating-point format or the honest error;
-// within 1 of an integer, or its honest error in absolute terms where the
-// scale makes that more: a table of 2^31 sinf(a) made in float is some
-// 1e-7 off, hundreds of LSB.
-Closeness closeness_of(const Layout& layout)
-{
-    const Format& format = *layout.format;
-    if (format.integer) {
-        return {0, 0, honest_error * layout.scale, true};
-    }
-    return {std::ldexp(1.0, format.least_exponent), std::ldexp(4.0, 1 - format.precision), honest_error, false};
-}
-
-// How a slip fares on entries: the tally; the sum of the squares of the
-// entries' distances from their targets, of the finite ones; and how many
-// are further than half a unit from their targets (half an ulp, or 0.5 of
-// an integer), so not the values that the slip rounds to.
-struct Judgement {
-    Tally tally;
-    double squares = 0;
-    std::size_t judged = 0;
-    std::size_t misrounded = 0;
-};
-
-// Half an ulp of the format at target, or of an integer 0.5, and a hair
-// more for the double sines' own error.
-double half_unit(const Format& format, double target)
-{
-    constexpr double hair = 1 + 0x1p-20;
-    if (format.integer) {
-        return 0.5 * hair;
-    }
-    int exponent = 0;
-    (void)std::frexp(target, &exponent);
-    return std::ldexp(hair, std::max(exponent - 1, format.least_exponent) - format.precision);
-}
-
-// The judgement of value against y under the slip, added to judgement.
-void judge_one(const Slip& slip, const Closeness& closeness, double value, double y, Judgement& judgement)
-{
-    ++judgement.judged;
-    if (!std::isfinite(value)) {
-        return;
-    }
-    const double target = entry_target(slip, y);
-    const double distance = std::fabs(value - target);
-    ++judgement.tally.finite;
-    judgement.tally.close += close(value, target, closeness) ? 1 : 0;
-    judgement.squares += distance * distance;
-    judgement.misrounded += distance > half_unit(*slip.reading.layout.format, target) ? 1 : 0;
-}
-
 // A reading's sampled entries, the same for every angle set of its count.
 struct Sampled {
     std::vector<std::size_t> k;
     std::vector<double> values;
 };
-
-// The sampled entries' sines and cosines under an angle set.
-struct Waves {
-    std::vector<double> sines;
-    std::vector<double> cosines;
-};
-
-Waves waves_of(const AngleSet& angles, const std::vector<std::size_t>& k)
-{
-    Waves waves;
-    const double quarter = static_cast<double>(sine_table::unit_of(angles)) / 4;
-    for (const std::size_t entry : k) {
-        const sine_table::Angle angle = sine_table::angle_of(angles, entry);
-        waves.sines.push_back(sine_table::sine(angle));
-        waves.cosines.push_back(sine_table::sine({angle.x + quarter, angle.unit}));
-    }
-    return waves;
-}
-
-// values ~ a sin + b cos + offset, fitted by least squares.
-struct Fit {
-    double a;
-    double b;
-    double offset;
-};
-
-std::optional<Fit> fit_of(const std::vector<double>& values, const Waves& waves)
-{
-    // The normal equations of (sin, cos, 1), solved by Cramer's rule.
-    double ss = 0;
-    double sc = 0;
-    double cc = 0;
-    double s1 = 0;
-    double c1 = 0;
-    double n = 0;
-    double sv = 0;
-    double cv = 0;
-    double v1 = 0;
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        const double v = values[j];
-        if (!std::isfinite(v)) {
-            continue;
-        }
-        const double s = waves.sines[j];
-        const double c = waves.cosines[j];
-        ss += s * s;
-        sc += s * c;
-        cc += c * c;
-        s1 += s;
-        c1 += c;
-        n += 1;
-        sv += s * v;
-        cv += c * v;
-        v1 += v;
-    }
-    auto det = [](double a, double b, double c, double d, double e, double f, double g, double h, double i) {
-        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    };
-    const double d = det(ss, sc, s1, sc, cc, c1, s1, c1, n);
-    if (!(std::fabs(d) > 0) || n < static_cast<double>(fewest_judged)) {
-        return std::nullopt;
-    }
-    const Fit fit{det(sv, sc, s1, cv, cc, c1, v1, c1, n) / d, det(ss, sv, s1, sc, cv, c1, s1, v1, n) / d,
-                  det(ss, sc, sv, sc, cc, cv, s1, c1, v1) / d};
-    if (!std::isfinite(fit.a) || !std::isfinite(fit.b) || !std::isfinite(fit.offset)) {
-        return std::nullopt;
-    }
-    return fit;
-}
-
-// The fit, made again without the values far from it: a wrapped entry (-128
-// where 128 is due) pulls a least-squares fit off every other entry.
-std::optional<Fit> robust_fit(std::vector<double> values, const Waves& waves)
-{
-    const auto fit = fit_of(values, waves);
-    if (!fit) {
-        return fit;
-    }
-    const double far = 0.25 * std::hypot(fit->a, fit->b);
-    bool dropped = false;
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (std::fabs(values[j] - (fit->a * waves.sines[j] + fit->b * waves.cosines[j] + fit->offset)) > far) {
-            values[j] = std::nan("");
-            dropped = true;
-        }
-    }
-    return dropped ? fit_of(values, waves) : fit;
-}
-
-// Whether the fit lies close to the values: their median distance from it
-// within 1% of the amplitude, or 1 of an integer's coarse steps. Under a
-// wrong angle set the values are no sinusoid of the angles, and lie far
-// from any fit; a few wrapped entries do not move the median.
-bool fits_closely(const Fit& fit, double amplitude, bool integer, const std::vector<double>& values, const Waves& waves)
-{
-    std::vector<double> distances;
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (std::isfinite(values[j])) {
-            distances.push_back(
-                std::fabs(values[j] - (fit.a * waves.sines[j] + fit.b * waves.cosines[j] + fit.offset)));
-        }
-    }
-    if (distances.empty()) {
-        return false;
-    }
-    const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
-    std::nth_element(distances.begin(), middle, distances.end());
-    constexpr double within = 0.01;
-    return *middle <= std::max(within * amplitude, integer ? 1.0 : 0.0);
-}
-
-// The functions of the angle that a fit's phase says: the sine, the cosine,
-// either negated, where the phase is a whole quarter turn; the sine of the
-// angle a few steps on, a shift, where it is a few steps; and near a half
-// turn, the sines in descending order, which are the negated sines of the
-// angles one step on (or none, with the wave's end). Each with its sign,
-// the slip's scale.
-struct Phase {
-    Function function;
-    double sign;
-    int shift;
-    bool descending;
-};
-
-// The angle between a set's neighbouring angles, in radians.
-double step_radians(const AngleSet& angles)
-{
-    return 2 * std::numbers::pi * static_cast<double>(sine_table::integer_step(angles)) /
-           static_cast<double>(sine_table::unit_of(angles));
-}
-
-std::vector<Phase> phases_of(const Fit& fit, const AngleSet& angles)
-{
-    std::vector<Phase> phases;
-    const double phase = std::atan2(fit.b, fit.a);
-    const double quarters = std::round(phase / (std::numbers::pi / 2));
-    const int quarter = (static_cast<int>(quarters) + 4) % 4;
-    constexpr double near = 0.01;
-    if (std::fabs(phase - quarters * std::numbers::pi / 2) < near) {
-        constexpr std::array<Phase, 4> whole = {{{Function::sine, 1, 0, false},
-                                                 {Function::cosine, 1, 0, false},
-                                                 {Function::sine, -1, 0, false},
-                                                 {Function::cosine, -1, 0, false}}};
-        phases.push_back(whole[static_cast<std::size_t>(quarter)]);
-    }
-    if (angles.kind == AngleSet::Kind::sweep) {
-        return phases;
-    }
-    const double steps = phase / step_radians(angles);
-    const double shift = std::round(steps);
-    if (quarter == 0 && shift != 0 && std::fabs(shift) <= slip::most_shift && std::fabs(steps - shift) < 0.1) {
-        phases.push_back({Function::sine, 1, static_cast<int>(shift), false});
-    }
-    if (quarter == 2) {
-        phases.push_back({Function::sine, 1, 0, true});
-    }
-    return phases;
-}
 
 // The slip's function with its sign at the sampled entries: where it holds
 // a shift, the sine of the angle that many steps on, none (NaN) where that
@@ -441,15 +195,7 @@ Judgement judge_sample(const Slip& slip, const Sampled& sampled, const std::vect
     return judgement;
 }
 
-// A slip that explains the sample, and how well: the root mean square of
-// its entries' distances from their targets, relative to the scale, made
-// worse by the share of entries that it does not round to (of two angle
-// sets a step apart, under a coarse format, the wrong one misrounds a few
-// entries where the distances alone barely differ), and a little worse for
-// each thing a maker seldom does (a function other than the sine, a shift,
-// a rounding other than to nearest, a wrap, offset binary read as signed,
-// a scale that is not a round number): of slips that fit as well, the
-// plainer is named.
+// A slip that explains the sample, and how well (score_of).
 struct Candidate {
     Slip slip;
     double score;
@@ -458,49 +204,7 @@ struct Candidate {
     std::size_t order = 0;
 };
 
-// Whether x is 2^n, 2^n - 1 or 2^n - 1/2, the scales and offsets that
-// fill a range.
-bool is_round(double x)
-{
-    const double power = std::exp2(std::round(std::log2(x)));
-    return x == power || x == power - 1 || x == power - 0.5;
-}
-
-double plainness_factor(const Slip& slip)
-{
-    const Layout& layout = slip.reading.layout;
-    int unusual = 0;
-    unusual += slip.function != Function::sine ? 1 : 0;
-    unusual += slip.scale < 0 ? 1 : 0;
-    unusual += slip.shift != 0 ? 1 : 0;
-    unusual += slip.rounding != Rounding::nearest ? 1 : 0;
-    unusual += slip.wrapped ? 1 : 0;
-    unusual += slip.reading.descending ? 1 : 0;
-    if (layout.format->integer) {
-        unusual += (layout.format->least < 0) != (layout.offset == 0) ? 1 : 0;
-        unusual += is_round(layout.scale) ? 0 : 1;
-        unusual += layout.offset == 0 || is_round(std::fabs(layout.offset)) ? 0 : 1;
-        // A half offset comes with a half scale, (sin + 1) / 2 * 255; with a
-        // whole one it is a floor in disguise: floor(t) = round(t - 1/2).
-        const bool whole_scale = layout.scale == std::floor(layout.scale);
-        unusual += whole_scale && layout.offset != std::floor(layout.offset) ? 2 : 0;
-    }
-    constexpr double per_thing = 0.05;
-    return 1 + per_thing * unusual;
-}
-
 using Candidates = std::vector<Candidate>;
-
-double score_of(const Slip& slip, const Judgement& judgement)
-{
-    const Layout& layout = slip.reading.layout;
-    const double scale = layout.format->integer ? layout.scale : 1;
-    const auto finite = static_cast<double>(judgement.tally.finite);
-    const double rms = std::sqrt(judgement.squares / finite);
-    const double misrounded = static_cast<double>(judgement.misrounded) / finite;
-    constexpr double per_misrounded = 4;
-    return rms / scale * plainness_factor(slip) * (1 + per_misrounded * misrounded);
-}
 
 // The candidates of a reading under an angle set whose values the fit
 // says: for a floating-point format the function alone, for an integer
@@ -669,50 +373,6 @@ std::vector<std::size_t> likely_headers(std::size_t size)
         }
     }
     return headers;
-}
-
-// The slip's function with its sign, unscaled: what an entry's target is
-// made of, the layout's scale and offset being the target's.
-Slip unscaled(Slip slip)
-{
-    slip.reading.layout.scale = 1;
-    slip.reading.layout.offset = 0;
-    return slip;
-}
-
-// The judgement of the slip on entries k[j] of values[j], of the entries
-// below end that it has an angle for; where asked, given up as soon as it
-// misses more than a reading that explains them may.
-Judgement judge_values(const Slip& slip, const std::vector<std::size_t>& k, const std::vector<double>& values,
-                       std::size_t end, bool give_up)
-{
-    // slip::expected, with the target worked out once.
-    const SineTarget target = slip::target_of(unscaled(slip));
-    const Closeness closeness = closeness_of(slip.reading.layout);
-    Judgement judgement;
-    for (std::size_t j = 0; j < k.size(); ++j) {
-        const double y =
-            target.scale * sine_table::sine(slip::angle_for(slip, k[j], end).x + target.add, target.scales);
-        judge_one(slip, closeness, values[j], y, judgement);
-        if (give_up && given_up(judgement.tally, k.size())) {
-            judgement.tally.close = 0;
-            break;
-        }
-    }
-    return judgement;
-}
-
-// The same of the entries at positions k of those it has an angle for,
-// read from the table.
-Judgement judge_entries(const Slip& slip, const TableBytes& bytes, const std::vector<std::size_t>& k,
-                        bool give_up = false)
-{
-    const slip::Span span = slip::entries_of(slip, bytes);
-    std::vector<double> values(k.size());
-    std::vector<std::size_t> at(k.size());
-    std::transform(k.begin(), k.end(), at.begin(), [&](std::size_t j) { return span.first + j; });
-    slip::entries_read(slip.reading, bytes).read_at(at.data(), at.size(), values.data(), nullptr);
-    return judge_values(slip, at, values, span.end, give_up);
 }
 
 // How many values differ among these: a table of integers scaled by 7 or
