@@ -206,9 +206,10 @@ def whole_table_seeds():
     """Whole tables, as the checker meets them and as libFuzzer's growing
     inputs never reach: the sweep's 358,428 true sines, and the same
     big-endian, shifted and as Q15, each plainly checked and listed as
-    JSON; 4096 Q15 entries a turn, checked plainly and as their layout; and
-    a table of 4096 entries a turn of every format, checked with its
-    options."""
+    JSON; 4096 Q15 entries a turn, checked plainly and as their layout; a
+    table of 4096 entries a turn of every format, checked with its options;
+    tables of other layouts, recognised; and tables of 1024 entries a turn
+    with a maker's slip, checked plainly and with their layout's options."""
     angles = sweep_angles(358428)
     sines = [math.sin(math.radians(a)) for a in angles]
     quarter = [math.sin(2 * math.pi * k / 4096) for k in range(4096)]
@@ -233,6 +234,21 @@ def whole_table_seeds():
     for name, format, angles in [("binary32", "binary32", closed), ("binary16", "binary16", turn),
                                  ("uint16-quarter", "uint16", closed), ("uint8", "uint8", turn)]:
         yield "whole-recognised-%s" % name, check_input((), b"", packed(format, [math.sin(a) for a in angles]))
+    # And with a maker's slip on top, plainly and with their options:
+    # cosines, truncated and wrapped integers, radians, a length before.
+    q15_turn = (("angles", "turn=1024"), ("format", "int16"))
+    q15_sines = struct.pack("<1024h", *[round(32767 * math.sin(a)) for a in turn])
+    slipped = [
+        ("q15-cosines", q15_turn, struct.pack("<1024h", *[round(32767 * math.cos(a)) for a in turn])),
+        ("q15-truncated", q15_turn, struct.pack("<1024h", *[int(32767 * math.sin(a)) for a in turn])),
+        ("q7-wrapped", (("angles", "turn=1024"), ("format", "q7")),
+         struct.pack("<1024b", *[(lambda r: r - 256 if r > 127 else r)(round(128 * math.sin(a))) for a in turn])),
+        ("binary32-radians", (("angles", "turn=1024"),), floats([math.sin(360 * k / 1024) for k in range(1024)])),
+        ("q15-length", q15_turn, struct.pack("<I", 1024) + q15_sines),
+    ]
+    for name, given, table in slipped:
+        yield "whole-slipped-%s" % name, check_input((), b"", table)
+        yield "whole-slipped-%s-as-layout" % name, check_input(given, b"", table)
 
 
 def make_seeds():

@@ -1,6 +1,7 @@
 #include "sine_table_check/diagnose/notes.hpp"
 
 #include "sine_table_check/diagnose/layouts.hpp"
+#include "sine_table_check/diagnose/slip.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
 #include "sine_table_check/measure/measure_entries.hpp"
 
@@ -72,6 +73,17 @@ std::optional<Note> recognised_note(const sine_table::Layout& layout, const Tabl
     return slip_note(*found, layout, count_recognised(counted, bytes));
 }
 
+// Whether a file of size bytes may hold a reading of sintab.bin's bytes:
+// 2 to 8 bytes an entry of the sweep or of the nominal angles, a few
+// shifted entries or a header apart.
+bool is_sized_for_the_slips(std::size_t size)
+{
+    constexpr std::size_t narrowest = 2;
+    const std::size_t fewest = std::min(angle_count(AngleSet::sweep), angle_count(AngleSet::nominal));
+    return size + narrowest * slip::most_shift >= narrowest * fewest &&
+           size <= std::max(slip_bytes(AngleSet::sweep), slip_bytes(AngleSet::nominal));
+}
+
 } // namespace
 
 std::size_t diagnosed_bytes(const Options& options, const Summary& summary, bool is_short)
@@ -93,20 +105,50 @@ std::vector<Note> diagnose(const Options& options, const Plan& plan, const Table
     const sine_table::AngleSet& angles = layout.angles;
     if (diagnosed_bytes(options, summary, is_short) != 0) {
         // The whole file may be a table of another layout, or of this one
-        // with a slip on top: looked for first wherever the whole file is
-        // at hand, from a file or a pipe alike.
-        if (table.whole) {
-            if (auto note = recognised_note(layout, table.bytes)) {
-                out.push_back(std::move(*note));
+        // with a slip on top, wherever the whole file is at hand.
+        auto recognise = [&] {
+            if (table.whole) {
+                if (auto note = recognised_note(layout, table.bytes)) {
+                    out.push_back(std::move(*note));
+                }
             }
-        }
-        if (out.empty() && slips_apply(layout)) {
-            // From a pipe, the slips are looked for in the bytes they may
-            // need: those of the entries, if the table is short.
-            const sine_table::TableBytes searched =
-                table.size || is_short ? table.bytes
-                                       : table.bytes.first(std::min(table.bytes.size(), slip_bytes(angles)));
-            out = slip_notes(searched, angles);
+        };
+        // From a pipe, the slips are looked for in the bytes they may
+        // need: those of the entries, if the table is short.
+        auto look_for_slips = [&] {
+            if (out.empty() && slips_apply(layout)) {
+                const sine_table::TableBytes searched =
+                    table.size || is_short ? table.bytes
+                                           : table.bytes.first(std::min(table.bytes.size(), slip_bytes(angles)));
+                out = slip_notes(searched, angles);
+            }
+        };
+        // A file the size of a reading of sintab.bin's (the sweep or the
+        // nominal angles, in 2 to 8 bytes an entry, after a header) is
+        // looked at by its slips first, which are cheap to find there and
+        // say what they find in their own words; any other file by
+        // recognition first, whose search is cheap where the slips' is not.
+        // The size decides, so a file and a pipe get the same note.
+        if (slips_apply(layout) && is_sized_for_the_slips(table.bytes.size())) {
+            look_for_slips();
+            // Slips that hold for part of their angles only (a half wave of
+            // the nominal angles reads as their first half) give way to a
+            // layout that explains the whole file.
+            const bool partial = std::any_of(out.begin(), out.end(), [&](const Note& note) {
+                const AngleSet& read = note.other_angles ? *note.other_angles : angles;
+                return note.count && note.count->of + slip::most_shift < angle_count(read);
+            });
+            if (out.empty() || partial) {
+                std::vector<Note> slips = std::move(out);
+                out.clear();
+                recognise();
+                if (out.empty()) {
+                    out = std::move(slips);
+                }
+            }
+        } else {
+            recognise();
+            look_for_slips();
         }
     }
     // The figures of the table as a note says it should be read.
