@@ -643,6 +643,8 @@ def slipped(name, slip):
         "pi as 3.1416": [math.sin(d * 3.1416 / 180) for d in degrees],
         "doubled": [math.sin(2 * a) for a in x],
         "descending": sines[::-1],
+        "scaled by 1000": [1000 * v for v in sines],
+        "(sin + 1) / 2": [(v + 1) / 2 for v in sines],
     }
     if slip in values:
         return layout.pack([store(v) for v in values[slip]]), count - (1 if slip == "shift" else 0)
@@ -681,6 +683,7 @@ class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
         ("radians", "radians"), ("doubled", "doubled"), ("descending", "descending"),
         ("interleaved", "interleaved"), ("header", "header"))]
     CASES += [("binary32-1024", "pi as 3.1416", "pi"), ("binary32-1024", "big-endian", "big-endian"),
+              ("binary32-1024", "scaled by 1000", "scaled"), ("binary32-1024", "(sin + 1) / 2", "scaled+offset"),
               ("q15-1024", "big-endian", "fixed-point"),
               ("q15-1024", "truncated", "truncated"), ("dac8", "truncated", "truncated"),
               ("q15-1024", "floored", "floored"), ("dac8", "floored", "floored"),

@@ -14,7 +14,7 @@ double entry_target(const Slip& slip, double y)
     const Layout& layout = slip.reading.layout;
     const Format& format = *layout.format;
     if (!format.integer) {
-        return y;
+        return std::fabs(slip.scale) * y + slip.value_offset;
     }
     const double scaled = layout.scale * y;
     const double exact = scaled + layout.offset;
@@ -43,13 +43,16 @@ double entry_target(const Slip& slip, double y)
     return target;
 }
 
-Closeness closeness_of(const Layout& layout)
+Closeness candidate_closeness(const Slip& slip)
 {
+    const Layout& layout = slip.reading.layout;
     const Format& format = *layout.format;
     if (format.integer) {
         return {0, 0, honest_error * layout.scale, true};
     }
-    return {std::ldexp(1.0, format.least_exponent), std::ldexp(4.0, 1 - format.precision), honest_error, false};
+    const double scale = std::fabs(slip.scale);
+    return {std::ldexp(1.0, format.least_exponent), std::ldexp(4.0, 1 - format.precision), honest_error * scale,
+            scale >= whole_scale};
 }
 
 double half_unit(const Format& format, double target)
@@ -93,6 +96,7 @@ double plainness_factor(const Slip& slip)
     unusual += slip.rounding != Rounding::nearest ? 1 : 0;
     unusual += slip.wrapped ? 1 : 0;
     unusual += slip.reading.descending ? 1 : 0;
+    unusual += std::fabs(slip.scale) != 1 || slip.value_offset != 0 ? 1 : 0;
     if (layout.format->integer) {
         unusual += (layout.format->least < 0) != (layout.offset == 0) ? 1 : 0;
         unusual += is_round(layout.scale) ? 0 : 1;
@@ -109,7 +113,7 @@ double plainness_factor(const Slip& slip)
 double score_of(const Slip& slip, const Judgement& judgement)
 {
     const Layout& layout = slip.reading.layout;
-    const double scale = layout.format->integer ? layout.scale : 1;
+    const double scale = layout.format->integer ? layout.scale : std::fabs(slip.scale);
     const auto finite = static_cast<double>(judgement.tally.finite);
     const double rms = std::sqrt(judgement.squares / finite);
     const double misrounded = static_cast<double>(judgement.misrounded) / finite;
@@ -121,6 +125,8 @@ Slip unscaled(Slip slip)
 {
     slip.reading.layout.scale = 1;
     slip.reading.layout.offset = 0;
+    slip.scale = slip.scale < 0 ? -1 : 1;
+    slip.value_offset = 0;
     return slip;
 }
 
@@ -129,7 +135,7 @@ Judgement judge_values(const Slip& slip, const std::vector<std::size_t>& k, cons
 {
     // slip::expected, with the target worked out once.
     const SineTarget target = slip::target_of(unscaled(slip));
-    const Closeness closeness = closeness_of(slip.reading.layout);
+    const Closeness closeness = candidate_closeness(slip);
     Judgement judgement;
     for (std::size_t j = 0; j < k.size(); ++j) {
         const double y =

@@ -23,17 +23,20 @@ using slip::Rounding;
 using slip::Slip;
 
 // What an entry holds at y, the slip's function of its angle with its sign:
-// y itself for a floating-point format; for an integer, scale * y + offset
+// for a floating-point format y times the slip's scale (its magnitude)
+// plus its offset, (sin + 1) / 2 say; for an integer, scale * y + offset
 // as the slip rounds it (for a rounding other than to nearest, the middle
 // of the values that round to the same integer), saturated, or wrapped to
 // the other end of the format's range.
 double entry_target(const Slip& slip, double y);
 
-// Close is within 4 ulps of a floating-point format or the honest error;
-// within 1 of an integer, or its honest error in absolute terms where the
-// scale makes that more: a table of 2^31 sinf(a) made in float is some
-// 1e-7 off, hundreds of LSB.
-Closeness closeness_of(const Layout& layout);
+// Close is within 4 ulps of a floating-point format or the honest error
+// times the slip's scale (within 1 of values scaled by 16 or more, which
+// are whole numbers: Q15 held as floats); within 1 of an integer, or its
+// honest error in absolute terms where the scale makes that more: a table
+// of 2^31 sinf(a) made in float is some 1e-7 off, hundreds of LSB.
+constexpr double whole_scale = 16;
+Closeness candidate_closeness(const Slip& slip);
 
 // How a slip fares on entries: the tally; the sum of the squares of the
 // entries' distances from their targets, of the finite ones; and how many
@@ -73,7 +76,8 @@ double plainness_factor(const Slip& slip);
 double score_of(const Slip& slip, const Judgement& judgement);
 
 // The slip's function with its sign, unscaled: what an entry's target is
-// made of, the layout's scale and offset being the target's.
+// made of, the scales and offsets (the layout's, the slip's) being the
+// target's.
 Slip unscaled(Slip slip);
 
 // The judgement of the slip on entries k[j] of values[j], of the entries

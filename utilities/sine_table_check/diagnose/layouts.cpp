@@ -176,7 +176,7 @@ std::vector<double> functions_at(const Phase& phase, const AngleSet& angles, con
 // Every step-th entry of it only, where step is more than 1.
 Judgement judge_sample(const Slip& slip, const Sampled& sampled, const std::vector<double>& y, std::size_t step = 1)
 {
-    const Closeness closeness = closeness_of(slip.reading.layout);
+    const Closeness closeness = candidate_closeness(slip);
     std::size_t size = 0;
     for (std::size_t j = 0; j < y.size(); j += step) {
         size += std::isnan(y[j]) ? 0 : 1;
@@ -269,10 +269,15 @@ void try_angles(Layout layout, std::size_t stride, const Sampled& sampled, std::
         return;
     }
     const double amplitude = std::hypot(fit->a, fit->b);
+    // An integer's scale from a 4-bit DAC's to its range.
     if (format.integer ? amplitude < least_recognised_scale - 1 || amplitude > 2 * format.most + 2
-                       : std::fabs(amplitude - 1) > 0.05 || std::fabs(fit->offset) > 0.05) {
+                       : amplitude < slip::least_scale || amplitude > slip::most_scale) {
         return;
     }
+    // Floating-point values that are the sines themselves, or scaled and
+    // offset: Q15 held as floats, (sin + 1) / 2.
+    constexpr double near_one = 0.05;
+    const bool unscaled_values = std::fabs(amplitude - 1) <= near_one && std::fabs(fit->offset) <= near_one;
     if (!fits_closely(*fit, amplitude, format.integer, SetWaves::part_of(sampled.values), waves_of_set.part())) {
         return;
     }
@@ -314,7 +319,20 @@ void try_angles(Layout layout, std::size_t stride, const Sampled& sampled, std::
             }
         };
         if (!format.integer) {
-            judge();
+            if (unscaled_values) {
+                judge();
+            } else {
+                const std::vector<double> offsets = std::fabs(fit->offset) <= near_one * amplitude
+                                                        ? std::vector<double>{0}
+                                                        : slip::round_near(fit->offset);
+                for (const double offset : offsets) {
+                    for (const double scale : slip::round_near(amplitude)) {
+                        slip.scale = phase.sign * scale;
+                        slip.value_offset = offset;
+                        judge();
+                    }
+                }
+            }
             judge_the_best_on_the_whole();
             continue;
         }
@@ -556,7 +574,7 @@ bool sines_before(const Slip& slip, const TableBytes& bytes)
     Slip unshifted = slip;
     unshifted.shift = 0;
     const sine_table::Entries entries = slip::entries_read(unshifted.reading, bytes);
-    const Closeness closeness = closeness_of(layout);
+    const Closeness closeness = candidate_closeness(slip);
     const Slip function = unscaled(slip);
     const auto step = static_cast<double>(sine_table::integer_step(layout.angles));
     for (std::size_t j = 0; j < before; ++j) {
@@ -653,7 +671,7 @@ Note::Count count_recognised(const slip::Slip& slip, const TableBytes& bytes)
     const Slip function = unscaled(slip);
     const slip::Span span = slip::entries_of(slip, bytes);
     const sine_table::Entries entries = slip::entries_read(slip.reading, bytes);
-    const Closeness closeness = closeness_of(slip.reading.layout);
+    const Closeness closeness = candidate_closeness(slip);
     Judgement judgement;
     constexpr std::size_t block = 256;
     std::array<double, block> values{};

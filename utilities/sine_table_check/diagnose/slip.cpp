@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 namespace sine_table_check::slip {
@@ -175,6 +177,18 @@ Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes)
         close_entries += part;
     }
     return {close_entries, span.end - span.first};
+}
+
+std::vector<double> round_near(double x)
+{
+    std::vector<double> candidates;
+    for (int digits = 1; digits <= 6; ++digits) {
+        char text[32];
+        (void)std::snprintf(text, sizeof text, "%.*g", digits, x);
+        candidates.push_back(std::strtod(text, nullptr));
+    }
+    candidates.push_back(x);
+    return candidates;
 }
 
 } // namespace sine_table_check::slip

@@ -309,6 +309,16 @@ bool explains(const Slip& slip, const TableBytes& bytes);
 // time.
 Count count_on_the_whole_table(const Slip& slip, const TableBytes& bytes);
 
+// The scales that makers use of floating-point values, from 1/1000 (sines
+// in thousandths) to 2^40; beyond them, values far below the ulps of
+// binary32 would pass.
+constexpr double least_scale = 1e-3;
+constexpr double most_scale = 0x1p40;
+
+// Round numbers near x first, of 1 to 6 significant digits, then x itself:
+// the scales, offsets and values of pi that makers write.
+std::vector<double> round_near(double x);
+
 // The slips that explain the table, for either angle set (slip_search.cpp).
 std::vector<Slip> slips_that_explain(AngleSet base, const TableBytes& bytes);
 

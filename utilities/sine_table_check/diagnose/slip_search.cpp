@@ -107,10 +107,6 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
     }
     std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
     const double scale = ratios[ratios.size() / 2];
-    // Scales that makers use, from 1/1000 (sines in thousandths) to 2^40;
-    // beyond them, values far below the ulps of binary32 would pass.
-    constexpr double least_scale = 1e-3;
-    constexpr double most_scale = 0x1p40;
     if (!std::isfinite(scale) || std::fabs(scale) < least_scale || std::fabs(scale) > most_scale) {
         return std::nullopt;
     }
@@ -141,19 +137,6 @@ std::optional<Slip> scaled(Slip slip, const TableBytes& bytes)
         }
     }
     return std::nullopt;
-}
-
-// Round numbers near x first, of 1 to 6 significant digits, then x itself.
-std::vector<double> round_near(double x)
-{
-    std::vector<double> candidates;
-    for (int digits = 1; digits <= 6; ++digits) {
-        char text[32];
-        (void)std::snprintf(text, sizeof text, "%.*g", digits, x);
-        candidates.push_back(std::strtod(text, nullptr));
-    }
-    candidates.push_back(x);
-    return candidates;
 }
 
 // The slip of a table of floating-point values scaled and offset, (sin +
@@ -196,7 +179,6 @@ std::optional<Slip> offset_scaled(Slip slip, const TableBytes& bytes)
     const double scale = (n * sum_sv - sum_s * sum_v) / spread;
     const double offset = (sum_v - scale * sum_s) / n;
     // The offset must be more than the honest error could make of nought.
-    constexpr double least_scale = 1e-3;
     if (!std::isfinite(scale) || !std::isfinite(offset) || std::fabs(scale) < least_scale ||
         std::fabs(offset) <= 16 * honest_error * std::fabs(scale)) {
         return std::nullopt;
