@@ -359,12 +359,22 @@ void try_angles(Layout layout, std::size_t stride, const Sampled& sampled, std::
 
 // The headers that a table of another layout may have before its entries,
 // where none explains the whole file: a length or a count (4 or 8 bytes),
-// a file header of a few words; then those that leave a count of entries
-// that makers choose (2^n or 2^n + 1, 90, 180 or 360 times a power of ten,
-// or one more) in an entry's width, of up to 4096 bytes.
-std::vector<std::size_t> likely_headers(std::size_t size)
+// a file header of a few words, before entries of any width; then those
+// that leave a count of entries that makers choose (2^n or 2^n + 1, 90,
+// 180 or 360 times a power of ten, or one more) in an entry's width, of up
+// to 4096 bytes, before entries of that width.
+struct Header {
+    std::size_t bytes;
+    // The width of the entries after it, or 0 for any.
+    std::size_t width;
+};
+
+std::vector<Header> likely_headers(std::size_t size)
 {
-    std::vector<std::size_t> headers = {4, 8, 12, 16, 32, 44, 64, 128, 256};
+    std::vector<Header> headers;
+    for (const std::size_t bytes : {4, 8, 12, 16, 32, 44, 64, 128, 256}) {
+        headers.push_back({bytes, 0});
+    }
     std::vector<std::size_t> counts;
     for (std::size_t power = std::size_t{1} << 6; power <= sine_table::most_angles; power *= 2) {
         counts.push_back(power);
@@ -374,19 +384,24 @@ std::vector<std::size_t> likely_headers(std::size_t size)
             counts.push_back(per * ten);
         }
     }
-    std::vector<std::size_t> leaving;
+    std::vector<Header> leaving;
     for (const std::size_t width : {1, 2, 3, 4, 8}) {
         for (const std::size_t count : counts) {
             for (const std::size_t entries : {count, count + 1}) {
                 if (size > entries * width && size - entries * width <= slip::most_header) {
-                    leaving.push_back(size - entries * width);
+                    leaving.push_back({size - entries * width, width});
                 }
             }
         }
     }
-    std::sort(leaving.begin(), leaving.end());
-    for (const std::size_t header : leaving) {
-        if (std::find(headers.begin(), headers.end(), header) == headers.end()) {
+    std::sort(leaving.begin(), leaving.end(), [](const Header& a, const Header& b) {
+        return a.bytes != b.bytes ? a.bytes < b.bytes : a.width < b.width;
+    });
+    for (const Header& header : leaving) {
+        const bool tried = std::any_of(headers.begin(), headers.end(), [&](const Header& other) {
+            return other.bytes == header.bytes && (other.width == 0 || other.width == header.width);
+        });
+        if (!tried) {
             headers.push_back(header);
         }
     }
@@ -404,6 +419,30 @@ std::size_t distinct_values(std::vector<double> values)
     return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
 }
 
+// Whether values between least and most are spread as a sine's over whole
+// periods, which the slips of the angles give (the angle taken in radians
+// runs through the phases evenly): their second and fourth moments about
+// the middle, in half-ranges, near the arcsine law's 1/2 and 3/8 (random
+// bytes, spread evenly, give 1/3 and 1/5).
+bool spread_as_a_sine(const std::vector<double>& values, double least, double most)
+{
+    const double middle = (most + least) / 2;
+    const double half = (most - least) / 2;
+    double second = 0;
+    double fourth = 0;
+    double n = 0;
+    for (const double value : values) {
+        if (std::isfinite(value)) {
+            const double u = (value - middle) / half;
+            second += u * u;
+            fourth += u * u * u * u;
+            n += 1;
+        }
+    }
+    constexpr double near = 0.1;
+    return n > 0 && std::fabs(second / n - 0.5) <= near && std::fabs(fourth / n - 0.375) <= near;
+}
+
 // The slips of the angles that no fit finds, for the values are no sine
 // of the angle at all: the sine of its value taken in radians, gradians
 // or turns, either way round; of the angle doubled or halved; with pi
@@ -411,13 +450,16 @@ std::size_t distinct_values(std::vector<double> values)
 void try_angle_slips(Layout layout, std::size_t stride, const Sampled& sampled, std::size_t count, Candidates& found)
 {
     const Format& format = *layout.format;
-    double least = 0;
-    double most = 0;
+    double least = std::numeric_limits<double>::infinity();
+    double most = -least;
     for (const double value : sampled.values) {
         if (std::isfinite(value)) {
             least = std::min(least, value);
             most = std::max(most, value);
         }
+    }
+    if (!(most > least) || !spread_as_a_sine(sampled.values, least, most)) {
+        return;
     }
     std::vector<double> scales = {1};
     std::vector<double> offsets = {0};
@@ -459,7 +501,8 @@ void try_angle_slips(Layout layout, std::size_t stride, const Sampled& sampled, 
 // slips of the angles.
 enum class Pass { fitted, angles_slipped };
 
-Candidates candidates_of(const TableBytes& bytes, std::size_t header, Pass pass, std::size_t stride = 1)
+Candidates candidates_of(const TableBytes& bytes, std::size_t header, Pass pass, std::size_t stride = 1,
+                         std::size_t only_width = 0)
 {
     Candidates found;
     if (bytes.size() <= header) {
@@ -475,7 +518,8 @@ Candidates candidates_of(const TableBytes& bytes, std::size_t header, Pass pass,
         }
     }
     for (const std::size_t width : widths) {
-        if (size % (width * stride) != 0 || size / (width * stride) < fewest_judged) {
+        if ((only_width != 0 && width != only_width) || size % (width * stride) != 0 ||
+            size / (width * stride) < fewest_judged) {
             continue;
         }
         const std::size_t count = size / (width * stride);
@@ -617,9 +661,9 @@ std::optional<slip::Slip> recognised(const TableBytes& bytes)
     if (all.empty()) {
         all = candidates_of(bytes, 0, Pass::angles_slipped);
     }
-    const std::vector<std::size_t> headers = likely_headers(bytes.size());
+    const std::vector<Header> headers = likely_headers(bytes.size());
     for (std::size_t j = 0; all.empty() && j < headers.size(); ++j) {
-        all = candidates_of(bytes, headers[j], Pass::fitted);
+        all = candidates_of(bytes, headers[j].bytes, Pass::fitted, 1, headers[j].width);
     }
     if (all.empty()) {
         all = interleaved(bytes);
