@@ -723,6 +723,9 @@ class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
                     self.assertEqual(note.get("options"), expected, note)
                     if expected:
                         self.assertIn(" ".join(expected), note["text"])
+                        # They check the table where the slip is one of the
+                        # reading alone; else they read its bytes only.
+                        self.assertEqual(note["options_check"], of_the_reading, note)
                     if of_the_reading:
                         # Read so, the table is the maker's honest one: the
                         # oracle's count of its correctly rounded entries.

@@ -176,7 +176,7 @@ std::string note_object(const Options& options, const char* table_name, const No
         for (const std::string& option : note.options) {
             arguments.add(json_string(option));
         }
-        object.add("options", arguments.text());
+        object.add("options", arguments.text()).add("options_check", note.options_check ? "true" : "false");
     }
     if (note.read_as) {
         object.add("read_as", read_as_object(options, note));
