@@ -712,22 +712,21 @@ std::optional<sine_table::Layout> after_a_header(const sine_table::Layout& layou
 
 Note::Count count_recognised(const slip::Slip& slip, const TableBytes& bytes)
 {
-    const Slip function = unscaled(slip);
     const slip::Span span = slip::entries_of(slip, bytes);
     const sine_table::Entries entries = slip::entries_read(slip.reading, bytes);
-    const Closeness closeness = candidate_closeness(slip);
-    Judgement judgement;
+    std::size_t close_entries = 0;
     constexpr std::size_t block = 256;
-    std::array<double, block> values{};
+    std::vector<std::size_t> k;
+    std::vector<double> values;
     for (std::size_t first = span.first; first < span.end; first += block) {
         const std::size_t n = std::min(block, span.end - first);
+        k.resize(n);
+        values.resize(n);
+        std::iota(k.begin(), k.end(), first);
         entries.read(first, n, values.data(), nullptr);
-        for (std::size_t j = 0; j < n; ++j) {
-            const double y = slip::expected(function, slip::angle_for(slip, first + j, span.end));
-            judge_one(slip, closeness, values[j], y, judgement);
-        }
+        close_entries += judge_values(slip, k, values, span.end, false).tally.close;
     }
-    return {judgement.tally.close, span.end - span.first};
+    return {close_entries, span.end - span.first};
 }
 
 Note layout_note(const Layout& layout)
