@@ -719,6 +719,10 @@ class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
                         self.assertTrue(note["key"] == key or note["key"].startswith(key + "+") or
                                         "+" + key in note["key"], note)
                         self.assertEqual((note["entries"], note["of"]), (held, held), note)
+                    if "cosine" in slip and layout.format in INTEGERS:
+                        # The integers hold the cosines: not "the sines".
+                        self.assertIn(", the values ", note["text"])
+                        self.assertNotIn("integers, the sines", note["text"])
                     expected = read_with if (of_the_reading or not given) and slip != "interleaved" else None
                     self.assertEqual(note.get("options"), expected, note)
                     if expected:

@@ -3,6 +3,7 @@
 #include "sine_table/layout_options.hpp"
 #include "sine_table/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -59,8 +60,9 @@ std::string_view function_words(std::string_view key)
                                : "the entries are the sines of their angles taken in turns, not degrees";
 }
 
-// A slip's part in words, or "" where another part says it.
-std::string part_words(const NotePart& part)
+// A slip's part in words, or "" where another part says it; an integer
+// reading says it holds what held names, the sines or the values.
+std::string part_words(const NotePart& part, std::string_view held)
 {
     const std::string& key = part.key;
     const std::vector<NoteParameter>& found = part.parameters;
@@ -119,7 +121,8 @@ std::string part_words(const NotePart& part)
     } else if (part.format != nullptr && part.format->integer) {
         // A byte has no order.
         const std::string order = part.format->bytes > 1 ? text(found, "byte_order") + " " : "";
-        append(words, "the file holds %s%s, the sines", order.c_str(), std::string(part.format->words).c_str());
+        append(words, "the file holds %s%s, the %.*s", order.c_str(), std::string(part.format->words).c_str(),
+               static_cast<int>(held.size()), held.data());
         if (find_parameter(found, "q") != nullptr) {
             append(words, " in Q%lld fixed point", integer(found, "q"));
         }
@@ -142,8 +145,13 @@ std::string slip_text(const Options& options, const Note& note)
 {
     const sine_table::AngleSet& base = options.layout.angles;
     std::string words;
+    // What the integers hold: the sines, or where another part says they
+    // are the cosines, the values.
+    const bool cosines = std::any_of(note.parts.begin(), note.parts.end(), [](const NotePart& part) {
+        return part.key == "cosine" || part.key == "negated+cosine";
+    });
     for (const NotePart& part : note.parts) {
-        const std::string said = part_words(part);
+        const std::string said = part_words(part, cosines ? "values" : "sines");
         if (!said.empty()) {
             words += (words.empty() ? "" : ", and ") + said;
         }
