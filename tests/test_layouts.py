@@ -773,9 +773,18 @@ class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
                                  [("layout", layout.options + ["--header=%d" % len(header)])])
 
     def test_a_file_and_a_pipe_get_the_same_note(self):
-        for name, slip in (("q15-1024", "cosine"), ("dac8", "truncated"), ("q7-256", "wrapped")):
-            with self.subTest(layout=name, slip=slip):
-                table, _ = slipped(name, slip)
+        """Tables of other layouts with a slip, and the nominal angles in 16
+        and 8 bits, which the slips of sintab.bin's layout and recognition
+        both read: the same note from a file and from a pipe."""
+        tables = [(name + ", " + slip, slipped(name, slip)[0])
+                  for name, slip in (("q15-1024", "cosine"), ("dac8", "truncated"), ("q7-256", "wrapped"))]
+        for format in ("int16", "int8"):
+            run = self.run_tool(MAKE, ["--angles=nominal", "--format=" + format, "-f", "nominal.bin"])
+            self.assertEqual(run.status, 0)
+            with open(os.path.join(self.dir, "nominal.bin"), "rb") as f:
+                tables.append(("nominal " + format, f.read()))
+        for made, table in tables:
+            with self.subTest(made):
                 with open(os.path.join(self.dir, "table.bin"), "wb") as f:
                     f.write(table)
                 from_file = self.run_tool(CHECK, ["table.bin"])
@@ -783,6 +792,8 @@ class SlipOnLayoutTest(harness.TemporaryDirectoryTest):
                 note = [line for line in from_file.stdout.decode().splitlines() if line.startswith("note: ")]
                 self.assertEqual(len(note), 1)
                 self.assertIn(note[0] + "\n", from_pipe.stdout.decode())
+                if made.startswith("nominal"):
+                    self.assertIn("--angles=nominal", note[0])
 
 
 class RecognitionSweepTest(harness.TemporaryDirectoryTest):
