@@ -135,18 +135,12 @@ Judgement judge_values(const Slip& slip, const std::vector<std::size_t>& k, cons
 {
     // slip::expected, with the target worked out once.
     const SineTarget target = slip::target_of(unscaled(slip));
-    const Closeness closeness = candidate_closeness(slip);
-    Judgement judgement;
-    for (std::size_t j = 0; j < k.size(); ++j) {
-        const double y =
-            target.scale * sine_table::sine(slip::angle_for(slip, k[j], end).x + target.add, target.scales);
-        judge_one(slip, closeness, values[j], y, judgement);
-        if (give_up && given_up(judgement.tally, k.size())) {
-            judgement.tally.close = 0;
-            break;
-        }
-    }
-    return judgement;
+    return judge_each(
+        slip, k.size(), [&](std::size_t j) { return values[j]; },
+        [&](std::size_t j) {
+            return target.scale * sine_table::sine(slip::angle_for(slip, k[j], end).x + target.add, target.scales);
+        },
+        give_up);
 }
 
 Judgement judge_entries(const Slip& slip, const TableBytes& bytes, const std::vector<std::size_t>& k, bool give_up)

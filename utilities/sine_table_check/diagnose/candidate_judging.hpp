@@ -8,9 +8,11 @@
 #ifndef SINE_TABLE_CHECK_DIAGNOSE_CANDIDATE_JUDGING_HPP
 #define SINE_TABLE_CHECK_DIAGNOSE_CANDIDATE_JUDGING_HPP
 
+#include "sine_table_check/diagnose/explains.hpp"
 #include "sine_table_check/diagnose/slip.hpp"
 #include "sine_table_check/measure/closeness.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -55,6 +57,32 @@ double half_unit(const Format& format, double target);
 
 // The judgement of value against y under the slip, added to judgement.
 void judge_one(const Slip& slip, const Closeness& closeness, double value, double y, Judgement& judgement);
+
+// The judgement of n entries under the slip, value_of(j) against y_of(j),
+// but those whose y is NaN (no angle); where asked, given up as soon as it
+// misses more than a reading that explains them may, of the size judged.
+template <typename ValueOf, typename YOf>
+Judgement judge_each(const Slip& slip, std::size_t n, ValueOf value_of, YOf y_of, bool give_up)
+{
+    const Closeness closeness = candidate_closeness(slip);
+    std::size_t size = 0;
+    for (std::size_t j = 0; give_up && j < n; ++j) {
+        size += std::isnan(y_of(j)) ? 0 : 1;
+    }
+    Judgement judgement;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double y = y_of(j);
+        if (std::isnan(y)) {
+            continue;
+        }
+        judge_one(slip, closeness, value_of(j), y, judgement);
+        if (give_up && given_up(judgement.tally, size)) {
+            judgement.tally.close = 0;
+            break;
+        }
+    }
+    return judgement;
+}
 
 // Whether x is 2^n, 2^n - 1 or 2^n - 1/2, the scales and offsets that
 // fill a range.

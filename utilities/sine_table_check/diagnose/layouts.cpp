@@ -176,23 +176,9 @@ std::vector<double> functions_at(const Phase& phase, const AngleSet& angles, con
 // Every step-th entry of it only, where step is more than 1.
 Judgement judge_sample(const Slip& slip, const Sampled& sampled, const std::vector<double>& y, std::size_t step = 1)
 {
-    const Closeness closeness = candidate_closeness(slip);
-    std::size_t size = 0;
-    for (std::size_t j = 0; j < y.size(); j += step) {
-        size += std::isnan(y[j]) ? 0 : 1;
-    }
-    Judgement judgement;
-    for (std::size_t j = 0; j < y.size(); j += step) {
-        if (std::isnan(y[j])) {
-            continue;
-        }
-        judge_one(slip, closeness, sampled.values[j], y[j], judgement);
-        if (given_up(judgement.tally, size)) {
-            judgement.tally.close = 0;
-            return judgement;
-        }
-    }
-    return judgement;
+    return judge_each(
+        slip, (y.size() + step - 1) / step, [&](std::size_t j) { return sampled.values[j * step]; },
+        [&](std::size_t j) { return y[j * step]; }, true);
 }
 
 // A slip that explains the sample, and how well (score_of).

@@ -60,7 +60,9 @@ std::optional<Note> recognised_note(const sine_table::Layout& layout, const Tabl
     if (!found || (slips_apply(layout) && slips_read(*found))) {
         return std::nullopt;
     }
-    // The bytes looked at follow the options' header.
+    // Found in the bytes after the options' header, and counted there; in
+    // the file, after both headers.
+    const slip::Slip in_the_bytes = *found;
     found->reading.layout.header += layout.header;
     if (slip::is_reading_alone(*found)) {
         if (found->reading.layout == layout) {
@@ -68,9 +70,7 @@ std::optional<Note> recognised_note(const sine_table::Layout& layout, const Tabl
         }
         return layout_note(found->reading.layout);
     }
-    slip::Slip counted = *found;
-    counted.reading.layout.header -= layout.header;
-    return slip_note(*found, layout, count_recognised(counted, bytes));
+    return slip_note(*found, layout, count_recognised(in_the_bytes, bytes));
 }
 
 // Whether a file of size bytes may hold a reading of sintab.bin's bytes:
