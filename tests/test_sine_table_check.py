@@ -958,8 +958,6 @@ class SlipTest(CheckTestCase):
             # A zstd frame's magic number, before what would follow it.
             ("zstd", b"\x28\xb5\x2f\xfd" + bytes(range(256)) * 16,
              "note: the file is zstd-compressed: decompress it first (unzstd)"),
-            ("JSON on one line", json.dumps(sines).encode(),
-             "note: the file holds text, not binary32 values; its first line begins \"%s\"" % json.dumps(sines)[:40]),
         ]
         for slip, table, note in cases:
             with self.subTest(slip):
@@ -1076,8 +1074,6 @@ class SlipTest(CheckTestCase):
             ("binary16", struct.pack("<%de" % SWEEP_LENGTH, *sines),
              "note: the file holds binary16 (half precision) values, 2 bytes an entry %s: check it with "
              "--format=binary16" % count, SWEEP_LENGTH),
-            ("printed with %f, as text", "".join("%f\n" % v for v in sines[:50000]).encode(),
-             'note: the file holds text, not binary32 values; its first line is "0.000000"', None),
         ]
         for n in [6, 16, 68, 256]:
             cases.append(("a header of %d bytes" % n, header[:n] + floats(sines),

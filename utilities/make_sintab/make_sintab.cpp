@@ -18,6 +18,7 @@
 // table to stdout, but not to a terminal.
 
 #include "make_sintab/options.hpp"
+#include "make_sintab/source_writing.hpp"
 #include "make_sintab/table_making.hpp"
 #include "sine_table/file_replacement.hpp"
 #include "sine_table/program.hpp"
@@ -70,9 +71,9 @@ Holds holds(const char* path, const sine_table::Layout& layout, const std::vecto
 
 // To stdout, which the shell has opened: not a terminal, where a binary
 // table makes no sense.
-void write_to_stdout(const sine_table::Layout& layout, const std::vector<unsigned char>& entries)
+void write_to_stdout(const sine_table::Layout& layout, const std::vector<unsigned char>& entries, bool binary)
 {
-    if (isatty(STDOUT_FILENO) != 0) {
+    if (binary && isatty(STDOUT_FILENO) != 0) {
         sine_table::fail(status_failed, "standard output", "is a terminal, and the table is binary");
     }
     (void)make_sintab::for_each_block(layout, entries, [](const unsigned char* bytes, std::size_t size) {
@@ -84,11 +85,11 @@ void write_to_stdout(const sine_table::Layout& layout, const std::vector<unsigne
 
 // Replaces the file, with --force, unless it already holds the table. A file
 // that is not a regular one (a device, a FIFO) holds no table to keep.
-void write_to_file(const Options& options, const std::vector<unsigned char>& entries)
+void write_to_file(const Options& options, const sine_table::Layout& layout, const std::vector<unsigned char>& entries)
 {
     struct stat status {};
     if (stat(options.file, &status) == 0 && S_ISREG(status.st_mode)) {
-        const Holds held = holds(options.file, options.layout, entries);
+        const Holds held = holds(options.file, layout, entries);
         if (held.same) {
             return;
         }
@@ -106,7 +107,7 @@ void write_to_file(const Options& options, const std::vector<unsigned char>& ent
         sine_table::fail_errno(status_failed, file.refused().c_str(), errno);
     }
     const bool written =
-        make_sintab::for_each_block(options.layout, entries, [&](const unsigned char* bytes, std::size_t size) {
+        make_sintab::for_each_block(layout, entries, [&](const unsigned char* bytes, std::size_t size) {
             return std::fwrite(bytes, 1, size, file.stream()) == size;
         });
     if (!written || !file.commit()) {
@@ -135,11 +136,18 @@ int main(int argc, char** argv)
     const Options options = make_sintab::parse_options(argc, argv);
     file_for_messages = std::strcmp(options.file, "-") == 0 ? "standard output" : options.file;
     try {
-        const std::vector<unsigned char> entries = make_sintab::entry_bytes(options.layout);
+        std::vector<unsigned char> contents = make_sintab::entry_bytes(options.layout);
+        // Source is written whole, its header its own.
+        const bool binary = options.kind == sine_table::SourceKind::binary;
+        sine_table::Layout written = options.layout;
+        if (!binary) {
+            contents = make_sintab::source_file(options.layout, contents, options.kind, options.name, options.command);
+            written.header = 0;
+        }
         if (std::strcmp(options.file, "-") == 0) {
-            write_to_stdout(options.layout, entries);
+            write_to_stdout(written, contents, binary);
         } else {
-            write_to_file(options, entries);
+            write_to_file(options, written, contents);
         }
     } catch (const std::bad_alloc&) {
         out_of_memory();

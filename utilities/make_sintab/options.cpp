@@ -1,5 +1,6 @@
 #include "make_sintab/options.hpp"
 
+#include "make_sintab/source_writing.hpp"
 #include "make_sintab/table_making.hpp"
 #include "sine_table/command_line.hpp"
 #include "sine_table/layout_options.hpp"
@@ -26,15 +27,58 @@ constexpr const char* help_end = "\n"
 constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
                                       "sine cannot decide is its nearest value, which may be an ulp off.\n";
 
-enum Id { force_option, nominal_option, help_option, version_option };
+enum Id { force_option, nominal_option, kind_option, name_option, help_option, version_option };
+
+// Whether name is an identifier, as C and Python take one.
+bool is_identifier(const char* name)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!letter(*name)) {
+        return false;
+    }
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (!letter(*c) && !(*c >= '0' && *c <= '9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The command line as a comment gives it: its words, each quoted for a
+// shell where it holds more than letters, digits and -=_.,/:+.
+std::string command_of(int argc, char** argv)
+{
+    std::string command = "make_sintab";
+    for (int k = 1; k < argc; ++k) {
+        const std::string word = argv[k];
+        const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                   "0123456789-=_.,/:+") == std::string::npos;
+        std::string quoted = "'";
+        for (const char c : word) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        command += " " + (plain ? word : quoted + "'");
+    }
+    return command;
+}
+
+const std::string& kind_help()
+{
+    static const std::string help = "write FILE as " + std::string(sine_table::kind_spellings()) +
+                                    " (by default as its extension says: .h, .c and .hpp a C array, .py a Python "
+                                    "list, .json, .csv, .txt one value a line, .npy; any other bare bytes)";
+    return help;
+}
 
 using sine_table::OptionValue;
 
 // make_sintab's options: its own, then the layout's, then --help and
 // --version.
-constexpr sine_table::OptionRow own_rows[] = {
+sine_table::OptionRow own_rows[] = {
     {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
     {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
+    {kind_option, "kind", 0, OptionValue::required, "KIND", ""},
+    {name_option, "name", 0, OptionValue::required, "NAME", "the name of the array in source (default sintab)"},
 };
 constexpr sine_table::OptionRow last_rows[] = {
     {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
@@ -43,6 +87,11 @@ constexpr sine_table::OptionRow last_rows[] = {
 
 const std::vector<sine_table::OptionRow>& rows()
 {
+    for (sine_table::OptionRow& row : own_rows) {
+        if (row.id == kind_option) {
+            row.help = kind_help();
+        }
+    }
     static const std::vector<sine_table::OptionRow> all =
         sine_table::rows_of({own_rows, sine_table::layout_option_rows(), last_rows});
     return all;
@@ -60,8 +109,18 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
     Options options;
     sine_table::LayoutChoice layout;
     sine_table::CommandLine line(rows(), argc, argv);
-    auto take = [&](const sine_table::OptionRow& row, const char* /*value*/) -> std::string {
+    std::optional<sine_table::SourceKind> kind;
+    auto take = [&](const sine_table::OptionRow& row, const char* value) -> std::string {
         switch (row.id) {
+        case kind_option:
+            kind = sine_table::kind_named(value);
+            return kind ? "" : sine_table::option_fault(row, value, "not a kind: " + std::string(sine_table::kind_spellings()));
+        case name_option:
+            if (!is_identifier(value)) {
+                return sine_table::option_fault(row, value, "not a name that C and Python take");
+            }
+            options.name = value;
+            return "";
         case force_option:
             options.force = true;
             return "";
@@ -80,6 +139,14 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
     if (!sine_table::read_command_line(line, layout, take, options.file, options.layout, refusal)) {
         return std::nullopt;
     }
+    options.kind = kind.value_or(sine_table::kind_of_name(options.file).value_or(sine_table::SourceKind::binary));
+    if (options.kind != sine_table::SourceKind::binary) {
+        refusal = source_refusal(options.layout, options.kind);
+        if (!refusal.empty()) {
+            return std::nullopt;
+        }
+    }
+    options.command = command_of(argc, argv);
     return options;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sine_table/command_line.hpp"
 #include "sine_table/layout.hpp"
+#include "sine_table/source_kinds.hpp"
 
 #include <optional>
 #include <span>
@@ -18,6 +19,12 @@ struct Options {
     sine_table::Layout layout;
     bool force = false;
     const char* file = "sintab.bin";
+    // What the file is written as (--kind, else what FILE's extension says,
+    // else bare bytes), the array's name in source, and the command line,
+    // which source gives in its first comment.
+    sine_table::SourceKind kind = sine_table::SourceKind::binary;
+    std::string name = "sintab";
+    std::string command;
 };
 
 // make_sintab's options, as rows of its command line's table: its own,

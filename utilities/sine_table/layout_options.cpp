@@ -193,6 +193,7 @@ std::string LayoutChoice::take(const OptionRow& row, const char* value)
     case format_option:
         if (const Format* format = format_named(value)) {
             layout_.format = format;
+            format_given_ = true;
             return "";
         }
         return fault("not a format: " + std::string(format_spellings()));

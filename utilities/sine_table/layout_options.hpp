@@ -56,7 +56,23 @@ public:
     // ("--closed: ..."), or "".
     std::string make(Layout& layout) const;
 
+    // Whether --format, --scale and --offset were given, which a table
+    // that declares its own format (kept as source) is held to.
+    [[nodiscard]] bool format_given() const
+    {
+        return format_given_;
+    }
+    [[nodiscard]] bool scale_given() const
+    {
+        return scale_.has_value();
+    }
+    [[nodiscard]] bool offset_given() const
+    {
+        return offset_.has_value();
+    }
+
 private:
+    bool format_given_ = false;
     Layout layout_;
     std::optional<double> scale_;
     std::optional<double> offset_;

@@ -17,6 +17,7 @@
 #include "sine_table_check/read/options.hpp"
 #include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
+#include "sine_table_check/read/table_source.hpp"
 #include "sine_table_check/route/outputs.hpp"
 
 #include <gmp.h>
@@ -87,10 +88,13 @@ void keep_large_blocks_for_reuse()
 // The check's run, a step at a time, each from what the one before found:
 // read the table, measure its entries, diagnose what explains them, render
 // the documents, and route them to where they go.
-int check(const sine_table_check::Options& options)
+int check(const sine_table_check::Options& given)
 {
-    const sine_table_check::Plan plan = sine_table_check::plan_of(options);
-    sine_table_check::Table table(options.table);
+    const sine_table_check::Plan plan = sine_table_check::plan_of(given);
+    sine_table_check::Table table(given.table);
+    // A table kept as source is read whole here, and its format is the
+    // layout's where the options give none.
+    const sine_table_check::Options options = sine_table_check::read_table_kind(given, table);
     sine_table_check::Outputs outputs(options, plan, table);
     const sine_table_check::Checked checked = check_table(options, plan, table);
     sine_table_check::TableListing listing(options, plan, table);

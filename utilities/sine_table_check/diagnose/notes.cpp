@@ -3,9 +3,11 @@
 #include "sine_table_check/diagnose/layouts.hpp"
 #include "sine_table_check/diagnose/slip.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
+#include "sine_table_check/diagnose/source_notes.hpp"
 #include "sine_table_check/measure/measure_entries.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -103,6 +105,7 @@ std::vector<Note> diagnose(const Options& options, const Plan& plan, const Table
     std::vector<Note> out;
     const sine_table::Layout& layout = options.layout;
     const sine_table::AngleSet& angles = layout.angles;
+    std::vector<Note> of_source = source_notes(options, summary);
     if (diagnosed_bytes(options, summary, is_short) != 0) {
         // The whole file may be a table of another layout, or of this one
         // with a slip on top, wherever the whole file is at hand.
@@ -162,6 +165,8 @@ std::vector<Note> diagnose(const Options& options, const Plan& plan, const Table
             note.read_as = measure_layout(read_options, plan, sine_table::after_header(after_view, table.bytes));
         }
     }
+    // What the source says of itself comes first.
+    out.insert(out.begin(), std::make_move_iterator(of_source.begin()), std::make_move_iterator(of_source.end()));
     const std::size_t checked_bytes = layout.table_bytes();
     if (table.size && *table.size > checked_bytes) {
         Note longer;

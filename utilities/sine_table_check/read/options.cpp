@@ -4,6 +4,7 @@
 #include "sine_table/layout_options.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/text.hpp"
+#include "sine_table_check/read/source_table.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,12 +32,30 @@ constexpr const char* help_end = "\n"
                                  "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"
                                  "beyond it or the table is short, 2 if trouble.\n";
 
-enum Id { list_option, json_option, max_ulp_option, plot_option, help_option, version_option };
+enum Id {
+    list_option,
+    json_option,
+    max_ulp_option,
+    plot_option,
+    kind_option,
+    array_option,
+    column_option,
+    help_option,
+    version_option
+};
+
+const std::string& kind_help()
+{
+    static const std::string help = "what TABLE is kept as: " + std::string(sine_table::kind_spellings()) +
+                                    " (by default told from its first bytes: a C or C++ array, a Python or "
+                                    "JSON list, CSV, values one a line, numpy's .npy, else bare bytes)";
+    return help;
+}
 
 using sine_table::OptionValue;
 
 // The checker's options: the layout's, then its own.
-constexpr sine_table::OptionRow own_rows[] = {
+sine_table::OptionRow own_rows[] = {
     {list_option, "list", 'l', OptionValue::optional, "all",
      "list the entries beyond the tolerance (with =all, every entry), one a line, tab-separated, in place of the "
      "report: index, angle, entry, correctly rounded value, error in ulps, absolute error"},
@@ -49,12 +68,23 @@ constexpr sine_table::OptionRow own_rows[] = {
     {plot_option, "plot", 'p', OptionValue::required, "FILE.svg",
      "also draw the errors against the angle in FILE.svg, which is replaced only once the plot is whole; -~draws "
      "them on standard output, and the report goes to standard error"},
+    {kind_option, "kind", 0, OptionValue::required, "KIND", ""},
+    {array_option, "array", 0, OptionValue::required, "NAME",
+     "of a table kept as source, the array (or list) of that name, where the file holds several"},
+    {column_option, "column", 0, OptionValue::required, "N|NAME",
+     "of a CSV, the column of the values, by its number from 1 or its header's name (default: the only one, or "
+     "the second of two, whose first holds the angles)"},
     {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
     {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
 };
 
 const std::vector<sine_table::OptionRow>& rows()
 {
+    for (sine_table::OptionRow& row : own_rows) {
+        if (row.id == kind_option) {
+            row.help = kind_help().c_str();
+        }
+    }
     static const std::vector<sine_table::OptionRow> all =
         sine_table::rows_of({sine_table::layout_option_rows(), own_rows});
     return all;
@@ -121,6 +151,19 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
         case json_option:
             options.json = true;
             return "";
+        case kind_option:
+            options.kind = sine_table::kind_named(value);
+            if (!options.kind) {
+                return sine_table::option_fault(row, value, "not a kind: " + std::string(sine_table::kind_spellings()));
+            }
+            return "";
+        case array_option:
+        case column_option:
+            if (*value == '\0') {
+                return sine_table::option_fault(row, value, "no name given");
+            }
+            (row.id == array_option ? options.array : options.column) = value;
+            return "";
         case help_option:
             sine_table::print_help_and_exit(
                 usage, (std::string(help_start) + sine_table::options_help(rows()) + help_end).c_str(), status_trouble);
@@ -131,6 +174,9 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
     if (!sine_table::read_command_line(line, layout, take, options.table, options.layout, refusal)) {
         return std::nullopt;
     }
+    options.format_given = layout.format_given();
+    options.scale_given = layout.scale_given();
+    options.offset_given = layout.offset_given();
     // Stdout carries one document: a plot there leaves no room for a list
     // or the JSON object.
     options.plot_to_stdout = options.plot != nullptr && names_stdout(options.plot);
@@ -140,6 +186,20 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
         return std::nullopt;
     }
     return options;
+}
+
+std::uint32_t line_of(const Options& options, std::size_t k)
+{
+    return options.source != nullptr && k < options.source->lines.size() ? options.source->lines[k] : 0;
+}
+
+std::string entry_words(const Options& options, std::size_t k)
+{
+    std::string words = "entry " + std::to_string(k);
+    if (const std::uint32_t line = line_of(options, k)) {
+        words += " (line " + std::to_string(line) + ")";
+    }
+    return words;
 }
 
 Options parse_options(int argc, char** argv)

@@ -6,7 +6,10 @@
 
 #include "sine_table/command_line.hpp"
 #include "sine_table/layout.hpp"
+#include "sine_table/source_kinds.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,7 +35,25 @@ struct Options {
     // checker's stdout ("-", /dev/stdout, the file stdout was sent to).
     const char* plot = nullptr;
     bool plot_to_stdout = false;
+    // What picks a table kept as source out of its file (--kind, --array,
+    // --column), and which of the layout's options were given, which a
+    // source that declares its own format is held to.
+    std::optional<sine_table::SourceKind> kind;
+    std::string array;
+    std::string column;
+    bool format_given = false;
+    bool scale_given = false;
+    bool offset_given = false;
+    // The table kept as source, once it is read: its entries' lines and
+    // what it declares, for the reports to name.
+    const struct SourceTable* source = nullptr;
 };
+
+// "entry 129", or for a table kept as source "entry 129 (line 18)".
+std::string entry_words(const Options& options, std::size_t k);
+
+// The line of entry k in its source, or 0.
+std::uint32_t line_of(const Options& options, std::size_t k);
 
 // The checker's options, as rows of its command line's table: the layout's,
 // then its own.

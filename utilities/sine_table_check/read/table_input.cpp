@@ -57,9 +57,87 @@ Table::~Table()
     if (mapping_ != nullptr) {
         (void)munmap(mapping_, mapping_length_);
     }
+    if (underlying_ != nullptr) {
+        (void)std::fclose(file_);
+        file_ = underlying_;
+    }
     if (file_ != stdin) {
         (void)std::fclose(file_);
     }
+}
+
+namespace {
+
+// A stream that reads the bytes already read from a pipe, then the pipe.
+struct Replay {
+    const std::vector<unsigned char>* first;
+    std::size_t at;
+    std::FILE* rest;
+};
+
+extern "C" ssize_t replay_read(void* cookie, char* buffer, std::size_t size)
+{
+    auto* replay = static_cast<Replay*>(cookie);
+    if (replay->at < replay->first->size()) {
+        const std::size_t n = std::min(size, replay->first->size() - replay->at);
+        std::memcpy(buffer, replay->first->data() + replay->at, n);
+        replay->at += n;
+        return static_cast<ssize_t>(n);
+    }
+    const std::size_t got = std::fread(buffer, 1, size, replay->rest);
+    if (got == 0 && std::ferror(replay->rest) != 0) {
+        return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
+
+extern "C" int replay_close(void* cookie)
+{
+    delete static_cast<Replay*>(cookie);
+    return 0;
+}
+
+} // namespace
+
+std::span<const unsigned char> Table::first_bytes()
+{
+    if (first_read_) {
+        return first_;
+    }
+    first_read_ = true;
+    constexpr std::size_t looked_at = 1 << 16;
+    first_.resize(looked_at);
+    const std::size_t got = std::fread(first_.data(), 1, looked_at, file_);
+    if (std::ferror(file_) != 0) {
+        sine_table::fail_errno(status_trouble, name_, errno);
+    }
+    first_.resize(got);
+    if (size_ && fseeko(file_, static_cast<off_t>(position_), SEEK_SET) == 0) {
+        return first_;
+    }
+    // From a pipe, the bytes read are read again first.
+    cookie_io_functions_t functions{};
+    functions.read = replay_read;
+    functions.close = replay_close;
+    auto* replay = new Replay{&first_, 0, file_};
+    std::FILE* replayed = fopencookie(replay, "rb", functions);
+    if (replayed == nullptr) {
+        delete replay;
+        sine_table::fail_errno(status_trouble, name_, errno);
+    }
+    underlying_ = file_;
+    file_ = replayed;
+    size_.reset();
+    return first_;
+}
+
+void Table::hold_source(SourceTable source, std::vector<unsigned char> bytes)
+{
+    source_ = std::move(source);
+    source_bytes_ = std::move(bytes);
+    bytes_ = source_bytes_;
+    at_end_ = true;
+    size_ = source_bytes_.size();
 }
 
 bool Table::is_named_by(const char* path) const
@@ -70,12 +148,18 @@ bool Table::is_named_by(const char* path) const
 
 void Table::read_entries(const sine_table::Layout& layout)
 {
+    if (source_) {
+        return;
+    }
     header_ = layout.header;
     read_until(layout.entries() * layout.entry_bytes());
 }
 
 void Table::read_on(std::size_t total)
 {
+    if (source_) {
+        return;
+    }
     // A regular file says whether it holds more; a pipe is read to see.
     if (!size_ || *size_ > header_ + bytes_.size()) {
         read_until(total);

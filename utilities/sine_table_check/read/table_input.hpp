@@ -16,6 +16,7 @@
 
 #include "sine_table/layout.hpp"
 #include "sine_table_check/read/huge_pages.hpp"
+#include "sine_table_check/read/source_table.hpp"
 
 #include <sys/stat.h>
 
@@ -42,6 +43,33 @@ public:
     // Skips the layout's header and reads its entries, as many as its
     // angles or as the file holds.
     void read_entries(const sine_table::Layout& layout);
+
+    // The file's first bytes, up to a block of them, before anything else
+    // is read: they tell a table kept as source from bare bytes. Reading
+    // goes on from the file's start after.
+    std::span<const unsigned char> first_bytes();
+
+    // The stream of the file, from its start: for a reader of source.
+    [[nodiscard]] std::FILE* stream() const
+    {
+        return file_;
+    }
+
+    // Takes a table kept as source, and its entries as bytes of its format,
+    // which are then the table's bytes, all of them.
+    void hold_source(SourceTable source, std::vector<unsigned char> bytes);
+
+    // The source, where the table is kept as source.
+    [[nodiscard]] const SourceTable* source() const
+    {
+        return source_ ? &*source_ : nullptr;
+    }
+
+    // The line of entry k, where the table is kept as source and has one.
+    [[nodiscard]] std::uint32_t line_of(std::size_t k) const
+    {
+        return source_ && k < source_->lines.size() ? source_->lines[k] : 0;
+    }
 
     // Reads on, where the file holds more after the entries, until the
     // bytes read after the header are total.
@@ -83,6 +111,13 @@ private:
 
     const char* name_;
     std::FILE* file_;
+    // Where the first bytes were read from a pipe, the stream they came
+    // from, which file_ then reads on after them.
+    std::FILE* underlying_ = nullptr;
+    std::vector<unsigned char> first_;
+    bool first_read_ = false;
+    std::optional<SourceTable> source_;
+    std::vector<unsigned char> source_bytes_;
     std::optional<struct stat> status_;
     std::optional<std::uintmax_t> size_;
     std::vector<unsigned char, HugePageAllocator<unsigned char>> read_;

@@ -1,5 +1,7 @@
 #include "sine_table_check/render/json_report.hpp"
 
+#include "sine_table_check/read/source_table.hpp"
+
 #include "sine_table/layout_options.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/text.hpp"
@@ -82,11 +84,22 @@ void add_absolute(const sine_table::Layout& layout, JsonObject& object, const Na
 }
 
 // The entry with the largest error, as the report names it.
+// Where the table is kept as source, the line of the entry.
+void add_line(const Options& options, JsonObject& object, std::size_t k)
+{
+    if (const std::uint32_t line = line_of(options, k)) {
+        object.add("line", json_number(static_cast<std::size_t>(line)));
+    }
+}
+
 std::string worst_object(const Options& options, const sine_table::Layout& layout, const Named& worst)
 {
-    return named_entry(layout, worst, errors_of(worst).ulps,
-                       readable_error_text(worst.verdict.error, worst.entry, options.tolerance, worst.beyond))
-        .text();
+    JsonObject object = named_entry(layout, worst, errors_of(worst).ulps,
+                                    readable_error_text(worst.verdict.error, worst.entry, options.tolerance, worst.beyond));
+    if (layout == options.layout) {
+        add_line(options, object, worst.k);
+    }
+    return object.text();
 }
 
 // The layout checked against, where it is not sintab.bin's: its angles and
@@ -105,13 +118,30 @@ std::string layout_object(const sine_table::Layout& layout)
     return object.text();
 }
 
-std::string table_object(const Table& table, const Summary& summary)
+// What a table kept as source declares: its kind, its array, list or
+// column, its element type, and a declared size beyond its initialiser.
+std::string source_object(const SourceTable& source)
+{
+    JsonObject object;
+    object.add("kind", json_string(sine_table::kind_spelling(source.kind)))
+        .add("array", source.array.empty() ? "null" : json_string(sine_table::escaped(source.array)))
+        .add("type", source.type.empty() ? "null" : json_string(sine_table::escaped(source.type)))
+        .add("format", json_string(source.format->spelling))
+        .add("declared_size", source.declared_size ? json_number(*source.declared_size) : "null")
+        .add("initialised", json_number(source.declared_size ? source.initialised : source.count()));
+    return object.text();
+}
+
+std::string table_object(const Options& options, const Table& table, const Summary& summary)
 {
     JsonObject object;
     object.add("name", json_string(sine_table::escaped(table.name())))
         .add("name_hex", json_hex(table.name()))
         .add("entries", json_number(summary.entries))
         .add("bytes", table.size() ? std::to_string(*table.size()) : "null");
+    if (options.source != nullptr) {
+        object.add("source", source_object(*options.source));
+    }
     return object.text();
 }
 
@@ -194,6 +224,7 @@ std::string listed_object(const Options& options, const Named& named)
         named_entry(layout, named, errors.ulps,
                     error_text(layout, named.angle, named.entry, named.verdict.error, options.tolerance, named.beyond));
     add_absolute(layout, object, named, errors.absolute);
+    add_line(options, object, named.k);
     return object.text();
 }
 
@@ -217,7 +248,7 @@ JsonReport json_report(const Options& options, const Plan& plan, const Table& ta
     if (diagnosed) {
         report.add("notes", note_array.text());
     }
-    report.add("table", table_object(table, summary));
+    report.add("table", table_object(options, table, summary));
     if (!layout.is_default_but_angles() || (angles != AngleSet::sweep && angles != AngleSet::nominal)) {
         report.add("layout", layout_object(layout));
     }
@@ -234,6 +265,7 @@ JsonReport json_report(const Options& options, const Plan& plan, const Table& ta
         const Named& absolute = summary.worst_absolute;
         JsonObject largest;
         largest.add("entry", json_number(absolute.k));
+        add_line(options, largest, absolute.k);
         add_angle(largest, angles, absolute.angle);
         add_absolute(layout, largest, absolute, errors_of(absolute).absolute);
         report.add("max_absolute_error", largest.text());
@@ -245,6 +277,7 @@ JsonReport json_report(const Options& options, const Plan& plan, const Table& ta
     if (summary.first_beyond) {
         JsonObject first;
         first.add("entry", json_number(summary.first_beyond->k));
+        add_line(options, first, summary.first_beyond->k);
         add_angle(first, angles, summary.first_beyond->angle);
         report.add("first_beyond", first.text());
     } else {

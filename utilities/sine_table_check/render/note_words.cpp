@@ -216,6 +216,49 @@ std::string text_text(const Note& note)
     return line + "begins \"" + escaped(first_line.substr(0, start)) + "\"";
 }
 
+// The notes of a table kept as source.
+std::string source_text(const Options& options, const Note& note)
+{
+    const std::vector<NoteParameter>& p = note.parameters;
+    std::string line;
+    if (note.key == "declared-size") {
+        const std::string array = escaped(text(p, "array"));
+        const long long declared = integer(p, "declared");
+        const long long given = integer(p, "initialised");
+        append(line,
+               "note: the array %s is declared with %lld entries, and its initialiser gives %lld: the compiler fills "
+               "the last %lld with zeros; give all %lld values, or declare it %s[] to size it by them",
+               array.c_str(), declared, given, declared - given, declared, array.c_str());
+    } else if (note.key == "not-held") {
+        const long long count = integer(p, "count");
+        append(line, "note: %s: %s %s %s, and the compiler stores %s", entry_words(options, static_cast<std::size_t>(integer(p, "entry"))).c_str(),
+               escaped(text(p, "written")).c_str(),
+               integer(p, "out_of_range") != 0 ? "is out of the range of" : "is no whole number, which is all",
+               (escaped(text(p, "type")) + (integer(p, "out_of_range") != 0 ? "" : " holds")).c_str(),
+               sine_table::number_text(number(p, "stored")).c_str());
+        if (count > 1) {
+            append(line, " (%lld values so)", count);
+        }
+        line += "; write each value as the type holds it";
+    } else if (note.key == "angle-column") {
+        const bool radians = integer(p, "radians") != 0;
+        append(line,
+               "note: the angle column %s disagrees with the layout's angles in %lld of %lld rows: the first, %s, "
+               "gives %s where the layout's angle is %s %s; check it with the --angles it was made for",
+               escaped(text(p, "column")).c_str(), integer(p, "count"), integer(p, "of"),
+               entry_words(options, static_cast<std::size_t>(integer(p, "entry"))).c_str(),
+               sine_table::number_text(number(p, "angle")).c_str(),
+               sine_table::number_text(number(p, "layout_angle")).c_str(), radians ? "radians" : "degrees");
+    } else {
+        append(line,
+               "note: the values are printed with \"%s\", too few digits for %s: printed so, %zu of %zu entries can "
+               "be correctly rounded; print them with \"%s\", whose digits read back bit for bit",
+               text(p, "printed").c_str(), text(p, "format").c_str(), note.count->close, note.count->of,
+               text(p, "round_trip").c_str());
+    }
+    return line;
+}
+
 // A file longer than its entries.
 std::string longer_text(const Options& options, const char* table_name, const Note& note)
 {
@@ -226,6 +269,11 @@ std::string longer_text(const Options& options, const char* table_name, const No
                                                                   : "the layout's";
     const long long entries = integer(note.parameters, "checked_entries");
     std::string line;
+    if (options.source != nullptr) {
+        append(line, "note: %s holds %lld entries; only its first %lld, %s, are checked", escaped(table_name).c_str(),
+               integer(note.parameters, "bytes") / static_cast<long long>(layout.entry_bytes()), entries, whose);
+        return line;
+    }
     append(line, "note: %s holds %lld bytes; only its first %lld, %s %lld %s, are checked", escaped(table_name).c_str(),
            integer(note.parameters, "bytes"), integer(note.parameters, "checked_bytes"),
            layout.header == 0 ? whose : "the header and", entries, entries == 1 ? "entry" : "entries");
@@ -248,6 +296,10 @@ std::string note_text(const Options& options, const char* table_name, const Note
     }
     if (note.key == "longer-file") {
         return longer_text(options, table_name, note);
+    }
+    if (note.key == "declared-size" || note.key == "not-held" || note.key == "angle-column" ||
+        note.key == "too-few-digits") {
+        return source_text(options, note);
     }
     return slip_text(options, note);
 }

@@ -2,6 +2,7 @@
 
 #include "sine_table/text.hpp"
 #include "sine_table_check/render/error_text.hpp"
+#include "sine_table_check/read/source_table.hpp"
 #include "sine_table_check/render/note_words.hpp"
 
 #include <cmath>
@@ -35,6 +36,30 @@ std::string readable_error(const Options& options, const Named& named)
     return readable_error_text(named.verdict.error, named.entry, options.tolerance, named.beyond);
 }
 
+// What a table kept as source is, after its name: ", array sine_q15";
+// nothing for bare bytes. And how its entries are stored: "int16 ".
+std::string source_words(const Options& options)
+{
+    const SourceTable* source = options.source;
+    if (source == nullptr) {
+        return "";
+    }
+    std::string words;
+    if (source->kind == sine_table::SourceKind::csv) {
+        words = source->array.empty() ? "" : ", column " + escaped(source->array);
+    } else if (!source->array.empty()) {
+        words = std::string(source->kind == sine_table::SourceKind::c ? ", array " : ", list ") + escaped(source->array);
+    } else {
+        words = ", " + std::string(sine_table::kind_words(source->kind));
+    }
+    return words;
+}
+
+std::string stored_words(const Options& options)
+{
+    return std::string(sine_table::storage_of(*options.layout.format).spelling) + " ";
+}
+
 // The lines of an entry with the largest error: its error and where, then
 // its value and what it should be, and what an ulp is where that is 0 or a
 // subnormal, whose ulp is so small that any residual is a huge error.
@@ -43,8 +68,8 @@ std::string max_error_lines(const Options& options, const char* what, const Name
     const sine_table::Layout& layout = options.layout;
     const sine_table::Format& format = *layout.format;
     std::string out;
-    append(out, "%s: %s %s at entry %zu, angle %s\n", what, readable_error(options, worst).c_str(), error_unit(format),
-           worst.k, angle_text(layout.angles, worst.angle).c_str());
+    append(out, "%s: %s %s at %s, angle %s\n", what, readable_error(options, worst).c_str(), error_unit(format),
+           entry_words(options, worst.k).c_str(), angle_text(layout.angles, worst.angle).c_str());
     append(out, "  entry %s, correctly rounded %s", value_text(format, worst.entry).c_str(),
            value_text(format, worst.verdict.correctly_rounded).c_str());
     const auto words = tiny_ulp_words(format, worst.verdict.correctly_rounded);
@@ -133,7 +158,8 @@ std::string report(const Options& options, const Table& table, const Measured& m
         append(out, "the figures below are for the table as the options read it: %s, %s\n",
                sine_table::format_words(layout).c_str(), sine_table::angles_words(angles).c_str());
     }
-    append(out, "table: %s, %zu %s, against %s\n", escaped(table.name()).c_str(), summary.entries,
+    append(out, "table: %s%s, %zu %s%s, against %s\n", escaped(table.name()).c_str(), source_words(options).c_str(),
+           summary.entries, options.source != nullptr ? stored_words(options).c_str() : "",
            entries_word(summary.entries), layout_text(layout).c_str());
     append(out, "correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
     if (summary.entries == 0) {
@@ -145,9 +171,9 @@ std::string report(const Options& options, const Table& table, const Measured& m
                                    *measured.worst_normal);
         }
         const Named& absolute = summary.worst_absolute;
-        append(out, "max absolute error: %s at entry %zu, angle %s\n",
-               absolute_error_text(layout, absolute.angle, absolute.entry, absolute.verdict).c_str(), absolute.k,
-               angle_text(angles, absolute.angle).c_str());
+        append(out, "max absolute error: %s at %s, angle %s\n",
+               absolute_error_text(layout, absolute.angle, absolute.entry, absolute.verdict).c_str(),
+               entry_words(options, absolute.k).c_str(), angle_text(angles, absolute.angle).c_str());
     }
 
     // The finite rows that hold entries (the first always), then the
@@ -160,7 +186,7 @@ std::string report(const Options& options, const Table& table, const Measured& m
     }
     append(out, "beyond the tolerance of %s %s: %zu\n", options.tolerance_text.c_str(), unit, summary.beyond);
     if (summary.first_beyond) {
-        append(out, "first beyond the tolerance: entry %zu, angle %s\n", summary.first_beyond->k,
+        append(out, "first beyond the tolerance: %s, angle %s\n", entry_words(options, summary.first_beyond->k).c_str(),
                angle_text(angles, summary.first_beyond->angle).c_str());
     }
     for (const Note& note : notes) {
@@ -190,6 +216,10 @@ std::string list_text(const Options& options, const std::vector<Named>& listed)
               absolute_error_text(layout, named.angle, named.entry, named.verdict)}) {
             out.push_back('\t');
             out += field;
+        }
+        if (const std::uint32_t line = line_of(options, named.k)) {
+            out.push_back('\t');
+            out += std::to_string(line);
         }
         out.push_back('\n');
     }

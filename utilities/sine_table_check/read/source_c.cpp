@@ -1,0 +1,666 @@
+// The reader of C and C++ source: its tokens, past comments, preprocessor
+// lines and string literals; every array declared with an initialiser
+// (T name[N] = {...}, T name[]{...}, std::array<T, N> name = {{...}}),
+// under any qualifiers, storage macros or attributes; and of those the one
+// of numbers, or the one --array names. Each element is a literal with its
+// suffix, a sign, casts and parentheses, stored as the compiler stores it
+// in the declared type.
+#include "sine_table_check/read/source_table.hpp"
+
+#include "sine_table/source_kinds.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace sine_table_check {
+
+namespace {
+
+struct Token {
+    enum Kind { end, identifier, number, punctuator, literal } kind = end;
+    std::string text;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+
+    [[nodiscard]] bool is(char c) const
+    {
+        return kind == punctuator && text.size() == 1 && text[0] == c;
+    }
+};
+
+bool is_identifier_start(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool is_identifier_part(int c)
+{
+    return is_identifier_start(c) || (c >= '0' && c <= '9');
+}
+
+class Lexer {
+public:
+    explicit Lexer(SourceText& text) : text_(text) {}
+
+    Token next()
+    {
+        skip();
+        Token token;
+        token.line = text_.line();
+        token.column = text_.column();
+        const int c = text_.peek();
+        at_line_start_ = false;
+        if (c < 0) {
+            return token;
+        }
+        if (is_identifier_start(c)) {
+            token.kind = Token::identifier;
+            text_.read_token(token.text, [](int d, const std::string&) { return is_identifier_part(d); });
+            // A string's prefix (u8"", L'').
+            if (text_.peek() == '"' || text_.peek() == '\'') {
+                if (token.text == "L" || token.text == "u" || token.text == "U" || token.text == "u8" ||
+                    token.text == "R") {
+                    skip_quoted();
+                    token.kind = Token::literal;
+                }
+            }
+            return token;
+        }
+        if ((c >= '0' && c <= '9') || (c == '.' && text_.peek_next() >= '0' && text_.peek_next() <= '9')) {
+            token.kind = Token::number;
+            // A preprocessing number: digits, letters, points and the sign
+            // of an exponent.
+            text_.read_token(token.text, [](int d, const std::string& so_far) {
+                const char last = so_far.empty() ? '\0' : so_far.back();
+                return is_identifier_part(d) || d == '.' || d == '\'' ||
+                       ((d == '+' || d == '-') && (last == 'e' || last == 'E' || last == 'p' || last == 'P'));
+            });
+            token.text.erase(std::remove(token.text.begin(), token.text.end(), '\''), token.text.end());
+            return token;
+        }
+        if (c == '"' || c == '\'') {
+            skip_quoted();
+            token.kind = Token::literal;
+            return token;
+        }
+        token.kind = Token::punctuator;
+        token.text.assign(1, static_cast<char>(c));
+        text_.advance();
+        return token;
+    }
+
+private:
+    // Blanks, line ends, comments and preprocessor lines.
+    void skip()
+    {
+        for (;;) {
+            const int c = text_.peek();
+            if (c == '\n') {
+                text_.advance();
+                at_line_start_ = true;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                text_.advance();
+            } else if (c == '/' && text_.peek_next() == '/') {
+                skip_line(false);
+            } else if (c == '/' && text_.peek_next() == '*') {
+                skip_block_comment();
+            } else if (c == '#' && at_line_start_) {
+                skip_line(true);
+            } else if (c == '\\' && text_.peek_next() == '\n') {
+                text_.advance();
+            } else {
+                return;
+            }
+        }
+    }
+
+    // To the end of the line, and past escaped line ends; a directive's
+    // comments are skipped with it.
+    void skip_line(bool directive)
+    {
+        for (int c = text_.peek(); c >= 0 && c != '\n'; c = text_.peek()) {
+            if (c == '\\') {
+                text_.advance();
+                if (text_.peek() == '\r') {
+                    text_.advance();
+                }
+            } else if (directive && c == '/' && text_.peek_next() == '*') {
+                skip_block_comment();
+                continue;
+            }
+            if (text_.peek() >= 0) {
+                text_.advance();
+            }
+        }
+    }
+
+    void skip_block_comment()
+    {
+        const std::uint32_t line = text_.line();
+        const std::uint32_t column = text_.column();
+        text_.advance();
+        text_.advance();
+        for (;;) {
+            const int c = text_.peek();
+            if (c < 0) {
+                SourceText::fail_at(line, column, "the comment that starts here is never closed");
+            }
+            text_.advance();
+            if (c == '*' && text_.take('/')) {
+                return;
+            }
+        }
+    }
+
+    void skip_quoted()
+    {
+        const std::uint32_t line = text_.line();
+        const std::uint32_t column = text_.column();
+        const int quote = text_.peek();
+        text_.advance();
+        for (;;) {
+            const int c = text_.peek();
+            if (c < 0 || c == '\n') {
+                SourceText::fail_at(line, column, std::string("the ") + (quote == '"' ? "string" : "character") +
+                                                      " literal that starts here is never closed");
+            }
+            text_.advance();
+            if (c == '\\' && text_.peek() >= 0) {
+                text_.advance();
+            } else if (c == quote) {
+                return;
+            }
+        }
+    }
+
+    SourceText& text_;
+    bool at_line_start_ = true;
+};
+
+// An array declared with an initialiser: its name and declaration, and its
+// entries, or what is wrong with it.
+struct Candidate {
+    std::string name;
+    std::uint32_t line = 0;
+    bool std_array = false;
+    SourceTable table;
+    std::optional<SourceError> error;
+};
+
+// The qualifiers, specifiers and attributes of a declaration that say
+// nothing of its element type.
+bool is_qualifier(std::string_view word)
+{
+    for (const std::string_view qualifier :
+         {"const", "static", "constexpr", "constinit", "volatile", "extern", "inline", "register", "thread_local",
+          "PROGMEM", "std", "alignas", "__attribute__", "aligned", "section", "used", "__flash", "__far", "__near",
+          "__code", "__xdata", "__ro_placement", "ICACHE_RODATA_ATTR", "DRAM_ATTR", "IRAM_ATTR"}) {
+        if (word == qualifier) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The element type of a declaration's words before the name: C's type of
+// several words in its usual spelling, or the first word that names a
+// type, where one does.
+struct Declared {
+    std::string type;
+    const sine_table::Format* format = nullptr;
+};
+
+Declared declared_type(const std::vector<Token>& words)
+{
+    bool is_unsigned = false;
+    bool is_signed = false;
+    int shorts = 0;
+    int longs = 0;
+    bool is_char = false;
+    bool is_int = false;
+    for (const Token& word : words) {
+        if (word.kind != Token::identifier) {
+            continue;
+        }
+        is_unsigned = is_unsigned || word.text == "unsigned";
+        is_signed = is_signed || word.text == "signed";
+        shorts += word.text == "short" ? 1 : 0;
+        longs += word.text == "long" ? 1 : 0;
+        is_char = is_char || word.text == "char";
+        is_int = is_int || word.text == "int";
+    }
+    if (is_unsigned || is_signed || shorts != 0 || longs != 0 || is_char || is_int) {
+        std::string type = is_unsigned ? "unsigned " : is_signed ? "signed " : "";
+        type += is_char ? "char" : shorts != 0 ? "short" : longs == 1 ? "long" : longs > 1 ? "long long" : "int";
+        std::string known = type;
+        if (known == "signed short") {
+            known = "short";
+        }
+        Declared declared{type, sine_table::format_of_c_type(known)};
+        if (declared.format == nullptr && (is_unsigned || is_signed) && !is_char && shorts == 0 && longs == 0) {
+            declared.format = sine_table::format_of_c_type(is_unsigned ? "unsigned" : "int");
+        }
+        return declared;
+    }
+    for (const Token& word : words) {
+        if (word.kind == Token::identifier && !is_qualifier(word.text)) {
+            if (const sine_table::Format* format = sine_table::format_of_c_type(word.text)) {
+                return {word.text, format};
+            }
+        }
+    }
+    return {};
+}
+
+class CReader {
+public:
+    CReader(SourceText& text, const SourceChoice& choice) : lexer_(text), choice_(choice) {}
+
+    SourceTable read()
+    {
+        std::vector<Token> declaration;
+        Token previous;
+        for (Token token = lexer_.next();; token = lexer_.next()) {
+            if (token.kind == Token::end) {
+                if (!open_.empty()) {
+                    fail_unclosed(open_.back());
+                }
+                break;
+            }
+            if (token.is('(') || token.is('[')) {
+                open_.push_back(token);
+            } else if (token.is(')') || token.is(']') || token.is('}')) {
+                close(token);
+                if (token.is('}')) {
+                    declaration.clear();
+                    previous = token;
+                    continue;
+                }
+            } else if (token.is(';')) {
+                declaration.clear();
+                previous = token;
+                continue;
+            } else if (token.is('{')) {
+                if (is_array(declaration) && (previous.is('=') || previous.is(']') || previous.kind == Token::identifier)) {
+                    read_initialiser(declaration, token);
+                    declaration.clear();
+                } else if (previous.is('=')) {
+                    skip_braces(token);
+                } else {
+                    open_.push_back(token);
+                    declaration.clear();
+                }
+                previous = token;
+                continue;
+            }
+            // A declaration's words, a bounded number of them.
+            if (declaration.size() < 256) {
+                declaration.push_back(token);
+            }
+            previous = token;
+        }
+        return chosen();
+    }
+
+private:
+    static bool is_array(const std::vector<Token>& declaration)
+    {
+        return std::any_of(declaration.begin(), declaration.end(), [](const Token& token) {
+            return token.is('[') || (token.kind == Token::identifier && token.text == "array");
+        });
+    }
+
+    [[noreturn]] static void fail_unclosed(const Token& open)
+    {
+        SourceText::fail_at(open.line, open.column, "the " + open.text + " here is never closed");
+    }
+
+    void close(const Token& token)
+    {
+        const char opening = token.is(')') ? '(' : token.is(']') ? '[' : '{';
+        if (open_.empty()) {
+            SourceText::fail_at(token.line, token.column, "a " + token.text + " with no " + opening + " before it");
+        }
+        if (!open_.back().is(opening)) {
+            SourceText::fail_at(token.line, token.column,
+                                "a " + token.text + " where the " + open_.back().text + " of line " +
+                                    std::to_string(open_.back().line) + ", column " +
+                                    std::to_string(open_.back().column) + " is open");
+        }
+        open_.pop_back();
+    }
+
+    // Past the braces that open opens, balanced.
+    void skip_braces(const Token& open)
+    {
+        const std::size_t depth = open_.size();
+        open_.push_back(open);
+        while (open_.size() > depth) {
+            const Token token = lexer_.next();
+            if (token.kind == Token::end) {
+                fail_unclosed(open_.back());
+            }
+            if (token.is('(') || token.is('[') || token.is('{')) {
+                open_.push_back(token);
+            } else if (token.is(')') || token.is(']') || token.is('}')) {
+                close(token);
+            }
+        }
+    }
+
+    // The name, type and size of an array's declaration.
+    static void read_declaration(const std::vector<Token>& declaration, Candidate& candidate)
+    {
+        SourceTable& table = candidate.table;
+        std::vector<Token> words;
+        std::size_t bracket = declaration.size();
+        for (std::size_t k = 0; k < declaration.size(); ++k) {
+            if (declaration[k].is('[')) {
+                bracket = k;
+                break;
+            }
+        }
+        std::vector<Token> type_words;
+        if (bracket < declaration.size()) {
+            if (bracket > 0 && declaration[bracket - 1].kind == Token::identifier) {
+                candidate.name = declaration[bracket - 1].text;
+                candidate.line = declaration[bracket - 1].line;
+            }
+            type_words.assign(declaration.begin(), declaration.begin() + static_cast<std::ptrdiff_t>(bracket) - 1);
+            // Its size: a number, or a macro's name, or none.
+            std::size_t k = bracket + 1;
+            if (k + 1 < declaration.size() && declaration[k].kind == Token::number && declaration[k + 1].is(']')) {
+                if (const auto size = c_number(declaration[k].text)) {
+                    table.declared_size = static_cast<std::size_t>(size->number.value);
+                }
+            }
+            while (k < declaration.size() && !declaration[k].is(']')) {
+                ++k;
+            }
+            if (k + 1 < declaration.size() && declaration[k + 1].is('[')) {
+                candidate.error = SourceError{declaration[k + 1].line, declaration[k + 1].column,
+                                              "the array " + candidate.name + " is an array of arrays"};
+            }
+        } else {
+            candidate.std_array = true;
+            // std::array<T, N> name: its type's words and its size within
+            // the angle brackets, its name the last word before them.
+            std::size_t k = 0;
+            while (k < declaration.size() && !(declaration[k].kind == Token::identifier && declaration[k].text == "array")) {
+                ++k;
+            }
+            std::size_t close = k;
+            while (close < declaration.size() && !declaration[close].is('>')) {
+                ++close;
+            }
+            for (std::size_t j = k + 2; j < close && !declaration[j].is(','); ++j) {
+                type_words.push_back(declaration[j]);
+                if (declaration[j].kind == Token::identifier && declaration[j].text == "array") {
+                    candidate.error = SourceError{declaration[j].line, declaration[j].column,
+                                                  "the std::array is an array of arrays"};
+                }
+            }
+            if (close >= 1 && close < declaration.size() && declaration[close - 1].kind == Token::number) {
+                if (const auto size = c_number(declaration[close - 1].text)) {
+                    table.declared_size = static_cast<std::size_t>(size->number.value);
+                }
+            }
+            for (std::size_t j = close; j < declaration.size(); ++j) {
+                if (declaration[j].kind == Token::identifier) {
+                    candidate.name = declaration[j].text;
+                    candidate.line = declaration[j].line;
+                }
+            }
+        }
+        const Declared declared = declared_type(type_words);
+        table.type = declared.type;
+        table.format = declared.format;
+        table.declared = declared.format != nullptr;
+    }
+
+    void read_initialiser(const std::vector<Token>& declaration, const Token& open)
+    {
+        Candidate candidate;
+        read_declaration(declaration, candidate);
+        candidate.table.array = candidate.name;
+        const bool wanted = choice_.array.empty() || choice_.array == candidate.name;
+        if (!wanted || candidate.error) {
+            skip_braces(open);
+            candidates_.push_back(std::move(candidate));
+            return;
+        }
+        const std::size_t depth = open_.size();
+        open_.push_back(open);
+        try {
+            read_elements(candidate, open);
+        } catch (const SourceError& error) {
+            candidate.error = error;
+            // The rest of it, balanced, to find the arrays after it.
+            while (open_.size() > depth) {
+                const Token token = lexer_.next();
+                if (token.kind == Token::end) {
+                    fail_unclosed(open_.back());
+                }
+                if (token.is('(') || token.is('[') || token.is('{')) {
+                    open_.push_back(token);
+                } else if (token.is(')') || token.is(']') || token.is('}')) {
+                    close(token);
+                }
+            }
+        }
+        candidates_.push_back(std::move(candidate));
+    }
+
+    // The elements, to the brace that closes the initialiser: a
+    // std::array's one inner brace too.
+    void read_elements(Candidate& candidate, const Token& open)
+    {
+        SourceTable& table = candidate.table;
+        SourceValues values(table);
+        bool inner = false;
+        Token last = open;
+        // The closing brace, and an inner one's outer brace after it.
+        auto close_list = [&](const Token& closing) {
+            close(closing);
+            last = closing;
+            if (inner) {
+                Token after = lexer_.next();
+                if (after.is(',')) {
+                    after = lexer_.next();
+                }
+                if (!after.is('}')) {
+                    SourceText::fail_at(after.line, after.column,
+                                        "the std::array " + candidate.name + " is an array of arrays");
+                }
+                close(after);
+                last = after;
+            }
+        };
+        for (;;) {
+            Token token = lexer_.next();
+            if (token.is('{')) {
+                if (candidate.std_array && !inner && table.values.empty()) {
+                    open_.push_back(token);
+                    inner = true;
+                    continue;
+                }
+                SourceText::fail_at(token.line, token.column, "the array " + candidate.name + " is an array of arrays");
+            }
+            if (token.is('}')) {
+                close_list(token);
+                break;
+            }
+            if (token.kind == Token::end) {
+                fail_unclosed(open_.back());
+            }
+            read_element(table, values, token);
+            token = lexer_.next();
+            if (token.is('}')) {
+                close_list(token);
+                break;
+            }
+            if (!token.is(',')) {
+                fail_no_number(token, "a , or a } after a value");
+            }
+        }
+        table.initialised = table.values.size();
+        if (table.values.empty()) {
+            SourceText::fail_at(open.line, open.column, "the array " + candidate.name + " is empty");
+        }
+        if (table.declared_size && *table.declared_size < table.initialised) {
+            SourceText::fail_at(open.line, open.column,
+                                "the array " + candidate.name + " is declared with " +
+                                    std::to_string(*table.declared_size) + " entries, and its initialiser gives " +
+                                    std::to_string(table.initialised));
+        }
+        if (table.declared_size && *table.declared_size > table.initialised) {
+            const std::size_t size = std::min(*table.declared_size, most_source_entries);
+            while (table.values.size() < size) {
+                values.add_stored(0, last.line);
+            }
+        } else {
+            table.declared_size.reset();
+        }
+    }
+
+    [[noreturn]] static void fail_no_number(const Token& token, const std::string& wanted)
+    {
+        const std::string found = token.kind == Token::end       ? "the end of the file"
+                                  : token.kind == Token::literal ? "a string"
+                                                                 : SourceText::quoted(token.text);
+        SourceText::fail_at(token.line, token.column, found + " where " + wanted + " should be");
+    }
+
+    // One element: signs, casts and parentheses around a literal.
+    void read_element(SourceTable& table, SourceValues& values, Token token)
+    {
+        bool negative = false;
+        int parentheses = 0;
+        const sine_table::Format* cast = nullptr;
+        std::string written;
+        for (;;) {
+            if (token.is('-') || token.is('+')) {
+                negative = negative != token.is('-');
+                written += token.text;
+            } else if (token.is('(')) {
+                Token inside = lexer_.next();
+                if (inside.kind == Token::identifier) {
+                    // A cast: its type's words, to the parenthesis.
+                    std::vector<Token> words;
+                    while (inside.kind == Token::identifier || inside.is(':')) {
+                        words.push_back(inside);
+                        inside = lexer_.next();
+                    }
+                    if (!inside.is(')')) {
+                        fail_no_number(inside, "a ) after a cast");
+                    }
+                    cast = declared_type(words).format;
+                } else {
+                    ++parentheses;
+                    open_.push_back(token);
+                    token = inside;
+                    continue;
+                }
+            } else {
+                break;
+            }
+            token = lexer_.next();
+        }
+        if (token.kind != Token::number) {
+            fail_no_number(token, "a number");
+        }
+        const auto literal = c_number(token.text);
+        if (!literal) {
+            SourceText::fail_at(token.line, token.column, SourceText::quoted(token.text) + " is no number");
+        }
+        written += token.text;
+        for (; parentheses > 0; --parentheses) {
+            const Token closing = lexer_.next();
+            if (!closing.is(')')) {
+                fail_no_number(closing, "a )");
+            }
+            close(closing);
+        }
+        Number number = literal->number;
+        // The literal's own type, then the cast's, then the element's.
+        double value = literal->is_float_suffix ? static_cast<double>(number.binary32) : number.value;
+        if (literal->is_long_suffix) {
+            value = table.format == &sine_table::binary32_format
+                        ? static_cast<double>(static_cast<float>(literal->long_value))
+                        : static_cast<double>(literal->long_value);
+        }
+        if (negative) {
+            value = -value;
+            number.value = -number.value;
+            number.binary32 = -number.binary32;
+        }
+        if (cast != nullptr) {
+            value = sine_table::stored_in(*cast, value);
+        }
+        if (table.declared) {
+            values.add_converted(*table.format, value, number, written, token.line, token.column);
+        } else {
+            if (literal->is_float_suffix || cast != nullptr) {
+                number.value = value;
+                number.binary32 = static_cast<float>(value);
+            }
+            values.add_written(number, token.line, token.column);
+        }
+    }
+
+    SourceTable chosen()
+    {
+        std::string names;
+        std::vector<Candidate*> numeric;
+        for (Candidate& candidate : candidates_) {
+            names += (names.empty() ? "" : ", ") + candidate.name + " (line " + std::to_string(candidate.line) + ")";
+            if (!choice_.array.empty() && candidate.name == choice_.array) {
+                if (candidate.error) {
+                    throw *candidate.error;
+                }
+                return std::move(candidate.table);
+            }
+            if (!candidate.error) {
+                numeric.push_back(&candidate);
+            }
+        }
+        if (!choice_.array.empty()) {
+            throw SourceError{0, 0,
+                              "no array named " + choice_.array +
+                                  (names.empty() ? ": it declares no array with an initialiser"
+                                                 : ", only " + names)};
+        }
+        if (numeric.size() == 1) {
+            return std::move(numeric.front()->table);
+        }
+        if (numeric.size() > 1) {
+            std::string list;
+            for (const Candidate* candidate : numeric) {
+                list += (list.empty() ? "" : ", ") + candidate->name + " (line " + std::to_string(candidate->line) +
+                        ")";
+            }
+            throw SourceError{0, 0, "declares " + std::to_string(numeric.size()) + " arrays of numbers, " + list +
+                                        ": --array=NAME picks one"};
+        }
+        if (!candidates_.empty()) {
+            throw *candidates_.front().error;
+        }
+        throw SourceError{0, 0, "declares no array with an initialiser (T name[] = { ... };)"};
+    }
+
+    Lexer lexer_;
+    const SourceChoice& choice_;
+    std::vector<Token> open_;
+    std::vector<Candidate> candidates_;
+};
+
+} // namespace
+
+SourceTable read_c_source(SourceText& text, const SourceChoice& choice)
+{
+    return CReader(text, choice).read();
+}
+
+} // namespace sine_table_check

@@ -1,0 +1,153 @@
+// The text of a table kept as source, read a character at a time, a block
+// at a time from its file, so that a file of any size is read in bounded
+// memory: each character's line and column, where a message names it, and
+// the numbers written in it, as C, Python, JSON and printf write them,
+// with what their digits say (whole or not, how many were printed).
+//
+// What is wrong with the text is thrown as a SourceError, with the line
+// and column it is at, and the run says it and ends (status 2).
+#ifndef SINE_TABLE_CHECK_READ_SOURCE_TEXT_HPP
+#define SINE_TABLE_CHECK_READ_SOURCE_TEXT_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sine_table_check {
+
+struct SourceError {
+    std::uint32_t line;
+    std::uint32_t column;
+    std::string what;
+};
+
+// The longest number read: binary64's least subnormal, written out in
+// full, takes 767 significant digits.
+inline constexpr std::size_t longest_number = 1100;
+
+class SourceText {
+public:
+    explicit SourceText(std::FILE* file);
+
+    // The character here, or -1 at the end; the one after it.
+    [[nodiscard]] int peek()
+    {
+        return at_ < end_ || refill() ? static_cast<unsigned char>(*at_) : -1;
+    }
+    [[nodiscard]] int peek_next();
+
+    // Steps past the character here.
+    void advance()
+    {
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '\n') {
+            ++line_;
+            column_ = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column_;
+        }
+        if (c >= 0x80 && at_ == invalid_) {
+            fail_here("byte \\x" + hex(c) + " is not UTF-8 text: the file is not text (--kind=binary reads its bytes)");
+        }
+        ++at_;
+    }
+
+    // Whether the character here is c, and if so steps past it.
+    bool take(int c)
+    {
+        if (peek() == c) {
+            advance();
+            return true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] std::uint32_t line() const
+    {
+        return line_;
+    }
+    [[nodiscard]] std::uint32_t column() const
+    {
+        return column_;
+    }
+
+    [[noreturn]] void fail_here(const std::string& what) const;
+    [[noreturn]] static void fail_at(std::uint32_t line, std::uint32_t column, const std::string& what);
+
+    // Skips blanks: spaces, tabs, returns and, where newlines is set, line
+    // ends.
+    void skip_blanks(bool newlines);
+
+    // Reads the characters of a token while is_part says they are of it,
+    // into text; a token longer than longest_number is refused.
+    template <typename IsPart>
+    void read_token(std::string& text, IsPart is_part)
+    {
+        text.clear();
+        for (int c = peek(); c >= 0 && is_part(c, text); c = peek()) {
+            if (text.size() == longest_number) {
+                fail_here("a token of more than " + std::to_string(longest_number) + " characters");
+            }
+            text.push_back(static_cast<char>(c));
+            advance();
+        }
+    }
+
+    // A token as a message quotes it, shortened.
+    static std::string quoted(std::string_view token);
+
+private:
+    bool refill();
+    static std::string hex(unsigned char byte);
+
+    std::FILE* file_;
+    std::vector<char> block_;
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+    // The first byte of the block that is not UTF-8, or null; and the
+    // bytes of a character cut by the block's end, carried to the next.
+    const char* invalid_ = nullptr;
+    std::size_t carried_ = 0;
+    std::uint32_t line_ = 1;
+    std::uint32_t column_ = 1;
+};
+
+// A number as the text writes it, with what its digits say.
+struct Number {
+    // Its value rounded to binary64, and its digits rounded straight to
+    // binary32 (as strtof and a C compiler's "f" suffix round them).
+    double value = 0;
+    float binary32 = 0;
+    // Written whole: no point, no exponent.
+    bool whole = false;
+    // The significant digits written, from the first that is not 0 to the
+    // last, and the digits after the point, or -1 with an exponent.
+    int significant = 0;
+    int decimals = 0;
+    // Half a unit of the last digit written.
+    double half_unit = 0.5;
+};
+
+// A decimal number as Python, JSON, a CSV cell or printf write it: a sign,
+// digits with a point and an exponent, Python's underscores, "inf" and
+// "nan" (where words is set); or none.
+std::optional<Number> decimal_number(std::string_view text, bool words);
+
+// A C literal: decimal, octal, hex or binary integers with U and L
+// suffixes, decimal and hex floating literals with f, F, l and L, as a C
+// compiler reads them; its suffix's type, for a floating literal.
+struct CNumber {
+    Number number;
+    bool is_float_suffix = false;
+    bool is_long_suffix = false;
+    long double long_value = 0;
+};
+std::optional<CNumber> c_number(std::string_view text);
+
+} // namespace sine_table_check
+
+#endif
