@@ -195,6 +195,30 @@ def lines_seeds():
             yield "lines-%d-%d" % (first, count), struct.pack("<I%dI" % count, first, *patterns)
 
 
+def source_seeds():
+    """(name, bytes) for fuzz_source: a byte that picks the kind, then a
+    table of that kind as makers write it."""
+    q15 = [round(32767 * math.sin(2 * math.pi * k / 64)) for k in range(64)]
+    sines = [math.sin(2 * math.pi * k / 64) for k in range(64)]
+    texts = [
+        (0, "/* t */\n#include <stdint.h>\nstatic const int16_t t[64] = {\n  %s\n};\n" % ", ".join(map(str, q15))),
+        (0, "#define S(t) const t\nS(int8_t) t[] PROGMEM = {0x00, (int8_t)-1, +3, 07, 0b1};\nint x[] = {1};"),
+        (0, "const float t[64] = {%s};" % ", ".join("%.8ff" % s for s in sines)),
+        (0, "std::array<double, 2> t{{0x1.8p-1, 1e-3L}};"),
+        (1, "import numpy as np\nt = np.array([%s], dtype=np.int16)\n" % ", ".join(map(str, q15))),
+        (1, "T = [%s]  # comment\n" % ", ".join(repr(s) for s in sines)),
+        (2, '{"made_by": "x", "t": [%s]}' % ", ".join(map(str, q15))),
+        (3 | 16, "angle,value\n" + "".join("%g,%.9g\n" % (k * 5.625, s) for k, s in enumerate(sines))),
+        (4, "".join("%f\n" % s for s in sines)),
+        (6, "# made by\n" + " ".join("%.17g" % s for s in sines)),
+    ]
+    for n, (pick, text) in enumerate(texts):
+        yield "source-%d" % n, bytes([pick]) + text.encode()
+    header = "{'descr': '<i2', 'fortran_order': False, 'shape': (64,), }".ljust(117) + "\n"
+    npy = b"\x93NUMPY\x01\x00" + struct.pack("<H", len(header)) + header.encode() + struct.pack("<64h", *q15)
+    yield "source-npy", bytes([5]) + npy
+
+
 def write(directory, seeds):
     os.makedirs(directory, exist_ok=True)
     for name, data in seeds:
@@ -279,6 +303,7 @@ def main(argv):
     write(os.path.join(argv[1], "fuzz_check_whole"), whole_table_seeds())
     write(os.path.join(argv[1], "fuzz_lines"), lines_seeds())
     write(os.path.join(argv[1], "fuzz_make"), make_seeds())
+    write(os.path.join(argv[1], "fuzz_source"), source_seeds())
 
 
 if __name__ == "__main__":

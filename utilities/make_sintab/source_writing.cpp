@@ -202,7 +202,7 @@ std::vector<unsigned char> source_file(const sine_table::Layout& layout, const s
         out += name + " = [\n" + wrapped_values(literals, indent) + "]\n";
         break;
     case SourceKind::json:
-        out = "{\"made_by\": " + json_string(command) + ",\n " + json_string(name) + ": [\n" +
+        out = "{\n \"made_by\": " + json_string(command) + ",\n " + json_string(name) + ": [\n" +
               wrapped_values(literals, "  ") + "]}\n";
         break;
     case SourceKind::csv: {

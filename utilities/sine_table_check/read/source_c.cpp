@@ -368,7 +368,7 @@ private:
                 candidate.name = declaration[bracket - 1].text;
                 candidate.line = declaration[bracket - 1].line;
             }
-            type_words.assign(declaration.begin(), declaration.begin() + static_cast<std::ptrdiff_t>(bracket) - 1);
+            type_words.assign(declaration.begin(), declaration.begin() + static_cast<std::ptrdiff_t>(bracket > 0 ? bracket - 1 : 0));
             // Its size: a number, or a macro's name, or none.
             std::size_t k = bracket + 1;
             if (k + 1 < declaration.size() && declaration[k].kind == Token::number && declaration[k + 1].is(']')) {
@@ -486,6 +486,7 @@ private:
                     inner = true;
                     continue;
                 }
+                open_.push_back(token);
                 SourceText::fail_at(token.line, token.column, "the array " + candidate.name + " is an array of arrays");
             }
             if (token.is('}')) {

@@ -326,6 +326,7 @@ private:
                 break;
             }
             if (token.is('[') || token.is('(')) {
+                open_.push_back(token);
                 SourceText::fail_at(token.line, token.column, "a list of lists: a table is one list of numbers");
             }
             bool negative = false;

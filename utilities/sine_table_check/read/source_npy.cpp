@@ -23,7 +23,10 @@ namespace {
 // The value of a key of the header's dict, as written: '<i2', False, (1024,).
 std::string_view value_of(std::string_view header, std::string_view key)
 {
-    const std::size_t at = header.find("'" + std::string(key) + "'");
+    std::string quoted_key(key);
+    quoted_key.insert(quoted_key.begin(), '\'');
+    quoted_key.push_back('\'');
+    const std::size_t at = header.find(quoted_key);
     if (at == std::string_view::npos) {
         fail_header("its header has no " + std::string(key));
     }

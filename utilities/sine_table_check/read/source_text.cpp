@@ -172,7 +172,10 @@ void SourceText::skip_blanks(bool newlines)
 
 std::string SourceText::quoted(std::string_view token)
 {
-    return "\"" + sine_table::escaped(token, 40) + "\"";
+    std::string quoted = sine_table::escaped(token, 40);
+    quoted.insert(quoted.begin(), '"');
+    quoted.push_back('"');
+    return quoted;
 }
 
 std::string SourceText::hex(unsigned char byte)

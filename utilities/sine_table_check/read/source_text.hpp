@@ -44,14 +44,14 @@ public:
     void advance()
     {
         const auto c = static_cast<unsigned char>(*at_);
+        if (c >= 0x80 && at_ == invalid_) {
+            fail_here("byte \\x" + hex(c) + " is not UTF-8 text: the file is not text (--kind=binary reads its bytes)");
+        }
         if (c == '\n') {
             ++line_;
             column_ = 1;
         } else if ((c & 0xC0) != 0x80) {
             ++column_;
-        }
-        if (c >= 0x80 && at_ == invalid_) {
-            fail_here("byte \\x" + hex(c) + " is not UTF-8 text: the file is not text (--kind=binary reads its bytes)");
         }
         ++at_;
     }

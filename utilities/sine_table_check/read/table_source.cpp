@@ -3,6 +3,7 @@
 #include "sine_table/layout_options.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/source_kinds.hpp"
+#include "sine_table/text.hpp"
 
 #include <cmath>
 
@@ -28,11 +29,13 @@ SourceKind kind_of(const Options& options, Table& table)
     if (!looks_like_text(first.data(), first.size(), first.size() < (1 << 16))) {
         return SourceKind::binary;
     }
-    const auto named = sine_table::kind_of_name(options.table);
-    if (named && *named != SourceKind::binary && *named != SourceKind::npy) {
-        return *named;
+    // What the text holds decides; a name that says CSV, where it holds
+    // rows that might be plain text.
+    const SourceKind held = kind_of_text(first.data(), first.size());
+    if (held == SourceKind::text && sine_table::kind_of_name(options.table) == SourceKind::csv) {
+        return SourceKind::csv;
     }
-    return kind_of_text(first.data(), first.size());
+    return held;
 }
 
 // Whether the options' format stores what a declared type holds: the same
@@ -130,7 +133,16 @@ Options read_table_kind(const Options& options, Table& table, void (*on_error)(c
     if (kind == SourceKind::binary) {
         return options;
     }
-    auto refuse = [&](const std::string& what) {
+    auto refuse = [&](std::string what) {
+        // What the message quotes of the file shows its control characters
+        // escaped, so that it stays one line.
+        for (std::size_t at = 0; at < what.size(); ++at) {
+            if (static_cast<unsigned char>(what[at]) < 0x20) {
+                const std::string shown = sine_table::escaped(what.substr(at, 1));
+                what.replace(at, 1, shown);
+                at += shown.size() - 1;
+            }
+        }
         if (on_error != nullptr) {
             on_error(what);
             return options;
