@@ -75,6 +75,12 @@ OTHER_LAYOUTS = (
     ("2^24 binary32 entries a turn", "turn24.bin", ["--angles=turn=16777216"], True),
     ("2^24 Q15 entries a turn", "q15turn24.bin", ["--angles=turn=16777216", "--format=int16"], False),
 )
+# Tables kept as source, each checked as a C array and as the same table
+# in binary, on one CPU: (name, stem, options).
+SOURCE_TABLES = (
+    ("2^20 Q15 entries a turn", "q15turn20", ["--angles=turn=1048576", "--format=q15"]),
+    ("2^20 binary32 entries a turn", "f32turn20", ["--angles=turn=1048576"]),
+)
 # Their plain checks, whose status is 1: the table is not sintab.bin.
 RECOGNISED = ", recognised"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
@@ -158,6 +164,14 @@ def supported_line_writers(exe):
     return subprocess.run([exe, "--list"], capture_output=True, text=True, check=True).stdout.split()
 
 
+def is_one_cpu(name):
+    return name in ONE_CPU or name.endswith(", one CPU")
+
+
+def source_row(title, kind):
+    return "%s %s, %s, one CPU" % (CHECK, title, kind)
+
+
 def interleaved_times(programs, work, outputs, rounds):
     """Each program's (minimum, median, maximum) wall time in seconds, from
     rounds in which each runs once, in an order shuffled for each round (the
@@ -165,7 +179,7 @@ def interleaved_times(programs, work, outputs, rounds):
     the same one: the writeback of a large output, for one, slows whatever
     runs next."""
     for name, command in programs.items():  # warm-up
-        timed_run(command, work, outputs[name], name in ONE_CPU)
+        timed_run(command, work, outputs[name], is_one_cpu(name))
     times = {name: [] for name in programs}
     cpu = {name: [] for name in programs}
     order = list(programs)
@@ -173,7 +187,7 @@ def interleaved_times(programs, work, outputs, rounds):
     for _ in range(rounds):
         shuffle(order)
         for name in order:
-            wall, used = timed_run(programs[name], work, outputs[name], name in ONE_CPU)
+            wall, used = timed_run(programs[name], work, outputs[name], is_one_cpu(name))
             times[name].append(wall)
             cpu[name].append(used)
     return {name: (min(values), statistics.median(values), max(values), statistics.median(cpu[name]))
@@ -243,6 +257,12 @@ def main():
                 layouts["%s %s%s" % (CHECK, title, RECOGNISED)] = [check, table]
                 if listed:
                     layouts["%s %s, --list=all" % (CHECK, title)] = [check, *options, "--list=all", table]
+            source_bytes = {}
+            for title, stem, options in SOURCE_TABLES:
+                for kind, file in [("binary", stem + ".bin"), ("a C array", stem + ".h")]:
+                    subprocess.run([exe["make_sintab"], *options, file], cwd=work, check=True)
+                    layouts[source_row(title, kind)] = [exe["sine_table_check"], *options, file]
+                source_bytes[title] = os.path.getsize(os.path.join(work, stem + ".h"))
         layout_outputs = {name: os.path.join(work, "layout%d.txt" % k) for k, name in enumerate(layouts)}
         layout_rounds = max(1, args.rounds // 5)
 
@@ -318,6 +338,13 @@ def main():
             ratios["%s: recognised / its options" % title] = \
                 layout_times["%s %s%s" % (CHECK, title, RECOGNISED)][1] / with_options
             print("  %s: recognised / its options = %.2f" % (title, ratios["%s: recognised / its options" % title]))
+        for title, _, _ in SOURCE_TABLES:
+            binary = layout_times[source_row(title, "binary")][1]
+            source = layout_times[source_row(title, "a C array")][1]
+            ratios["%s: a C array / binary, one CPU" % title] = source / binary
+            ratios["%s: C parsed, MB/s, one CPU" % title] = source_bytes[title] / (source - binary) / 1e6
+            print("  %s: a C array / binary = %.1f, the C parsed at %.0f MB/s (one CPU)"
+                  % (title, source / binary, ratios["%s: C parsed, MB/s, one CPU" % title]))
     print()
     print("wall, output to a file (ratios of the medians):")
     for name in [tool, *dumps]:

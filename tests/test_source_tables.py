@@ -315,7 +315,7 @@ class SourceErrorTest(SourceCase):
         digits.kill()
         digits.wait()
         self.assertEqual(run.returncode, 2)
-        self.assertIn("line 1, column 1101: a token of more than 1100 characters", run.stderr.decode())
+        self.assertIn("line 1, column 1: a token of more than 1100 characters", run.stderr.decode())
 
 
 class MadeSourceTest(SourceCase):

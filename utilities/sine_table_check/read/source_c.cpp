@@ -57,7 +57,7 @@ public:
         }
         if (is_identifier_start(c)) {
             token.kind = Token::identifier;
-            text_.read_token(token.text, [](int d, const std::string&) { return is_identifier_part(d); });
+            text_.read_token(token.text, [](int d, int) { return is_identifier_part(d); });
             // A string's prefix (u8"", L'').
             if (text_.peek() == '"' || text_.peek() == '\'') {
                 if (token.text == "L" || token.text == "u" || token.text == "U" || token.text == "u8" ||
@@ -72,8 +72,7 @@ public:
             token.kind = Token::number;
             // A preprocessing number: digits, letters, points and the sign
             // of an exponent.
-            text_.read_token(token.text, [](int d, const std::string& so_far) {
-                const char last = so_far.empty() ? '\0' : so_far.back();
+            text_.read_token(token.text, [](int d, int last) {
                 return is_identifier_part(d) || d == '.' || d == '\'' ||
                        ((d == '+' || d == '-') && (last == 'e' || last == 'E' || last == 'p' || last == 'P'));
             });
@@ -96,13 +95,9 @@ private:
     void skip()
     {
         for (;;) {
+            at_line_start_ = text_.skip_blanks(true) || at_line_start_;
             const int c = text_.peek();
-            if (c == '\n') {
-                text_.advance();
-                at_line_start_ = true;
-            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-                text_.advance();
-            } else if (c == '/' && text_.peek_next() == '/') {
+            if (c == '/' && text_.peek_next() == '/') {
                 skip_line(false);
             } else if (c == '/' && text_.peek_next() == '*') {
                 skip_block_comment();
@@ -256,7 +251,7 @@ Declared declared_type(const std::vector<Token>& words)
 
 class CReader {
 public:
-    CReader(SourceText& text, const SourceChoice& choice) : lexer_(text), choice_(choice) {}
+    CReader(SourceText& text, const SourceChoice& choice) : text_(text), lexer_(text), choice_(choice) {}
 
     SourceTable read()
     {
@@ -459,6 +454,9 @@ private:
     {
         SourceTable& table = candidate.table;
         SourceValues values(table);
+        if (table.declared_size) {
+            values.expect(*table.declared_size);
+        }
         bool inner = false;
         Token last = open;
         // The closing brace, and an inner one's outer brace after it.
@@ -479,6 +477,13 @@ private:
             }
         };
         for (;;) {
+            // Most elements are a number and a comma, which the text reads
+            // at once.
+            if (const auto plain = text_.plain_element()) {
+                store(table, values, plain->number, plain->negative, nullptr, plain->written, plain->line,
+                      plain->column);
+                continue;
+            }
             Token token = lexer_.next();
             if (token.is('{')) {
                 if (candidate.std_array && !inner && table.values.empty()) {
@@ -572,10 +577,6 @@ private:
         if (token.kind != Token::number) {
             fail_no_number(token, "a number");
         }
-        const auto literal = c_number(token.text);
-        if (!literal) {
-            SourceText::fail_at(token.line, token.column, SourceText::quoted(token.text) + " is no number");
-        }
         written += token.text;
         for (; parentheses > 0; --parentheses) {
             const Token closing = lexer_.next();
@@ -583,6 +584,20 @@ private:
                 fail_no_number(closing, "a )");
             }
             close(closing);
+        }
+        store(table, values, token.text, negative, cast, written, token.line, token.column);
+    }
+
+    // The value of a literal, its sign and its cast, as the element's type
+    // stores it.
+    static void store(SourceTable& table, SourceValues& values, std::string_view text, bool negative,
+                      const sine_table::Format* cast, std::string_view written, std::uint32_t line,
+                      std::uint32_t column)
+    {
+        // Straight to binary32 where no type says how the digits are read.
+        const auto literal = c_number(text, !table.declared);
+        if (!literal) {
+            SourceText::fail_at(line, column, SourceText::quoted(text) + " is no number");
         }
         Number number = literal->number;
         // The literal's own type, then the cast's, then the element's.
@@ -601,13 +616,13 @@ private:
             value = sine_table::stored_in(*cast, value);
         }
         if (table.declared) {
-            values.add_converted(*table.format, value, number, written, token.line, token.column);
+            values.add_converted(*table.format, value, number, written, line, column);
         } else {
             if (literal->is_float_suffix || cast != nullptr) {
                 number.value = value;
                 number.binary32 = static_cast<float>(value);
             }
-            values.add_written(number, token.line, token.column);
+            values.add_written(number, line, column);
         }
     }
 
@@ -651,6 +666,7 @@ private:
         throw SourceError{0, 0, "declares no array with an initialiser (T name[] = { ... };)"};
     }
 
+    SourceText& text_;
     Lexer lexer_;
     const SourceChoice& choice_;
     std::vector<Token> open_;

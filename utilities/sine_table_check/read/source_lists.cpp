@@ -50,7 +50,7 @@ public:
             // A dotted name (np.int16) as one.
             token.kind = Token::name;
             text_.read_token(token.text,
-                             [](int d, const std::string&) { return is_name_start(d) || (d >= '0' && d <= '9') || d == '.'; });
+                             [](int d, int) { return is_name_start(d) || (d >= '0' && d <= '9') || d == '.'; });
             if (python_ && (text_.peek() == '\'' || text_.peek() == '"') && token.text.size() <= 2) {
                 // A string's prefix: b'', r"", f''.
                 token.kind = Token::string;
@@ -60,8 +60,7 @@ public:
         }
         if ((c >= '0' && c <= '9') || (c == '.' && text_.peek_next() >= '0' && text_.peek_next() <= '9')) {
             token.kind = Token::number;
-            text_.read_token(token.text, [](int d, const std::string& so_far) {
-                const char last = so_far.empty() ? '\0' : so_far.back();
+            text_.read_token(token.text, [](int d, int last) {
                 return is_name_start(d) || (d >= '0' && d <= '9') || d == '.' ||
                        ((d == '+' || d == '-') && (last == 'e' || last == 'E'));
             });

@@ -129,10 +129,6 @@ SourceTable read_npy_source(std::FILE* file)
     table.lines.assign(whole, 0);
     const sine_table::EntryRun run{bytes.data(), format.bytes, nullptr, 0, whole, dtype->big_endian};
     format.decode(run, table.values.data(), nullptr);
-    table.binary32.resize(whole);
-    for (std::size_t k = 0; k < whole; ++k) {
-        table.binary32[k] = static_cast<float>(table.values[k]);
-    }
     if (whole < count) {
         throw SourceError{0, 0,
                           "the array is cut short: " + std::to_string(whole) + " of its " + std::to_string(count) +

@@ -43,7 +43,7 @@ SourceTable read_text(SourceText& text)
         line_start = false;
         const std::uint32_t line = text.line();
         const std::uint32_t column = text.column();
-        text.read_token(token, [](int d, const std::string&) { return !is_separator(d); });
+        text.read_token(token, [](int d, int) { return !is_separator(d); });
         const auto number = decimal_number(token, true);
         if (!number) {
             SourceText::fail_at(line, column, SourceText::quoted(token) + " is no number");
@@ -223,7 +223,7 @@ SourceTable read_csv(SourceText& text, const SourceChoice& choice)
                 SourceText::fail_at(line, fields[0].column, SourceText::quoted(fields[0].text) + " is no angle");
             }
             table.angles.push_back(angle->value);
-            table.angle_half_units.push_back(angle->half_unit);
+            table.angle_half_units.push_back(angle->half_unit());
         }
     }
     if (table.values.empty()) {

@@ -189,7 +189,19 @@ void SourceValues::add_stored(double value, std::uint32_t line)
 {
     count_one(line, 0);
     table_.values.push_back(value);
-    table_.binary32.push_back(static_cast<float>(value));
+    if (!table_.declared) {
+        table_.binary32.push_back(static_cast<float>(value));
+    }
+}
+
+void SourceValues::expect(std::size_t count)
+{
+    count = std::min(count, most_source_entries);
+    table_.values.reserve(count);
+    table_.lines.reserve(count);
+    if (!table_.declared) {
+        table_.binary32.reserve(count);
+    }
 }
 
 void SourceValues::add_written(const Number& number, std::uint32_t line, std::uint32_t column)
@@ -201,22 +213,27 @@ void SourceValues::add_written(const Number& number, std::uint32_t line, std::ui
 }
 
 void SourceValues::add_converted(const sine_table::Format& format, double value, const Number& number,
-                                 const std::string& written, std::uint32_t line, std::uint32_t column)
+                                 std::string_view written, std::uint32_t line, std::uint32_t column)
 {
     count_one(line, column);
     note_digits(number);
+    // A whole number the integer type holds, as most are, is stored as it
+    // is.
+    if (format.integer && value >= format.least && value <= format.most && value == std::trunc(value)) {
+        table_.values.push_back(value + 0.0);
+        return;
+    }
     const double stored = sine_table::stored_in(format, value);
     const bool out_of_range = format.integer ? std::trunc(value) < format.least || std::trunc(value) > format.most
                                              : std::isinf(stored) && std::isfinite(value);
     const bool fraction = format.integer && std::isfinite(value) && value != std::trunc(value);
     if (out_of_range || fraction || (format.integer && !std::isfinite(value))) {
         if (table_.not_held.size() < 8) {
-            table_.not_held.push_back({table_.values.size(), line, written, stored, out_of_range});
+            table_.not_held.push_back({table_.values.size(), line, std::string(written), stored, out_of_range});
         }
         ++table_.not_held_count;
     }
     table_.values.push_back(stored);
-    table_.binary32.push_back(static_cast<float>(stored));
 }
 
 void settle_source(SourceTable& table)

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sine_table_check {
@@ -60,8 +61,8 @@ struct SourceTable {
     const sine_table::Format* format = nullptr;
     bool declared = false;
     // Each entry as stored in format (or, where no type is declared, as
-    // binary64, with its digits straight to binary32 beside it), and its
-    // line (0 where it has none, as in a .npy).
+    // binary64, with its digits straight to binary32 beside it, in
+    // binary32), and its line (0 where it has none, as in a .npy).
     std::vector<double> values;
     std::vector<float> binary32;
     std::vector<std::uint32_t> lines;
@@ -123,6 +124,9 @@ class SourceValues {
 public:
     explicit SourceValues(SourceTable& table) : table_(table) {}
 
+    // Makes room for so many, where the declaration says how many.
+    void expect(std::size_t count);
+
     // A value of the declared format, as stored (after conversion).
     void add_stored(double value, std::uint32_t line);
 
@@ -132,8 +136,8 @@ public:
 
     // A value that a declared type (of format) holds as a C compiler or
     // numpy converts number's to it, noting one it cannot hold.
-    void add_converted(const sine_table::Format& format, double value, const Number& number,
-                       const std::string& written, std::uint32_t line, std::uint32_t column);
+    void add_converted(const sine_table::Format& format, double value, const Number& number, std::string_view written,
+                       std::uint32_t line, std::uint32_t column);
 
 private:
     void count_one(std::uint32_t line, std::uint32_t column);

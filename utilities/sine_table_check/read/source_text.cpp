@@ -94,7 +94,7 @@ void describe_digits(std::string_view text, Number& number)
     number.whole = !after_point && k == text.size();
     number.significant = significant;
     number.decimals = k < text.size() ? -1 : decimals;
-    number.half_unit = 0.5 * std::pow(10.0, exponent - decimals);
+    number.last_digit = exponent - decimals;
 }
 
 } // namespace
@@ -152,6 +152,57 @@ int SourceText::peek_next()
     return end_ - at_ >= 2 ? static_cast<unsigned char>(at_[1]) : -1;
 }
 
+std::optional<SourceText::PlainElement> SourceText::plain_element()
+{
+    // Room for the longest plain element; nearer the block's end, the
+    // tokens are read one at a time.
+    constexpr std::ptrdiff_t room = 128;
+    if (end_ - at_ < room) {
+        return std::nullopt;
+    }
+    const char* p = at_;
+    const char* last = at_ + room;
+    std::uint32_t line = line_;
+    std::uint32_t column = column_;
+    for (; p < last && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'); ++p) {
+        if (*p == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    const char* sign = p;
+    const bool negative = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) {
+        ++p;
+    }
+    const char* start = p;
+    // Digits, a point, an exponent and its sign, a suffix's letters.
+    while (p < last) {
+        const char c = *p;
+        const bool part = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == 'f' || c == 'F' ||
+                          c == 'u' || c == 'U' || c == 'l' || c == 'L' ||
+                          ((c == '-' || c == '+') && (p[-1] == 'e' || p[-1] == 'E'));
+        if (!part) {
+            break;
+        }
+        ++p;
+    }
+    if (p == start || !(*start >= '0' && *start <= '9') || p >= last || *p != ',') {
+        return std::nullopt;
+    }
+    PlainElement element{{start, static_cast<std::size_t>(p - start)},
+                         {sign, static_cast<std::size_t>(p - sign)},
+                         negative,
+                         line,
+                         column + static_cast<std::uint32_t>(start - sign)};
+    column_ = column + static_cast<std::uint32_t>(p + 1 - sign);
+    line_ = line;
+    at_ = p + 1;
+    return element;
+}
+
 void SourceText::fail_here(const std::string& what) const
 {
     fail_at(line_, column_, what);
@@ -162,12 +213,28 @@ void SourceText::fail_at(std::uint32_t line, std::uint32_t column, const std::st
     throw SourceError{line, column, what};
 }
 
-void SourceText::skip_blanks(bool newlines)
+bool SourceText::skip_blanks(bool newlines)
 {
-    for (int c = peek(); c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || (newlines && c == '\n');
-         c = peek()) {
-        advance();
+    bool passed_line_end = false;
+    while (at_ < end_ || refill()) {
+        const char* p = at_;
+        for (; p < end_; ++p) {
+            const char c = *p;
+            if (c == '\n' && newlines) {
+                ++line_;
+                column_ = 0;
+                passed_line_end = true;
+            } else if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+                break;
+            }
+            ++column_;
+        }
+        at_ = p;
+        if (p < end_) {
+            break;
+        }
     }
+    return passed_line_end;
 }
 
 std::string SourceText::quoted(std::string_view token)
@@ -182,6 +249,11 @@ std::string SourceText::hex(unsigned char byte)
 {
     constexpr const char* digits = "0123456789ABCDEF";
     return {digits[byte >> 4], digits[byte & 15]};
+}
+
+double Number::half_unit() const
+{
+    return 0.5 * std::pow(10.0, last_digit);
 }
 
 std::optional<Number> decimal_number(std::string_view text, bool words)
@@ -243,14 +315,30 @@ std::optional<Number> decimal_number(std::string_view text, bool words)
     return number;
 }
 
-std::optional<CNumber> c_number(std::string_view text)
+std::optional<CNumber> c_number(std::string_view text, bool binary32)
 {
     CNumber literal;
     Number& number = literal.number;
+    // Most tables' literals: a decimal integer of a few digits.
+    if (!text.empty() && text.size() <= 9 && text[0] >= '1' && text[0] <= '9') {
+        std::uint32_t whole = 0;
+        std::size_t k = 0;
+        for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
+            whole = whole * 10 + static_cast<std::uint32_t>(text[k] - '0');
+        }
+        if (k == text.size()) {
+            number.value = whole;
+            number.binary32 = static_cast<float>(whole);
+            number.whole = true;
+            return literal;
+        }
+    }
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const bool binary = text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B');
-    const bool floating = hex ? text.find_first_of("pP.") != std::string_view::npos
-                              : !binary && text.find_first_of(".eE") != std::string_view::npos;
+    bool floating = false;
+    for (const char c : text) {
+        floating = floating || c == '.' || (hex ? c == 'p' || c == 'P' : !binary && (c == 'e' || c == 'E'));
+    }
     // The suffix: u, l, ll in any order and case for an integer; f or l for
     // a floating literal.
     std::size_t end = text.size();
@@ -263,7 +351,7 @@ std::optional<CNumber> c_number(std::string_view text)
             --end;
         }
     } else {
-        while (end > 0 && std::strchr("uUlL", text[end - 1]) != nullptr) {
+        while (end > 0 && (text[end - 1] == 'u' || text[end - 1] == 'U' || text[end - 1] == 'l' || text[end - 1] == 'L')) {
             --end;
         }
     }
@@ -305,23 +393,29 @@ std::optional<CNumber> c_number(std::string_view text)
     }
     const char* first = body.data();
     const char* last = body.data() + body.size();
-    const auto read = std::from_chars(first, last, number.value, format);
-    const auto read32 = std::from_chars(first, last, number.binary32, format);
-    const auto read_long = std::from_chars(first, last, literal.long_value, format);
-    if (read.ptr != last || read32.ptr != last || read_long.ptr != last) {
-        return std::nullopt;
-    }
     // Out of range, as a compiler takes it: an infinity, or 0 below the
     // least subnormal.
-    const bool small = body.find("-") != std::string_view::npos;
+    const bool small = body.find('-') != std::string_view::npos;
+    const auto read = std::from_chars(first, last, number.value, format);
+    if (read.ptr != last || (read.ec != std::errc() && read.ec != std::errc::result_out_of_range)) {
+        return std::nullopt;
+    }
     if (read.ec == std::errc::result_out_of_range) {
         number.value = small ? 0.0 : INFINITY;
     }
-    if (read32.ec == std::errc::result_out_of_range) {
-        number.binary32 = small ? 0.0F : INFINITY;
+    if (binary32 || literal.is_float_suffix) {
+        if (std::from_chars(first, last, number.binary32, format).ec == std::errc::result_out_of_range) {
+            number.binary32 = small ? 0.0F : INFINITY;
+        }
+    } else {
+        number.binary32 = static_cast<float>(number.value);
     }
-    if (read_long.ec == std::errc::result_out_of_range) {
-        literal.long_value = small ? 0.0L : static_cast<long double>(INFINITY);
+    if (literal.is_long_suffix) {
+        if (std::from_chars(first, last, literal.long_value, format).ec == std::errc::result_out_of_range) {
+            literal.long_value = small ? 0.0L : static_cast<long double>(INFINITY);
+        }
+    } else {
+        literal.long_value = number.value;
     }
     if (hex) {
         number.whole = false;

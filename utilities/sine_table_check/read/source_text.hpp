@@ -79,23 +79,73 @@ public:
     [[noreturn]] static void fail_at(std::uint32_t line, std::uint32_t column, const std::string& what);
 
     // Skips blanks: spaces, tabs, returns and, where newlines is set, line
-    // ends.
-    void skip_blanks(bool newlines);
+    // ends; returns whether it passed a line end.
+    bool skip_blanks(bool newlines);
 
-    // Reads the characters of a token while is_part says they are of it,
-    // into text; a token longer than longest_number is refused.
+    // Reads the characters of a token while is_part(c, last) says they are
+    // of it (last is the one before c, or 0), into text; a token longer than
+    // longest_number is refused where it starts. The characters in the block are taken a
+    // run at a time.
     template <typename IsPart>
     void read_token(std::string& text, IsPart is_part)
     {
         text.clear();
-        for (int c = peek(); c >= 0 && is_part(c, text); c = peek()) {
-            if (text.size() == longest_number) {
-                fail_here("a token of more than " + std::to_string(longest_number) + " characters");
+        int last = 0;
+        const std::uint32_t line = line_;
+        const std::uint32_t column = column_;
+        auto too_long = [&] {
+            fail_at(line, column, "a token of more than " + std::to_string(longest_number) + " characters");
+        };
+        for (;;) {
+            const char* p = at_;
+            while (p < end_) {
+                const auto c = static_cast<unsigned char>(*p);
+                if (c >= 0x80 || c == '\n' || !is_part(c, last)) {
+                    break;
+                }
+                last = c;
+                ++p;
             }
-            text.push_back(static_cast<char>(c));
+            const auto run = static_cast<std::size_t>(p - at_);
+            if (text.size() + run > longest_number) {
+                too_long();
+            }
+            text.append(at_, run);
+            column_ += static_cast<std::uint32_t>(run);
+            at_ = p;
+            if (p == end_) {
+                if (!refill()) {
+                    return;
+                }
+                continue;
+            }
+            // A character of more than a byte, or a line end: one at a time.
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x80 || !is_part(c, last)) {
+                return;
+            }
+            if (text.size() == longest_number) {
+                too_long();
+            }
             advance();
+            text.push_back(static_cast<char>(c));
+            last = c;
         }
     }
+
+    // Where the text here is blanks and line ends, then a number of digits
+    // with a sign, a point, an exponent and a suffix, then a comma, all in
+    // the block: the number, its sign and where it is, and the text steps
+    // past the comma. Else none, and nothing is read. (The views last
+    // until the next read.)
+    struct PlainElement {
+        std::string_view number;
+        std::string_view written;
+        bool negative;
+        std::uint32_t line;
+        std::uint32_t column;
+    };
+    std::optional<PlainElement> plain_element();
 
     // A token as a message quotes it, shortened.
     static std::string quoted(std::string_view token);
@@ -128,8 +178,11 @@ struct Number {
     // last, and the digits after the point, or -1 with an exponent.
     int significant = 0;
     int decimals = 0;
+    // The power of ten of the last digit written: -3 for 0.125, 2 for 1e2.
+    int last_digit = 0;
+
     // Half a unit of the last digit written.
-    double half_unit = 0.5;
+    [[nodiscard]] double half_unit() const;
 };
 
 // A decimal number as Python, JSON, a CSV cell or printf write it: a sign,
@@ -146,7 +199,9 @@ struct CNumber {
     bool is_long_suffix = false;
     long double long_value = 0;
 };
-std::optional<CNumber> c_number(std::string_view text);
+// Its binary32 and long double values are worked out only where the
+// literal's suffix asks for them or binary32 is set.
+std::optional<CNumber> c_number(std::string_view text, bool binary32 = true);
 
 } // namespace sine_table_check
 

@@ -93,7 +93,8 @@ std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, SourceT
 {
     const Format& format = *layout.format;
     std::vector<unsigned char> bytes(source.count() * format.bytes);
-    const bool own = source.declared && &format == source.format;
+    // Stored alike (q15 as int16_t), the values need no conversion.
+    const bool own = source.declared && (&format == source.format || format.storage == source.format->storage);
     const bool straight_to_binary32 = !source.declared && &format == &sine_table::binary32_format;
     for (std::size_t k = 0; k < source.count(); ++k) {
         double value = straight_to_binary32 ? static_cast<double>(source.binary32[k]) : source.values[k];

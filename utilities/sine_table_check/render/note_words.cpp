@@ -179,13 +179,15 @@ std::string slip_text(const Options& options, const Note& note)
     return line;
 }
 
-// Another layout's note: the layout in words and the options that check it.
-std::string layout_text(const Note& note)
+// Another layout's note: the layout in words and the options that check it;
+// of a table kept as source, whose values have no byte order, what its
+// array holds.
+std::string layout_text(const Options& options, const Note& note)
 {
     const sine_table::Layout& layout = *note.reading;
     const sine_table::Format& format = *layout.format;
     std::string held = std::to_string(layout.entries()) + " ";
-    if (format.bytes > 1) {
+    if (format.bytes > 1 && options.source == nullptr) {
         held += layout.big_endian ? "big-endian " : "little-endian ";
     }
     held += std::string(format.words) + (format.integer ? "" : " values");
@@ -199,7 +201,8 @@ std::string layout_text(const Note& note)
             sines += " (Q" + std::to_string(*q) + ")";
         }
     }
-    return "note: the file holds " + held + ", " + sines + ": check it with " + arguments_text(note.options);
+    return std::string("note: the ") + (options.source == nullptr ? "file" : "table") + " holds " + held + ", " + sines +
+           ": check it with " + arguments_text(note.options);
 }
 
 // A file of text: its first line, or a long one by its start alone, which
@@ -285,7 +288,7 @@ std::string longer_text(const Options& options, const char* table_name, const No
 std::string note_text(const Options& options, const char* table_name, const Note& note)
 {
     if (note.key == "layout") {
-        return layout_text(note);
+        return layout_text(options, note);
     }
     if (note.key == "text") {
         return text_text(note);
