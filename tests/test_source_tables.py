@@ -111,7 +111,8 @@ class CompiledHeaderTest(SourceCase):
         progmem_header = ("#define PROGMEM\nconst uint8_t sine256[256] PROGMEM = {" +
                           ",".join(str(v) for v in offset) + "};\n")
         int8 = [round(127 * math.sin(2 * math.pi * k / 1024)) for k in range(1024)]
-        macro_header = ("#define TABLE_STORAGE(t) static const t\n/* the table */\nTABLE_STORAGE(int8_t) SIN1024 [] = {\n" +
+        macro_header = ("#define TABLE_STORAGE(t) static const t\n/* the table */\n"
+                        "TABLE_STORAGE(int8_t) SIN1024 [] = {\n" +
                         ",\n".join(", ".join("%+d" % v for v in row) for row in rows_of(int8, 16)) + "\n};\n")
         doubles = [math.sin(2 * math.pi * k / 360) for k in range(360)]
         double_header = ("double table[] = {" + ", ".join(repr(v) for v in doubles) + "};\n")
@@ -129,7 +130,6 @@ class CompiledHeaderTest(SourceCase):
         for name, header, array, picks, layout, storage in cases:
             with self.subTest(name):
                 binary = self.write("table.bin", self.compiled_bytes(header, array))
-                fmt = [] if storage not in ("int16",) else []
                 source = self.write("table.h", header)
                 report = self.same_figures(source, binary, *layout, *picks,
                                            *(["--format=" + storage] if "--format=q15" not in layout else []))
@@ -188,8 +188,10 @@ class ListAndRowsTest(SourceCase):
                 values = ast.literal_eval(node)
                 binary = self.write("t.bin", struct.pack("<%d%s" % (len(values), code[1]), *values))
                 suffix = ".json" if text.startswith("{") else ".py"
-                fmt = ["--format=binary64"] if code == "<d" else (["--format=int16"] if "--format=int16" not in layout
-                                                                   else [])
+                if code == "<d":
+                    fmt = ["--format=binary64"]
+                else:
+                    fmt = [] if "--format=int16" in layout else ["--format=int16"]
                 report = self.same_figures(self.write("t" + suffix, text), binary, *layout, *fmt)
                 self.assertEqual(report["table"]["source"]["array"], array)
 
@@ -232,9 +234,6 @@ class SourceNoteTest(SourceCase):
         good = [q15(k, n) for k in range(n)]
         short = "int16_t t[1024] = {%s};\n" % ", ".join(map(str, good[:1000]))
         wide = "int16_t t[] = {%s};\n" % ", ".join(map(str, good[:5] + [40000] + good[6:]))
-        printed = "".join("%f\n" % math.sin(math.radians(k / 1000)) for k in range(0, 360000, 7))
-        nominal_f = [struct.unpack("<f", struct.pack("<f", math.sin(math.radians(k * 0.001))))[0] for k in range(360000)]
-        # mpmath: how many binary32 sines survive "%f".
         sample = range(0, 360000, 7)
         printed = "".join("%f\n" % struct.unpack("<f", struct.pack("<f", math.sin(math.radians(k / 1000))))[0]
                           for k in sample)
@@ -259,6 +258,8 @@ class SourceNoteTest(SourceCase):
                          "[0-9]+ of 1024 rows: the first, entry 1 [(]line 3[)], gives 0.5 where the layout's angle "
                          "is 0.3515625 degrees; check it with the --angles it was made for\n")
         run = self.check("--angles=step=0.007", self.write("p.txt", printed))
+
+        # mpmath: how many binary32 sines survive "%f".
         def survives(k):
             # The correctly rounded binary32 sine of k * 0.007 degrees,
             # printed with %f and rounded straight to binary32 again.
@@ -272,7 +273,6 @@ class SourceNoteTest(SourceCase):
         self.assertIn('note: the values are printed with "%%.6f", too few digits for binary32: printed so, %d of %d '
                       'entries can be correctly rounded; print them with "%%.9g", whose digits read back bit for bit'
                       % (right, len(sample)), run.stdout.decode())
-        del nominal_f
 
 
 class SourceErrorTest(SourceCase):

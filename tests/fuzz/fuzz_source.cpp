@@ -61,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool failed = false;
     static bool* failing = nullptr;
     failing = &failed;
-    const sine_table_check::Options read = sine_table_check::read_table_kind(options, table, [](const std::string& message) {
-        refused(message);
-        *failing = true;
-    });
+    const sine_table_check::Options read =
+        sine_table_check::read_table_kind(options, table, [](const std::string& message) {
+            refused(message);
+            *failing = true;
+        });
     if (failed || read.source == nullptr) {
         return 0;
     }

@@ -51,8 +51,9 @@ std::string command_of(int argc, char** argv)
     std::string command = "make_sintab";
     for (int k = 1; k < argc; ++k) {
         const std::string word = argv[k];
-        const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                                   "0123456789-=_.,/:+") == std::string::npos;
+        const bool plain =
+            !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                    "0123456789-=_.,/:+") == std::string::npos;
         std::string quoted = "'";
         for (const char c : word) {
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -114,7 +115,9 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
         switch (row.id) {
         case kind_option:
             kind = sine_table::kind_named(value);
-            return kind ? "" : sine_table::option_fault(row, value, "not a kind: " + std::string(sine_table::kind_spellings()));
+            return kind ? ""
+                        : sine_table::option_fault(row, value,
+                                                   "not a kind: " + std::string(sine_table::kind_spellings()));
         case name_option:
             if (!is_identifier(value)) {
                 return sine_table::option_fault(row, value, "not a name that C and Python take");

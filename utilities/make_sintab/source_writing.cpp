@@ -101,8 +101,7 @@ std::string description(const sine_table::Layout& layout)
     if (format.starts_with("little-endian ")) {
         format.erase(0, std::string_view("little-endian ").size());
     }
-    return "The sines of " + sine_table::angles_words(layout.angles) + ", as " + format +
-           ", correctly rounded.";
+    return "The sines of " + sine_table::angles_words(layout.angles) + ", as " + format + ", correctly rounded.";
 }
 
 std::string json_string(std::string_view text)

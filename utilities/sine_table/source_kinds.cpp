@@ -62,30 +62,57 @@ struct TypeRow {
 };
 
 constexpr std::array<TypeRow, 41> c_types = {{
-    {"int8_t", "int8"},         {"signed char", "int8"},      {"char", "int8"},
-    {"s8", "int8"},             {"int8", "int8"},             {"q7_t", "q7"},
-    {"uint8_t", "uint8"},       {"unsigned char", "uint8"},   {"u8", "uint8"},
-    {"uint8", "uint8"},         {"byte", "uint8"},            {"int16_t", "int16"},
-    {"short", "int16"},         {"signed short", "int16"},    {"s16", "int16"},
-    {"int16", "int16"},         {"q15_t", "q15"},             {"uint16_t", "uint16"},
-    {"unsigned short", "uint16"}, {"u16", "uint16"},          {"uint16", "uint16"},
-    {"int32_t", "int32"},       {"int", "int32"},             {"signed", "int32"},
-    {"signed int", "int32"},    {"s32", "int32"},             {"int32", "int32"},
-    {"q31_t", "q31"},           {"uint32_t", "uint32"},       {"unsigned", "uint32"},
-    {"unsigned int", "uint32"}, {"u32", "uint32"},            {"uint32", "uint32"},
-    {"float", "binary32"},      {"float32_t", "binary32"},    {"double", "binary64"},
-    {"float64_t", "binary64"},  {"_Float16", "binary16"},     {"__fp16", "binary16"},
-    {"float16_t", "binary16"},  {"__bf16", "bfloat16"},
+    {"int8_t", "int8"},
+    {"signed char", "int8"},
+    {"char", "int8"},
+    {"s8", "int8"},
+    {"int8", "int8"},
+    {"q7_t", "q7"},
+    {"uint8_t", "uint8"},
+    {"unsigned char", "uint8"},
+    {"u8", "uint8"},
+    {"uint8", "uint8"},
+    {"byte", "uint8"},
+    {"int16_t", "int16"},
+    {"short", "int16"},
+    {"signed short", "int16"},
+    {"s16", "int16"},
+    {"int16", "int16"},
+    {"q15_t", "q15"},
+    {"uint16_t", "uint16"},
+    {"unsigned short", "uint16"},
+    {"u16", "uint16"},
+    {"uint16", "uint16"},
+    {"int32_t", "int32"},
+    {"int", "int32"},
+    {"signed", "int32"},
+    {"signed int", "int32"},
+    {"s32", "int32"},
+    {"int32", "int32"},
+    {"q31_t", "q31"},
+    {"uint32_t", "uint32"},
+    {"unsigned", "uint32"},
+    {"unsigned int", "uint32"},
+    {"u32", "uint32"},
+    {"uint32", "uint32"},
+    {"float", "binary32"},
+    {"float32_t", "binary32"},
+    {"double", "binary64"},
+    {"float64_t", "binary64"},
+    {"_Float16", "binary16"},
+    {"__fp16", "binary16"},
+    {"float16_t", "binary16"},
+    {"__bf16", "bfloat16"},
 }};
 
 // numpy's names of its types, and the descr letters and widths of each.
 constexpr std::array<TypeRow, 22> numpy_types = {{
-    {"int8", "int8"},       {"byte", "int8"},        {"uint8", "uint8"},      {"ubyte", "uint8"},
-    {"int16", "int16"},     {"short", "int16"},      {"uint16", "uint16"},    {"ushort", "uint16"},
-    {"int32", "int32"},     {"intc", "int32"},       {"uint32", "uint32"},    {"uintc", "uint32"},
+    {"int8", "int8"},        {"byte", "int8"},       {"uint8", "uint8"},      {"ubyte", "uint8"},
+    {"int16", "int16"},      {"short", "int16"},     {"uint16", "uint16"},    {"ushort", "uint16"},
+    {"int32", "int32"},      {"intc", "int32"},      {"uint32", "uint32"},    {"uintc", "uint32"},
     {"float16", "binary16"}, {"half", "binary16"},   {"float32", "binary32"}, {"single", "binary32"},
     {"float64", "binary64"}, {"double", "binary64"}, {"float", "binary64"},   {"float_", "binary64"},
-    {"i", "int32"},         {"f", "binary32"},
+    {"i", "int32"},          {"f", "binary32"},
 }};
 
 bool ends_with(std::string_view text, std::string_view end)
@@ -112,8 +139,8 @@ const Format* format_of_descr(char letter, int bytes)
 // The integer held in bits bits, wrapped: two's complement where signed.
 double wrapped(double whole, int bits, bool is_signed)
 {
-    const std::int64_t integer = std::fabs(whole) < 0x1p63 ? static_cast<std::int64_t>(whole)
-                                                           : std::numeric_limits<std::int64_t>::min();
+    const std::int64_t integer =
+        std::fabs(whole) < 0x1p63 ? static_cast<std::int64_t>(whole) : std::numeric_limits<std::int64_t>::min();
     const auto raw = static_cast<std::uint64_t>(integer);
     const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
     const std::uint64_t low = raw & mask;

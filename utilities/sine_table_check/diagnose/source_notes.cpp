@@ -92,8 +92,8 @@ std::optional<Note> angle_note(const Options& options, const SourceTable& source
     }
     Note note;
     note.key = "angle-column";
-    const double expected = sine_table::degrees_of(sine_table::angle_of(angles, *first)) *
-                            (source.angles_in_radians ? M_PI / 180 : 1.0);
+    const double expected =
+        sine_table::degrees_of(sine_table::angle_of(angles, *first)) * (source.angles_in_radians ? M_PI / 180 : 1.0);
     note.parameters = {{"column", source.angle_column},
                        {"entry", static_cast<long long>(*first)},
                        {"line", static_cast<long long>(source.lines[*first])},
@@ -110,8 +110,8 @@ std::optional<Note> angle_note(const Options& options, const SourceTable& source
 std::size_t entries_printable(const Options& options, const Printed& printed, std::size_t count)
 {
     const sine_table::Layout& layout = options.layout;
-    const bool straight = options.source == nullptr || !options.source->declared ||
-                          options.source->kind == sine_table::SourceKind::c;
+    const bool straight =
+        options.source == nullptr || !options.source->declared || options.source->kind == sine_table::SourceKind::c;
     sine_table::AnglesInOrder angles(layout.angles);
     std::size_t printable = 0;
     for (std::size_t k = 0; k < count; ++k) {

@@ -158,8 +158,9 @@ private:
         for (;;) {
             const int c = text_.peek();
             if (c < 0 || c == '\n') {
-                SourceText::fail_at(line, column, std::string("the ") + (quote == '"' ? "string" : "character") +
-                                                      " literal that starts here is never closed");
+                SourceText::fail_at(line, column,
+                                    std::string("the ") + (quote == '"' ? "string" : "character") +
+                                        " literal that starts here is never closed");
             }
             text_.advance();
             if (c == '\\' && text_.peek() >= 0) {
@@ -188,10 +189,31 @@ struct Candidate {
 // nothing of its element type.
 bool is_qualifier(std::string_view word)
 {
-    for (const std::string_view qualifier :
-         {"const", "static", "constexpr", "constinit", "volatile", "extern", "inline", "register", "thread_local",
-          "PROGMEM", "std", "alignas", "__attribute__", "aligned", "section", "used", "__flash", "__far", "__near",
-          "__code", "__xdata", "__ro_placement", "ICACHE_RODATA_ATTR", "DRAM_ATTR", "IRAM_ATTR"}) {
+    for (const std::string_view qualifier : {"const",
+                                             "static",
+                                             "constexpr",
+                                             "constinit",
+                                             "volatile",
+                                             "extern",
+                                             "inline",
+                                             "register",
+                                             "thread_local",
+                                             "PROGMEM",
+                                             "std",
+                                             "alignas",
+                                             "__attribute__",
+                                             "aligned",
+                                             "section",
+                                             "used",
+                                             "__flash",
+                                             "__far",
+                                             "__near",
+                                             "__code",
+                                             "__xdata",
+                                             "__ro_placement",
+                                             "ICACHE_RODATA_ATTR",
+                                             "DRAM_ATTR",
+                                             "IRAM_ATTR"}) {
         if (word == qualifier) {
             return true;
         }
@@ -278,7 +300,8 @@ public:
                 previous = token;
                 continue;
             } else if (token.is('{')) {
-                if (is_array(declaration) && (previous.is('=') || previous.is(']') || previous.kind == Token::identifier)) {
+                if (is_array(declaration) &&
+                    (previous.is('=') || previous.is(']') || previous.kind == Token::identifier)) {
                     read_initialiser(declaration, token);
                     declaration.clear();
                 } else if (previous.is('=')) {
@@ -363,7 +386,8 @@ private:
                 candidate.name = declaration[bracket - 1].text;
                 candidate.line = declaration[bracket - 1].line;
             }
-            type_words.assign(declaration.begin(), declaration.begin() + static_cast<std::ptrdiff_t>(bracket > 0 ? bracket - 1 : 0));
+            type_words.assign(declaration.begin(),
+                              declaration.begin() + static_cast<std::ptrdiff_t>(bracket > 0 ? bracket - 1 : 0));
             // Its size: a number, or a macro's name, or none.
             std::size_t k = bracket + 1;
             if (k + 1 < declaration.size() && declaration[k].kind == Token::number && declaration[k + 1].is(']')) {
@@ -383,7 +407,8 @@ private:
             // std::array<T, N> name: its type's words and its size within
             // the angle brackets, its name the last word before them.
             std::size_t k = 0;
-            while (k < declaration.size() && !(declaration[k].kind == Token::identifier && declaration[k].text == "array")) {
+            while (k < declaration.size() &&
+                   !(declaration[k].kind == Token::identifier && declaration[k].text == "array")) {
                 ++k;
             }
             std::size_t close = k;
@@ -393,8 +418,8 @@ private:
             for (std::size_t j = k + 2; j < close && !declaration[j].is(','); ++j) {
                 type_words.push_back(declaration[j]);
                 if (declaration[j].kind == Token::identifier && declaration[j].text == "array") {
-                    candidate.error = SourceError{declaration[j].line, declaration[j].column,
-                                                  "the std::array is an array of arrays"};
+                    candidate.error =
+                        SourceError{declaration[j].line, declaration[j].column, "the std::array is an array of arrays"};
                 }
             }
             if (close >= 1 && close < declaration.size() && declaration[close - 1].kind == Token::number) {
@@ -645,8 +670,7 @@ private:
         if (!choice_.array.empty()) {
             throw SourceError{0, 0,
                               "no array named " + choice_.array +
-                                  (names.empty() ? ": it declares no array with an initialiser"
-                                                 : ", only " + names)};
+                                  (names.empty() ? ": it declares no array with an initialiser" : ", only " + names)};
         }
         if (numeric.size() == 1) {
             return std::move(numeric.front()->table);
@@ -654,11 +678,12 @@ private:
         if (numeric.size() > 1) {
             std::string list;
             for (const Candidate* candidate : numeric) {
-                list += (list.empty() ? "" : ", ") + candidate->name + " (line " + std::to_string(candidate->line) +
-                        ")";
+                list +=
+                    (list.empty() ? "" : ", ") + candidate->name + " (line " + std::to_string(candidate->line) + ")";
             }
-            throw SourceError{0, 0, "declares " + std::to_string(numeric.size()) + " arrays of numbers, " + list +
-                                        ": --array=NAME picks one"};
+            throw SourceError{0, 0,
+                              "declares " + std::to_string(numeric.size()) + " arrays of numbers, " + list +
+                                  ": --array=NAME picks one"};
         }
         if (!candidates_.empty()) {
             throw *candidates_.front().error;

@@ -246,8 +246,8 @@ private:
         }
         const auto dtype = sine_table::dtype_named(type.text);
         if (!dtype) {
-            SourceText::fail_at(type.line, type.column, "dtype " + SourceText::quoted(type.text) +
-                                                            " is none of the formats a table holds");
+            SourceText::fail_at(type.line, type.column,
+                                "dtype " + SourceText::quoted(type.text) + " is none of the formats a table holds");
         }
         Candidate& candidate = candidates_.back();
         candidate.table.type = type.kind == Token::string ? "'" + type.text + "'" : type.text;
@@ -262,7 +262,8 @@ private:
         for (std::size_t k = 0; k < table.values.size(); ++k) {
             const double value = table.values[k];
             const double stored = sine_table::stored_in(format, value);
-            const bool out_of_range = format.integer && (std::trunc(value) < format.least || std::trunc(value) > format.most);
+            const bool out_of_range =
+                format.integer && (std::trunc(value) < format.least || std::trunc(value) > format.most);
             if (out_of_range || (format.integer && value != std::trunc(value)) ||
                 (!format.integer && std::isinf(stored) && std::isfinite(value))) {
                 if (table.not_held.size() < 8) {
@@ -336,7 +337,7 @@ private:
                 token = lexer_.next();
             }
             if (token.kind != Token::number) {
-                const std::string found = token.kind == Token::end    ? "the end of the file"
+                const std::string found = token.kind == Token::end      ? "the end of the file"
                                           : token.kind == Token::string ? "a string"
                                                                         : SourceText::quoted(token.text);
                 SourceText::fail_at(token.line, token.column, found + " where a number should be");
@@ -344,8 +345,8 @@ private:
             auto number = decimal_number(token.text, false);
             if (!number) {
                 // Python's whole numbers in hex, octal and binary.
-                if (const auto literal = c_number(token.text); literal && literal->number.whole &&
-                                                               token.text.find_first_of("uUlL") == std::string::npos) {
+                if (const auto literal = c_number(token.text);
+                    literal && literal->number.whole && token.text.find_first_of("uUlL") == std::string::npos) {
                     number = literal->number;
                 }
             }
@@ -363,10 +364,10 @@ private:
                 break;
             }
             if (!token.is(',')) {
-                SourceText::fail_at(token.line, token.column,
-                                    (token.kind == Token::end ? std::string("the end of the file")
-                                                              : SourceText::quoted(token.text)) +
-                                        " where a , or a ] after a value should be");
+                SourceText::fail_at(
+                    token.line, token.column,
+                    (token.kind == Token::end ? std::string("the end of the file") : SourceText::quoted(token.text)) +
+                        " where a , or a ] after a value should be");
             }
         }
         if (table.values.empty()) {
@@ -389,11 +390,12 @@ private:
             std::string list;
             for (const Candidate* candidate : numeric) {
                 list += (list.empty() ? "" : ", ") +
-                        (candidate->table.array.empty() ? std::string("a list") : candidate->table.array) +
-                        " (line " + std::to_string(candidate->line) + ")";
+                        (candidate->table.array.empty() ? std::string("a list") : candidate->table.array) + " (line " +
+                        std::to_string(candidate->line) + ")";
             }
-            throw SourceError{0, 0, "holds " + std::to_string(numeric.size()) + " lists of numbers, " + list +
-                                        ": --array=NAME picks one"};
+            throw SourceError{0, 0,
+                              "holds " + std::to_string(numeric.size()) + " lists of numbers, " + list +
+                                  ": --array=NAME picks one"};
         }
         if (!candidates_.empty()) {
             throw *candidates_.front().error;

@@ -36,7 +36,7 @@ std::string_view value_of(std::string_view header, std::string_view key)
     }
     start = header.find_first_not_of(' ', start + 1);
     const char first = start < header.size() ? header[start] : '\0';
-    const std::size_t end = first == '(' ? header.find(')', start) + 1
+    const std::size_t end = first == '('    ? header.find(')', start) + 1
                             : first == '\'' ? header.find('\'', start + 1) + 1
                                             : header.find_first_of(",}", start);
     if (end == std::string_view::npos || end == 0 || end > header.size()) {
@@ -130,9 +130,8 @@ SourceTable read_npy_source(std::FILE* file)
     const sine_table::EntryRun run{bytes.data(), format.bytes, nullptr, 0, whole, dtype->big_endian};
     format.decode(run, table.values.data(), nullptr);
     if (whole < count) {
-        throw SourceError{0, 0,
-                          "the array is cut short: " + std::to_string(whole) + " of its " + std::to_string(count) +
-                              " entries"};
+        throw SourceError{
+            0, 0, "the array is cut short: " + std::to_string(whole) + " of its " + std::to_string(count) + " entries"};
     }
     return table;
 }

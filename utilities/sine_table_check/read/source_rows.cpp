@@ -184,8 +184,8 @@ SourceTable read_csv(SourceText& text, const SourceChoice& choice)
                 names += (names.empty() ? "" : ", ") + name;
             }
             throw SourceError{line, 1,
-                              "--column=" + choice.column + " names none of its " + std::to_string(width) +
-                                  " columns" + (names.empty() ? "" : " (" + names + ")")};
+                              "--column=" + choice.column + " names none of its " + std::to_string(width) + " columns" +
+                                  (names.empty() ? "" : " (" + names + ")")};
         }
     } else if (width > 2) {
         throw SourceError{line, 1,

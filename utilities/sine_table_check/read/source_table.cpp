@@ -182,7 +182,8 @@ void SourceValues::note_digits(const Number& number)
     if (table_.decimals_after_point == -2) {
         table_.decimals_after_point = number.decimals;
     }
-    table_.same_decimals = table_.same_decimals && number.decimals >= 0 && number.decimals == table_.decimals_after_point;
+    table_.same_decimals =
+        table_.same_decimals && number.decimals >= 0 && number.decimals == table_.decimals_after_point;
 }
 
 void SourceValues::add_stored(double value, std::uint32_t line)
@@ -239,8 +240,8 @@ void SourceValues::add_converted(const sine_table::Format& format, double value,
 void settle_source(SourceTable& table)
 {
     if (table.decimals) {
-        table.printed = Printed{table.same_decimals, table.same_decimals ? table.decimals_after_point
-                                                                         : table.most_significant};
+        table.printed =
+            Printed{table.same_decimals, table.same_decimals ? table.decimals_after_point : table.most_significant};
     }
     if (table.declared) {
         return;
@@ -260,10 +261,10 @@ void settle_source(SourceTable& table)
     }
     // Decimals printed to binary32's digits, or that are binary32 values,
     // are binary32's; others binary64's.
-    const bool binary32_values = std::equal(table.values.begin(), table.values.end(), table.binary32.begin(),
-                                            [](double value, float narrow) {
-                                                return value == static_cast<double>(narrow) || std::isnan(value);
-                                            });
+    const bool binary32_values =
+        std::equal(table.values.begin(), table.values.end(), table.binary32.begin(), [](double value, float narrow) {
+            return value == static_cast<double>(narrow) || std::isnan(value);
+        });
     const bool binary32 = binary32_values || (table.decimals && table.most_significant <= 9);
     table.format = binary32 ? &sine_table::binary32_format : sine_table::format_named("binary64");
 }

@@ -59,9 +59,8 @@ bool is_digit(char c)
 
 bool equal_ignoring_case(std::string_view text, std::string_view word)
 {
-    return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
-               return (a | 0x20) == b;
-           });
+    return text.size() == word.size() &&
+           std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) { return (a | 0x20) == b; });
 }
 
 // What the digits of a decimal number say of it: digits, a point, an
@@ -88,8 +87,7 @@ void describe_digits(std::string_view text, Number& number)
     }
     int exponent = 0;
     if (k < text.size()) {
-        (void)std::from_chars(text.data() + k + 1 + (text[k + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                              exponent);
+        (void)std::from_chars(text.data() + k + 1 + (text[k + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
     }
     number.whole = !after_point && k == text.size();
     number.significant = significant;
@@ -287,12 +285,14 @@ std::optional<Number> decimal_number(std::string_view text, bool words)
         digits.erase(std::remove(digits.begin(), digits.end(), '_'), digits.end());
         text = digits;
     }
-    if (text.empty() || text.front() == '+' || text.front() == '-' || !(is_digit(text.front()) || text.front() == '.')) {
+    if (text.empty() || text.front() == '+' || text.front() == '-' ||
+        !(is_digit(text.front()) || text.front() == '.')) {
         return std::nullopt;
     }
     Number number;
     const auto read = std::from_chars(text.data(), text.data() + text.size(), number.value);
-    if (read.ptr != text.data() + text.size() || (read.ec != std::errc() && read.ec != std::errc::result_out_of_range)) {
+    if (read.ptr != text.data() + text.size() ||
+        (read.ec != std::errc() && read.ec != std::errc::result_out_of_range)) {
         return std::nullopt;
     }
     if (read.ec == std::errc::result_out_of_range) {
@@ -351,7 +351,8 @@ std::optional<CNumber> c_number(std::string_view text, bool binary32)
             --end;
         }
     } else {
-        while (end > 0 && (text[end - 1] == 'u' || text[end - 1] == 'U' || text[end - 1] == 'l' || text[end - 1] == 'L')) {
+        while (end > 0 &&
+               (text[end - 1] == 'u' || text[end - 1] == 'U' || text[end - 1] == 'l' || text[end - 1] == 'L')) {
             --end;
         }
     }

@@ -102,18 +102,29 @@ extern "C" int replay_close(void* cookie)
 std::span<const unsigned char> Table::first_bytes()
 {
     if (first_read_) {
-        return first_;
+        return first_view_;
     }
     first_read_ = true;
     constexpr std::size_t looked_at = 1 << 16;
+    // A regular file is looked at where it is mapped, as its entries are
+    // read after.
+    if (size_ && map_until(0) && mapping_ != nullptr) {
+        const std::size_t first = std::min(mapping_length_, position_);
+        const auto* mapped = static_cast<const unsigned char*>(mapping_) + first;
+        bytes_ = {};
+        at_end_ = false;
+        first_view_ = {mapped, std::min(looked_at, mapping_length_ - first)};
+        return first_view_;
+    }
     first_.resize(looked_at);
     const std::size_t got = std::fread(first_.data(), 1, looked_at, file_);
     if (std::ferror(file_) != 0) {
         sine_table::fail_errno(status_trouble, name_, errno);
     }
     first_.resize(got);
+    first_view_ = first_;
     if (size_ && fseeko(file_, static_cast<off_t>(position_), SEEK_SET) == 0) {
-        return first_;
+        return first_view_;
     }
     // From a pipe, the bytes read are read again first.
     cookie_io_functions_t functions{};
@@ -128,7 +139,7 @@ std::span<const unsigned char> Table::first_bytes()
     underlying_ = file_;
     file_ = replayed;
     size_.reset();
-    return first_;
+    return first_view_;
 }
 
 void Table::hold_source(SourceTable source, std::vector<unsigned char> bytes)

@@ -115,6 +115,7 @@ private:
     // from, which file_ then reads on after them.
     std::FILE* underlying_ = nullptr;
     std::vector<unsigned char> first_;
+    std::span<const unsigned char> first_view_;
     bool first_read_ = false;
     std::optional<SourceTable> source_;
     std::vector<unsigned char> source_bytes_;

@@ -77,8 +77,9 @@ sine_table::Layout layout_for(const Options& options, const SourceTable& source)
         layout.offset = options.offset_given ? options.layout.offset : layout.format->offset;
     } else {
         if (options.scale_given || options.offset_given) {
-            throw Refusal{std::string("--") + (options.scale_given ? "scale" : "offset") + ": the table's entries are " +
-                          std::string(layout.format->spelling) + ", which take no scale or offset"};
+            throw Refusal{std::string("--") + (options.scale_given ? "scale" : "offset") +
+                          ": the table's entries are " + std::string(layout.format->spelling) +
+                          ", which take no scale or offset"};
         }
         layout.scale = 1;
         layout.offset = 0;
@@ -104,9 +105,10 @@ std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, SourceT
                               (!format.integer && std::isfinite(stored));
             if (!held) {
                 if (source.not_held.size() < 8) {
-                    source.not_held.push_back({k, source.lines[k],
-                                               sine_table::round_trip_digits(*sine_table::format_named("binary64"), value),
-                                               stored, std::isfinite(value) && value == std::trunc(value)});
+                    source.not_held.push_back(
+                        {k, source.lines[k],
+                         sine_table::round_trip_digits(*sine_table::format_named("binary64"), value), stored,
+                         std::isfinite(value) && value == std::trunc(value)});
                 }
                 ++source.not_held_count;
             }

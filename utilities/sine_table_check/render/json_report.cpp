@@ -94,8 +94,9 @@ void add_line(const Options& options, JsonObject& object, std::size_t k)
 
 std::string worst_object(const Options& options, const sine_table::Layout& layout, const Named& worst)
 {
-    JsonObject object = named_entry(layout, worst, errors_of(worst).ulps,
-                                    readable_error_text(worst.verdict.error, worst.entry, options.tolerance, worst.beyond));
+    JsonObject object =
+        named_entry(layout, worst, errors_of(worst).ulps,
+                    readable_error_text(worst.verdict.error, worst.entry, options.tolerance, worst.beyond));
     if (layout == options.layout) {
         add_line(options, object, worst.k);
     }

@@ -201,8 +201,8 @@ std::string layout_text(const Options& options, const Note& note)
             sines += " (Q" + std::to_string(*q) + ")";
         }
     }
-    return std::string("note: the ") + (options.source == nullptr ? "file" : "table") + " holds " + held + ", " + sines +
-           ": check it with " + arguments_text(note.options);
+    return std::string("note: the ") + (options.source == nullptr ? "file" : "table") + " holds " + held + ", " +
+           sines + ": check it with " + arguments_text(note.options);
 }
 
 // A file of text: its first line, or a long one by its start alone, which
@@ -234,7 +234,8 @@ std::string source_text(const Options& options, const Note& note)
                array.c_str(), declared, given, declared - given, declared, array.c_str());
     } else if (note.key == "not-held") {
         const long long count = integer(p, "count");
-        append(line, "note: %s: %s %s %s, and the compiler stores %s", entry_words(options, static_cast<std::size_t>(integer(p, "entry"))).c_str(),
+        append(line, "note: %s: %s %s %s, and the compiler stores %s",
+               entry_words(options, static_cast<std::size_t>(integer(p, "entry"))).c_str(),
                escaped(text(p, "written")).c_str(),
                integer(p, "out_of_range") != 0 ? "is out of the range of" : "is no whole number, which is all",
                (escaped(text(p, "type")) + (integer(p, "out_of_range") != 0 ? "" : " holds")).c_str(),

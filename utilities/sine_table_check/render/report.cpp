@@ -1,8 +1,8 @@
 #include "sine_table_check/render/report.hpp"
 
 #include "sine_table/text.hpp"
-#include "sine_table_check/render/error_text.hpp"
 #include "sine_table_check/read/source_table.hpp"
+#include "sine_table_check/render/error_text.hpp"
 #include "sine_table_check/render/note_words.hpp"
 
 #include <cmath>
@@ -48,7 +48,8 @@ std::string source_words(const Options& options)
     if (source->kind == sine_table::SourceKind::csv) {
         words = source->array.empty() ? "" : ", column " + escaped(source->array);
     } else if (!source->array.empty()) {
-        words = std::string(source->kind == sine_table::SourceKind::c ? ", array " : ", list ") + escaped(source->array);
+        words =
+            std::string(source->kind == sine_table::SourceKind::c ? ", array " : ", list ") + escaped(source->array);
     } else {
         words = ", " + std::string(sine_table::kind_words(source->kind));
     }
