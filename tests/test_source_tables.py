@@ -226,6 +226,37 @@ class ListAndRowsTest(SourceCase):
                 self.assertIn("note: the file holds text, not binary32 values", run.stdout.decode())
 
 
+class AsForBinaryTest(SourceCase):
+    """Recognition, the slips, --list=all and the plot of a source table."""
+
+    def test_a_slip_listed_and_plotted(self):
+        n = 64
+        cosines = [round(32767 * math.cos(2 * math.pi * k / n)) for k in range(n)]
+        header = "// cosines by mistake\nconst int16_t t[%d] = {\n%s\n};\n" % (
+            n, ",\n".join(", ".join(map(str, row)) for row in rows_of(cosines)))
+        path = os.path.basename(self.write("cos.h", header))
+        run = self.check(path)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("note: the entries are the cosines of their angles, not the sines, and the table holds 16-bit "
+                      "integers", run.stdout.decode())
+        listed = self.check("--angles=turn=64", "--format=int16", "--list=all", path).stdout.decode().splitlines()
+        self.assertEqual(len(listed), n)
+        # Index, angle, entry, correctly rounded, ulps, absolute error, line.
+        self.assertEqual([[line.split("\t")[k] for k in (0, 2, 3, 6)] for line in listed[:9:8]],
+                         [["0", "32767", "0", "3"], ["8", "23170", str(round(32767 * math.sin(math.pi / 4))), "4"]])
+        run = self.check("--angles=turn=64", "--format=int16", "--plot=cos.svg", path)
+        self.assertEqual(run.returncode, 1)
+        with open(os.path.join(self.dir, "cos.svg")) as svg:
+            self.assertTrue(svg.read().rstrip().endswith("</svg>"))
+
+    def test_a_big_endian_npy(self):
+        q15s = [q15(k, 64) for k in range(64)]
+        header = "{'descr': '>i2', 'fortran_order': False, 'shape': (64,), }".ljust(117) + "\n"
+        data = b"\x93NUMPY\x01\x00" + struct.pack("<H", len(header)) + header.encode() + struct.pack(">64h", *q15s)
+        report = self.check_json("--angles=turn=64", "--format=q15", os.path.basename(self.write("t.npy", data)))
+        self.assertEqual((report["correctly_rounded"], report["table"]["source"]["type"]), (64, ">i2"))
+
+
 class SourceNoteTest(SourceCase):
     """Each note only source can have, from a table that has the fault."""
 

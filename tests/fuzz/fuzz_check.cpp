@@ -4,10 +4,11 @@
 // byte order and header; the tolerance, --list, --json), any bytes as the
 // table, and the check's run as the tool runs it: measure, the slip search
 // and the recognition of layouts, the report or the list or the JSON
-// object, and the plot. What is refused must be said on one line; what the
-// check renders must be whole (a report that ends its last line, a JSON
-// object on one line, an SVG document), and the report and the JSON of
-// the same check must agree on its figures.
+// object, and the plot; bytes that are text are read as source first.
+// What is refused must be said on one line; what the check renders must be
+// whole (a report that ends its last line, a JSON object on one line, an
+// SVG document), and the report and the JSON of the same check must agree
+// on its figures.
 //
 // The input: a byte whose low 3 bits are the number of options and whose
 // bit 3 asks for a plot; each option as a byte that picks its row (but
@@ -18,6 +19,7 @@
 #include "sine_table_check/read/options.hpp"
 #include "sine_table_check/read/plan.hpp"
 #include "sine_table_check/read/table_input.hpp"
+#include "sine_table_check/read/table_source.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -187,14 +189,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!refusal.empty() && refusal.find('\n') == std::string::npos, "a refusal that is not one line");
         return 0;
     }
-    sine_table_check::Options options = *read;
+    sine_table_check::Options given = *read;
     // A plot where one is asked for is rendered, and never written.
-    if ((choice & 8U) != 0 && options.plot == nullptr) {
-        options.plot = "plot.svg";
+    if ((choice & 8U) != 0 && given.plot == nullptr) {
+        given.plot = "plot.svg";
     }
-    const sine_table_check::Plan plan = sine_table_check::plan_of(options);
+    const sine_table_check::Plan plan = sine_table_check::plan_of(given);
 
+    // Bytes that are text are read as a table kept as source, as the tool
+    // reads them; what is refused there must be one line.
     sine_table_check::Table table(name.c_str(), in_memory(bytes));
+    static bool refused_source = false;
+    refused_source = false;
+    const sine_table_check::Options options =
+        sine_table_check::read_table_kind(given, table, [](const std::string& message) {
+            require(!message.empty() && message.find('\n') == std::string::npos, "a refusal that is not one line");
+            refused_source = true;
+        });
+    if (refused_source) {
+        return 0;
+    }
     const sine_table_check::Checked checked = check_table(options, plan, table);
     const sine_table_check::Documents& documents = checked.documents;
     // What stdout would hold: with --list, the listing between the main
@@ -238,7 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     other.plot = nullptr;
     const sine_table_check::Plan other_plan = sine_table_check::plan_of(other);
     sine_table_check::Table again(name.c_str(), in_memory(bytes));
-    const sine_table_check::Checked checked_again = check_table(other, other_plan, again);
+    const sine_table_check::Options other_read = sine_table_check::read_table_kind(other, again);
+    const sine_table_check::Checked checked_again = check_table(other_read, other_plan, again);
     require(checked_again.status == checked.status, "the report and the JSON give different statuses");
     const std::string& json = options.json ? documents.main : checked_again.documents.main;
     const std::string& report = options.json ? checked_again.documents.main : documents.main;

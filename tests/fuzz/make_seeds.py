@@ -74,9 +74,10 @@ def tables():
 # The checker's options as fuzz_check picks them, by their place among its
 # rows (but --help and --version): the layout's, then its own.
 CHECK_OPTIONS = ["angles", "wave", "closed", "format", "scale", "offset", "big-endian", "header", "list", "json",
-                 "max-ulp", "plot"]
+                 "max-ulp", "plot", "kind", "array", "column"]
 # make_sintab's, as fuzz_make picks them.
-MAKE_OPTIONS = ["force", "nominal", "angles", "wave", "closed", "format", "scale", "offset", "big-endian", "header"]
+MAKE_OPTIONS = ["force", "nominal", "kind", "name", "angles", "wave", "closed", "format", "scale", "offset",
+                "big-endian", "header"]
 TAKE_NO_VALUE = {"closed", "big-endian", "json", "force", "nominal"}
 PLOT = 0x08
 
@@ -127,6 +128,18 @@ def check_seeds():
         yield "layout-%d-json" % f, check_input(layout + ("json",), b"", table)
     for b, bad in enumerate(BAD_VALUES):
         yield "bad-%d" % b, check_input(bad, b"", floats([0.0] * 64))
+    # Tables kept as source, read from their text.
+    q15 = [round(32767 * math.sin(2 * math.pi * k / 64)) for k in range(64)]
+    sources = [
+        ((("angles", "turn=64"),), b"static const int16_t t[64] = {%s};\n" % ", ".join(map(str, q15)).encode()),
+        ((("angles", "turn=64"), ("kind", "python")), b"T = [%s]\n" % ", ".join(map(str, q15)).encode()),
+        ((("angles", "step=5.625"), ("column", "2")),
+         b"angle,value\n" + b"".join(b"%g,%d\n" % (k * 5.625, v) for k, v in enumerate(q15))),
+        ((("angles", "turn=64"), ("format", "q15"), ("array", "t")), b"int16_t t[] = {%s};\nint16_t u[] = {1};"
+         % ", ".join(map(str, q15)).encode()),
+    ]
+    for s, (given, text) in enumerate(sources):
+        yield "source-%d" % s, check_input(given, b"t.h", text)
 
 
 # Values that each option refuses, and their conflicts.

@@ -123,7 +123,7 @@ SourceTable read_npy_source(std::FILE* file)
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     table.format = &format;
     table.declared = true;
-    table.type = std::string(descr);
+    table.type = std::string(descr.size() >= 2 && descr.front() == '\'' ? descr.substr(1, descr.size() - 2) : descr);
     const std::size_t whole = got / format.bytes;
     table.values.resize(whole);
     table.lines.assign(whole, 0);

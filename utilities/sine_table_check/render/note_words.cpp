@@ -62,7 +62,7 @@ std::string_view function_words(std::string_view key)
 
 // A slip's part in words, or "" where another part says it; an integer
 // reading says it holds what held names, the sines or the values.
-std::string part_words(const NotePart& part, std::string_view held)
+std::string part_words(const NotePart& part, std::string_view held, bool kept_as_source)
 {
     const std::string& key = part.key;
     const std::vector<NoteParameter>& found = part.parameters;
@@ -119,10 +119,10 @@ std::string part_words(const NotePart& part, std::string_view held)
                scale_text(number(found, "most")).c_str(), std::string(part.format->words).c_str(),
                scale_text(number(found, "scale_that_fits")).c_str());
     } else if (part.format != nullptr && part.format->integer) {
-        // A byte has no order.
-        const std::string order = part.format->bytes > 1 ? text(found, "byte_order") + " " : "";
-        append(words, "the file holds %s%s, the %.*s", order.c_str(), std::string(part.format->words).c_str(),
-               static_cast<int>(held.size()), held.data());
+        // A byte has no order, nor does a number written in source.
+        const std::string order = part.format->bytes > 1 && !kept_as_source ? text(found, "byte_order") + " " : "";
+        append(words, "the %s holds %s%s, the %.*s", kept_as_source ? "table" : "file", order.c_str(),
+               std::string(part.format->words).c_str(), static_cast<int>(held.size()), held.data());
         if (find_parameter(found, "q") != nullptr) {
             append(words, " in Q%lld fixed point", integer(found, "q"));
         }
@@ -130,6 +130,8 @@ std::string part_words(const NotePart& part, std::string_view held)
         if (const double offset = number(found, "offset"); offset != 0) {
             append(words, " %s %s", offset > 0 ? "plus" : "minus", scale_text(std::fabs(offset)).c_str());
         }
+    } else if (part.format != nullptr && kept_as_source) {
+        append(words, "the table holds %s values", std::string(part.format->words).c_str());
     } else if (part.format != nullptr) {
         append(words, "the file holds %s%s values, %lld bytes an entry",
                text(found, "byte_order") == "big-endian" ? "big-endian " : "", std::string(part.format->words).c_str(),
@@ -151,7 +153,7 @@ std::string slip_text(const Options& options, const Note& note)
         return part.key == "cosine" || part.key == "negated+cosine";
     });
     for (const NotePart& part : note.parts) {
-        const std::string said = part_words(part, cosines ? "values" : "sines");
+        const std::string said = part_words(part, cosines ? "values" : "sines", options.source != nullptr);
         if (!said.empty()) {
             words += (words.empty() ? "" : ", and ") + said;
         }
@@ -173,7 +175,9 @@ std::string slip_text(const Options& options, const Note& note)
         append(line, " (%zu of %zu entries)", note.count->close, note.count->of);
     }
     if (!note.options.empty()) {
-        line += note.options_check ? ": check it with " : ": its bytes read with ";
+        line += note.options_check          ? ": check it with "
+                : options.source != nullptr ? ": its entries read with "
+                                            : ": its bytes read with ";
         line += arguments_text(note.options);
     }
     return line;
