@@ -32,10 +32,25 @@ CC = shutil.which("cc") or shutil.which("gcc")
 CXX = shutil.which("c++") or shutil.which("g++")
 mpmath.mp.prec = 200
 
-try:
-    import numpy
-except ImportError:
-    numpy = None
+
+def numpy_python():
+    """An interpreter that imports numpy, the oracle of .npy: this one, or
+    Debian's (python3-numpy), or none."""
+    for python in [sys.executable, "/usr/bin/python3"]:
+        if os.access(python, os.X_OK) and subprocess.run([python, "-c", "import numpy"],
+                                                         capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+NUMPY = numpy_python()
+
+
+def np_loaded(path):
+    """The bytes of the array that np.load reads from path, little-endian."""
+    script = ("import sys, numpy; a = numpy.load(sys.argv[1]); "
+              "sys.stdout.buffer.write(a.astype(a.dtype.newbyteorder('<')).tobytes())")
+    return subprocess.run([NUMPY, "-c", script, path], capture_output=True, check=True).stdout
 
 
 def exact_sine(k, n):
@@ -256,6 +271,24 @@ class AsForBinaryTest(SourceCase):
         report = self.check_json("--angles=turn=64", "--format=q15", os.path.basename(self.write("t.npy", data)))
         self.assertEqual((report["correctly_rounded"], report["table"]["source"]["type"]), (64, ">i2"))
 
+    @unittest.skipIf(NUMPY is None, "no numpy, in this Python or Debian's")
+    def test_npy_as_numpy_writes_and_reads_it(self):
+        """np.save's files, read; make_sintab's, as np.load reads them."""
+        q15s = [q15(k, 64) for k in range(64)]
+        for dtype in ["<i2", ">i2", "<f8"]:
+            with self.subTest(dtype):
+                path = os.path.join(self.dir, "saved.npy")
+                values = q15s if dtype.endswith("i2") else [v / 32768 for v in q15s]
+                subprocess.run([NUMPY, "-c", "import sys, numpy; numpy.save(sys.argv[1], numpy.array(%r, dtype=%r))"
+                                % (values, dtype), path], check=True)
+                run = self.check_json("--angles=turn=64", "--format=q15" if dtype.endswith("i2") else
+                                      "--format=binary64", "saved.npy")
+                self.assertEqual(run["table"]["entries"], 64)
+                self.assertEqual(run["table"]["source"]["format"], "int16" if dtype.endswith("i2") else "binary64")
+        subprocess.run([*harness.tool_command(MAKE), "--angles=turn=64", "--format=q15", "--big-endian", "be.npy"],
+                       cwd=self.dir, check=True)
+        self.assertEqual(np_loaded(os.path.join(self.dir, "be.npy")), struct.pack("<64h", *q15s))
+
 
 class SourceNoteTest(SourceCase):
     """Each note only source can have, from a table that has the fault."""
@@ -391,8 +424,8 @@ class MadeSourceTest(SourceCase):
                         if code == "f":
                             parsed = [harness.to_binary32(v) for v in parsed]
                         self.assertEqual(parsed, values)
-                    elif ext == "npy" and numpy is not None:
-                        self.assertEqual(numpy.load(path).tobytes(), binary)
+                    elif ext == "npy" and NUMPY is not None:
+                        self.assertEqual(np_loaded(path), binary)
                     elif ext == "npy":
                         self.assertEqual(made[-len(binary):], binary)
                     run = self.check("--json", *layout, path)

@@ -8,6 +8,7 @@
 #include "sine_table_check/read/source_table.hpp"
 
 #include "sine_table/source_kinds.hpp"
+#include "sine_table/text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -342,10 +343,10 @@ private:
             SourceText::fail_at(token.line, token.column, "a " + token.text + " with no " + opening + " before it");
         }
         if (!open_.back().is(opening)) {
-            SourceText::fail_at(token.line, token.column,
-                                "a " + token.text + " where the " + open_.back().text + " of line " +
-                                    std::to_string(open_.back().line) + ", column " +
-                                    std::to_string(open_.back().column) + " is open");
+            std::string what;
+            sine_table::append(what, "a %s where the %s of line %u, column %u is open", token.text.c_str(),
+                               open_.back().text.c_str(), open_.back().line, open_.back().column);
+            SourceText::fail_at(token.line, token.column, what);
         }
         open_.pop_back();
     }
@@ -561,7 +562,9 @@ private:
         const std::string found = token.kind == Token::end       ? "the end of the file"
                                   : token.kind == Token::literal ? "a string"
                                                                  : SourceText::quoted(token.text);
-        SourceText::fail_at(token.line, token.column, found + " where " + wanted + " should be");
+        std::string what;
+        sine_table::append(what, "%s where %s should be", found.c_str(), wanted.c_str());
+        SourceText::fail_at(token.line, token.column, what);
     }
 
     // One element: signs, casts and parentheses around a literal.

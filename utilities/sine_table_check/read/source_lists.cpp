@@ -6,6 +6,7 @@
 #include "sine_table_check/read/source_table.hpp"
 
 #include "sine_table/source_kinds.hpp"
+#include "sine_table/text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -221,10 +222,10 @@ private:
             SourceText::fail_at(token.line, token.column, "a " + token.text + " with no " + opening + " before it");
         }
         if (!open_.back().is(opening)) {
-            SourceText::fail_at(token.line, token.column,
-                                "a " + token.text + " where the " + open_.back().text + " of line " +
-                                    std::to_string(open_.back().line) + ", column " +
-                                    std::to_string(open_.back().column) + " is open");
+            std::string what;
+            sine_table::append(what, "a %s where the %s of line %u, column %u is open", token.text.c_str(),
+                               open_.back().text.c_str(), open_.back().line, open_.back().column);
+            SourceText::fail_at(token.line, token.column, what);
         }
         if (open_.size() == array_call_ && token.is(')')) {
             array_call_ = 0;
@@ -340,7 +341,9 @@ private:
                 const std::string found = token.kind == Token::end      ? "the end of the file"
                                           : token.kind == Token::string ? "a string"
                                                                         : SourceText::quoted(token.text);
-                SourceText::fail_at(token.line, token.column, found + " where a number should be");
+                std::string what;
+                sine_table::append(what, "%s where a number should be", found.c_str());
+                SourceText::fail_at(token.line, token.column, what);
             }
             auto number = decimal_number(token.text, false);
             if (!number) {
@@ -364,10 +367,11 @@ private:
                 break;
             }
             if (!token.is(',')) {
-                SourceText::fail_at(
-                    token.line, token.column,
-                    (token.kind == Token::end ? std::string("the end of the file") : SourceText::quoted(token.text)) +
-                        " where a , or a ] after a value should be");
+                std::string what;
+                sine_table::append(what, "%s where a , or a ] after a value should be",
+                                   token.kind == Token::end ? "the end of the file"
+                                                            : SourceText::quoted(token.text).c_str());
+                SourceText::fail_at(token.line, token.column, what);
             }
         }
         if (table.values.empty()) {
