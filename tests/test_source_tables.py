@@ -158,6 +158,37 @@ class CompiledHeaderTest(SourceCase):
         self.assertEqual([(e["entry"], e["line"]) for e in report["beyond"]],
                          [(129, 6 + 2 * (129 // 8) + 1)])
 
+    def test_a_large_array(self):
+        """A large initialiser of plain numbers is read on several threads;
+        with a comment in it, a token at a time: both as compiled."""
+        n = 1 << 18
+        sines = [harness.to_binary32(math.sin(2 * math.pi * k / n)) for k in range(n)]
+        for k in (1, 70001, n - 1):
+            sines[k] = -sines[k]
+        rows = rows_of(["%.8ef" % v for v in sines])
+        first_line = 3
+        for name, comment in [("plain", ""), ("with a comment", "/* the rows */")]:
+            with self.subTest(name):
+                header = ("/* made by a script */\nconst float big[%d] = {\n" % n +
+                          "".join("    %s,\n" % ", ".join(row) for row in rows) + comment + "};\n")
+                binary = self.write("big.bin", self.compiled_bytes(header, "big"))
+                source = self.write("big.h", header)
+                of_binary = self.check_json("--angles=turn=%d" % n, "--list", os.path.basename(binary))
+                of_source = self.check_json("--angles=turn=%d" % n, "--list", os.path.basename(source))
+                self.assertEqual(of_source["correctly_rounded"], of_binary["correctly_rounded"])
+                self.assertEqual([(e["entry"], e["value"]) for e in of_source["beyond"]],
+                                 [(e["entry"], e["value"]) for e in of_binary["beyond"]])
+                self.assertEqual([e["line"] for e in of_source["beyond"]],
+                                 [first_line + e["entry"] // 8 for e in of_binary["beyond"]])
+        # A macro among them, deep in the array, is said where it is.
+        rows[20000][3] = "SIN_0"
+        header = "const float big[] = {\n" + "".join("    %s,\n" % ", ".join(row) for row in rows) + "};\n"
+        run = self.check("--angles=turn=%d" % n, os.path.basename(self.write("big.h", header)))
+        self.assertEqual(run.returncode, 2)
+        column = len("    ") + sum(len(v) + 2 for v in rows[20000][:3]) + 1
+        self.assertIn("line %d, column %d: \"SIN_0\" where a number should be" % (20002, column),
+                      run.stderr.decode())
+
     def test_several_arrays_need_a_name(self):
         header = "int16_t a[] = {1, 2};\nint16_t b[2] = {3, 4};\n"
         run = self.check(self.write("two.h", header))
@@ -370,7 +401,9 @@ class SourceErrorTest(SourceCase):
         limit = 512 << 20
 
         def bounded():
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            # A sanitizer's run-time wants more address space than this.
+            if not os.environ.get("ASAN_OPTIONS"):
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
         digits = subprocess.Popen("head -c 1073741824 /dev/zero | tr '\\0' 7", shell=True, stdout=subprocess.PIPE)
         run = subprocess.run([*harness.tool_command(CHECK), "--kind=text", "-"], stdin=digits.stdout,

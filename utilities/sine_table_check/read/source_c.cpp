@@ -14,6 +14,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace sine_table_check {
 
@@ -274,7 +275,9 @@ Declared declared_type(const std::vector<Token>& words)
 
 class CReader {
 public:
-    CReader(SourceText& text, const SourceChoice& choice) : text_(text), lexer_(text), choice_(choice) {}
+    CReader(SourceText& text, const SourceChoice& choice, std::string_view mapped)
+        : text_(text), lexer_(text), choice_(choice), mapped_(mapped)
+    {}
 
     SourceTable read()
     {
@@ -324,6 +327,175 @@ public:
     }
 
 private:
+    // Where the initialiser that opens here is a large one of nothing but
+    // numbers, signs, commas and blanks (no comment, cast or directive), as
+    // generated tables are, reads its elements from the mapped text a chunk
+    // a thread, each as read_elements would, and goes on at its closing
+    // brace: true. Else, or where any element is not a plain number, reads
+    // nothing: false.
+    bool read_plain_body(SourceTable& table, const Token& open)
+    {
+        constexpr std::size_t least_body = std::size_t{1} << 20;
+        constexpr std::size_t least_chunk = std::size_t{1} << 18;
+        const std::uint64_t at = text_.offset();
+        if (mapped_.size() < at + least_body || !table.values.empty()) {
+            return false;
+        }
+        const std::size_t end = mapped_.find('}', static_cast<std::size_t>(at));
+        if (end == std::string_view::npos || end - at < least_body) {
+            return false;
+        }
+        // Anything in it but plain numbers (a comment, a cast, a directive,
+        // a macro) fails the chunk it is in, and the whole is read again a
+        // token at a time.
+        const std::string_view body = mapped_.substr(static_cast<std::size_t>(at), end - at);
+        // On one CPU, the elements are read a token at a time, which is no
+        // slower.
+        const std::size_t count = std::min<std::size_t>(usable_cpus(), body.size() / least_chunk);
+        if (count < 2) {
+            return false;
+        }
+        // Chunks that start after a comma.
+        std::vector<std::size_t> starts{0};
+        for (std::size_t k = 1; k < count; ++k) {
+            const std::size_t comma = body.find(',', std::max(starts.back(), k * body.size() / count));
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            starts.push_back(comma + 1);
+        }
+        starts.push_back(body.size());
+        const std::size_t chunks = starts.size() - 1;
+        std::vector<SourceTable> parts(chunks);
+        std::vector<std::uint32_t> newlines(chunks, 0);
+        std::vector<char> failed(chunks, 0);
+        auto read_chunk = [&](std::size_t c) {
+            SourceTable& part = parts[c];
+            part.format = table.format;
+            part.declared = table.declared;
+            part.type = table.type;
+            try {
+                newlines[c] =
+                    read_plain_chunk(body.substr(starts[c], starts[c + 1] - starts[c]), c + 1 == chunks, part);
+            } catch (const SourceError&) {
+                failed[c] = 1;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t c = 1; c < chunks; ++c) {
+            threads.emplace_back(read_chunk, c);
+        }
+        read_chunk(0);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::size_t total = 0;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            total += parts[c].values.size();
+            if (failed[c] != 0) {
+                return false;
+            }
+        }
+        if (total == 0 || total > most_source_entries) {
+            return false;
+        }
+        merge(table, parts, newlines, open.line);
+        // On at the closing brace, at its line and column.
+        std::uint32_t line = open.line;
+        for (const std::uint32_t n : newlines) {
+            line += n;
+        }
+        const std::size_t last_line = body.rfind('\n');
+        const auto column = static_cast<std::uint32_t>(
+            last_line == std::string_view::npos ? open.column + 1 + body.size() : body.size() - last_line);
+        text_.skip_to(at + body.size(), line, column);
+        return true;
+    }
+
+    // The elements of a chunk, each a sign and a number and a comma (the
+    // last chunk's last may end it without one), into part, their lines
+    // counted from the chunk's first; returns the chunk's line ends. Throws
+    // where an element is anything else.
+    static std::uint32_t read_plain_chunk(std::string_view chunk, bool last, SourceTable& part)
+    {
+        SourceValues values(part);
+        // Room for the most that it may hold, "0," each: what is not used
+        // is never touched.
+        values.expect(chunk.size() / 2 + 1);
+        std::uint32_t line = 0;
+        std::size_t k = 0;
+        const std::size_t size = chunk.size();
+        auto skip_blanks = [&] {
+            for (; k < size && (chunk[k] == ' ' || chunk[k] == '\n' || chunk[k] == '\t' || chunk[k] == '\r'); ++k) {
+                line += chunk[k] == '\n' ? 1 : 0;
+            }
+        };
+        for (;;) {
+            skip_blanks();
+            if (k == size) {
+                return line;
+            }
+            const std::size_t sign = k;
+            const bool negative = chunk[k] == '-';
+            if (chunk[k] == '-' || chunk[k] == '+') {
+                ++k;
+            }
+            const std::size_t start = k;
+            while (k < size && chunk[k] != ',' && chunk[k] != ' ' && chunk[k] != '\n' && chunk[k] != '\t' &&
+                   chunk[k] != '\r' &&
+                   !((chunk[k] == '-' || chunk[k] == '+') && k > start && chunk[k - 1] != 'e' && chunk[k - 1] != 'E')) {
+                ++k;
+            }
+            if (k == start || !(chunk[start] >= '0' && chunk[start] <= '9') ||
+                (chunk[start] == '0' && k > start + 1 && (chunk[start + 1] == 'x' || chunk[start + 1] == 'X'))) {
+                throw SourceError{0, 0, "not plain"};
+            }
+            store(part, values, chunk.substr(start, k - start), negative, nullptr, chunk.substr(sign, k - sign),
+                  line + 1, 0);
+            skip_blanks();
+            if (k < size && chunk[k] == ',') {
+                ++k;
+            } else if (k < size || !last) {
+                throw SourceError{0, 0, "not plain"};
+            }
+        }
+    }
+
+    // The chunks' entries, in order, after the table's: their lines from
+    // the line of the brace, and what their digits say.
+    static void merge(SourceTable& table, std::vector<SourceTable>& parts, const std::vector<std::uint32_t>& newlines,
+                      std::uint32_t open_line)
+    {
+        std::uint32_t base = open_line;
+        for (std::size_t c = 0; c < parts.size(); ++c) {
+            SourceTable& part = parts[c];
+            const std::size_t first = table.values.size();
+            table.values.insert(table.values.end(), part.values.begin(), part.values.end());
+            table.binary32.insert(table.binary32.end(), part.binary32.begin(), part.binary32.end());
+            for (const std::uint32_t line : part.lines) {
+                table.lines.push_back(base + line - 1);
+            }
+            base += newlines[c];
+            for (NotHeld& held : part.not_held) {
+                if (table.not_held.size() < 8) {
+                    held.entry += first;
+                    held.line += table.lines[held.entry] - part.lines[held.entry - first];
+                    table.not_held.push_back(held);
+                }
+            }
+            table.not_held_count += part.not_held_count;
+            if (part.decimals) {
+                if (!table.decimals) {
+                    table.decimals_after_point = part.decimals_after_point;
+                }
+                table.same_decimals = table.same_decimals && part.same_decimals &&
+                                      part.decimals_after_point == table.decimals_after_point;
+                table.decimals = true;
+                table.most_significant = std::max(table.most_significant, part.most_significant);
+            }
+        }
+    }
+
     static bool is_array(const std::vector<Token>& declaration)
     {
         return std::any_of(declaration.begin(), declaration.end(), [](const Token& token) {
@@ -482,6 +654,9 @@ private:
         SourceValues values(table);
         if (table.declared_size) {
             values.expect(*table.declared_size);
+        }
+        if (!candidate.std_array) {
+            (void)read_plain_body(table, open);
         }
         bool inner = false;
         Token last = open;
@@ -697,15 +872,16 @@ private:
     SourceText& text_;
     Lexer lexer_;
     const SourceChoice& choice_;
+    std::string_view mapped_;
     std::vector<Token> open_;
     std::vector<Candidate> candidates_;
 };
 
 } // namespace
 
-SourceTable read_c_source(SourceText& text, const SourceChoice& choice)
+SourceTable read_c_source(SourceText& text, const SourceChoice& choice, std::string_view mapped)
 {
-    return CReader(text, choice).read();
+    return CReader(text, choice, mapped).read();
 }
 
 } // namespace sine_table_check

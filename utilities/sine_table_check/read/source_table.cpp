@@ -1,11 +1,14 @@
 #include "sine_table_check/read/source_table.hpp"
 
+#include <sched.h>
+
 #include "sine_table/source_kinds.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace sine_table_check {
 
@@ -138,7 +141,7 @@ SourceKind kind_of_text(const unsigned char* bytes, std::size_t size)
     return looks_like_rows(text) ? SourceKind::csv : SourceKind::text;
 }
 
-SourceTable read_source(std::FILE* file, SourceKind kind, const SourceChoice& choice)
+SourceTable read_source(std::FILE* file, SourceKind kind, const SourceChoice& choice, std::string_view mapped)
 {
     SourceTable table;
     if (kind == SourceKind::npy) {
@@ -147,7 +150,7 @@ SourceTable read_source(std::FILE* file, SourceKind kind, const SourceChoice& ch
         SourceText text(file);
         switch (kind) {
         case SourceKind::c:
-            table = read_c_source(text, choice);
+            table = read_c_source(text, choice, mapped);
             break;
         case SourceKind::python:
         case SourceKind::json:
@@ -161,6 +164,16 @@ SourceTable read_source(std::FILE* file, SourceKind kind, const SourceChoice& ch
     table.kind = kind;
     settle_source(table);
     return table;
+}
+
+unsigned usable_cpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 void SourceValues::count_one(std::uint32_t line, std::uint32_t column)

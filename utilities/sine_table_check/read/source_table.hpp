@@ -109,11 +109,14 @@ sine_table::SourceKind kind_of_text(const unsigned char* bytes, std::size_t size
 // Whether the first bytes are those of a .npy.
 bool is_npy(const unsigned char* bytes, std::size_t size);
 
-// Reads the table of that kind from file, or throws a SourceError.
-SourceTable read_source(std::FILE* file, sine_table::SourceKind kind, const SourceChoice& choice);
+// Reads the table of that kind from file, or throws a SourceError. Where
+// the file is mapped, mapped is its text from where file reads on, which a
+// large initialiser of plain numbers is read from on several threads.
+SourceTable read_source(std::FILE* file, sine_table::SourceKind kind, const SourceChoice& choice,
+                        std::string_view mapped = {});
 
 // The readers of each kind.
-SourceTable read_c_source(SourceText& text, const SourceChoice& choice);
+SourceTable read_c_source(SourceText& text, const SourceChoice& choice, std::string_view mapped);
 SourceTable read_list_source(SourceText& text, sine_table::SourceKind kind, const SourceChoice& choice);
 SourceTable read_rows_source(SourceText& text, sine_table::SourceKind kind, const SourceChoice& choice);
 SourceTable read_npy_source(std::FILE* file);
@@ -145,6 +148,10 @@ private:
 
     SourceTable& table_;
 };
+
+// The CPUs this process may run on, which a large source is read and
+// converted on.
+unsigned usable_cpus();
 
 // Settles what the values leave open once all are read: the format the
 // values suggest where none is declared, and how the decimals were

@@ -100,6 +100,7 @@ void describe_digits(std::string_view text, Number& number)
 SourceText::SourceText(std::FILE* file) : file_(file), block_(block_size + 4)
 {
     at_ = end_ = block_.data();
+    start_ = std::max<off_t>(ftello(file), 0);
 }
 
 bool SourceText::refill()
@@ -107,6 +108,7 @@ bool SourceText::refill()
     // What is left of the block, and a character cut by its end, first.
     const std::size_t left = static_cast<std::size_t>(end_ - at_);
     const std::size_t invalid_offset = invalid_ != nullptr ? static_cast<std::size_t>(invalid_ - at_) : 0;
+    consumed_ += static_cast<std::uint64_t>(at_ - block_.data());
     std::memmove(block_.data(), at_, left + carried_);
     const std::size_t kept = left + carried_;
     const std::size_t got = std::fread(block_.data() + kept, 1, block_size - kept, file_);
@@ -140,6 +142,25 @@ bool SourceText::refill()
         carried_ = static_cast<std::size_t>(filled - end_);
     }
     return at_ < end_;
+}
+
+void SourceText::skip_to(std::uint64_t offset, std::uint32_t line, std::uint32_t column)
+{
+    const std::uint64_t block_start = consumed_;
+    const std::uint64_t block_end = consumed_ + static_cast<std::uint64_t>(end_ - block_.data());
+    if (offset >= block_start && offset <= block_end) {
+        at_ = block_.data() + (offset - block_start);
+    } else {
+        if (fseeko(file_, start_ + static_cast<off_t>(offset), SEEK_SET) != 0) {
+            throw SourceError{0, 0, std::strerror(errno)};
+        }
+        consumed_ = offset;
+        at_ = end_ = block_.data();
+        carried_ = 0;
+        invalid_ = nullptr;
+    }
+    line_ = line;
+    column_ = column;
 }
 
 int SourceText::peek_next()

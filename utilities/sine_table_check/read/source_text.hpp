@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace sine_table_check {
@@ -70,6 +71,16 @@ public:
     {
         return line_;
     }
+
+    // How many bytes of the file are read past so far.
+    [[nodiscard]] std::uint64_t offset() const
+    {
+        return consumed_ + static_cast<std::uint64_t>(at_ - block_.data());
+    }
+
+    // Goes on from that offset in the file, which is at that line and
+    // column: past what another reader has read of the same text.
+    void skip_to(std::uint64_t offset, std::uint32_t line, std::uint32_t column);
     [[nodiscard]] std::uint32_t column() const
     {
         return column_;
@@ -162,6 +173,10 @@ private:
     // bytes of a character cut by the block's end, carried to the next.
     const char* invalid_ = nullptr;
     std::size_t carried_ = 0;
+    // Where the file was when the text began, and the bytes of it read
+    // before the block's first.
+    off_t start_ = 0;
+    std::uint64_t consumed_ = 0;
     std::uint32_t line_ = 1;
     std::uint32_t column_ = 1;
 };

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace sine_table_check {
@@ -48,6 +49,15 @@ public:
     // is read: they tell a table kept as source from bare bytes. Reading
     // goes on from the file's start after.
     std::span<const unsigned char> first_bytes();
+
+    // The file's text from where its stream reads on, where it is mapped.
+    [[nodiscard]] std::string_view mapped_text() const
+    {
+        if (mapping_ == nullptr || position_ > mapping_length_) {
+            return {};
+        }
+        return {static_cast<const char*>(mapping_) + position_, mapping_length_ - position_};
+    }
 
     // The stream of the file, from its start: for a reader of source.
     [[nodiscard]] std::FILE* stream() const

@@ -5,7 +5,10 @@
 #include "sine_table/source_kinds.hpp"
 #include "sine_table/text.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace sine_table_check {
 
@@ -97,6 +100,28 @@ std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, SourceT
     // Stored alike (q15 as int16_t), the values need no conversion.
     const bool own = source.declared && (&format == source.format || format.storage == source.format->storage);
     const bool straight_to_binary32 = !source.declared && &format == &sine_table::binary32_format;
+    if (own) {
+        // Stored as they are: a stretch of them a thread, where there are
+        // many.
+        constexpr std::size_t least_stretch = std::size_t{1} << 17;
+        const std::size_t threads =
+            std::max<std::size_t>(1, std::min<std::size_t>(usable_cpus(), source.count() / least_stretch));
+        auto encode = [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                const auto bits = format.encode(format, source.values[k]);
+                sine_table::put_bits(bits.value_or(0), format, false, &bytes[k * format.bytes]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(encode, t * source.count() / threads, (t + 1) * source.count() / threads);
+        }
+        encode(0, source.count() / threads);
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        return bytes;
+    }
     for (std::size_t k = 0; k < source.count(); ++k) {
         double value = straight_to_binary32 ? static_cast<double>(source.binary32[k]) : source.values[k];
         if (!own) {
@@ -154,7 +179,7 @@ Options read_table_kind(const Options& options, Table& table, void (*on_error)(c
     };
     try {
         SourceChoice choice{options.kind, options.array, options.column};
-        SourceTable source = read_source(table.stream(), kind, choice);
+        SourceTable source = read_source(table.stream(), kind, choice, table.mapped_text());
         Options read = options;
         read.layout = layout_for(options, source);
         std::vector<unsigned char> bytes = entry_bytes(read.layout, source);
