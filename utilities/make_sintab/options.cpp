@@ -19,7 +19,8 @@ constexpr const char* help_start = "Write a sine table to FILE, sintab.bin if no
                                    "rounded to binary32, in the table's format; the layout options write any\n"
                                    "other. A FILE that exists is replaced only with --force, whole or not at\n"
                                    "all, and left as it is if it already holds the table. FILE - is standard\n"
-                                   "output.\n"
+                                   "output. A FILE ending in .h, .c, .py, .json, .csv, .txt or .npy is written\n"
+                                   "as source, in the fewest digits that read back as each entry.\n"
                                    "\n";
 constexpr const char* help_end = "\n"
                                  "Exit status is 0 if the table was written, 1 if it could not be, 2 if the\n"

@@ -3,12 +3,14 @@
 //
 // The table is read as sine_table_dump reads it: a bare file of little-endian
 // binary32 values, entry k for angle k of the dump's sweep, or with
-// --angles=nominal for k * 0.001 degrees exactly. The report gives the
-// entries that are correctly rounded, the largest error and a histogram of
-// the errors, and names the slip that explains a bad table; --list gives the
-// entries beyond the tolerance instead, and --plot draws the errors. The
-// exit status is diff's: 0 when every entry is within the tolerance and the
-// table is whole, 1 when not, 2 for trouble.
+// --angles=nominal for k * 0.001 degrees exactly, or in any layout the
+// options give; a table kept as source (a C array, a Python or JSON list,
+// CSV, text, .npy) is read as its compiler or interpreter stores it. The
+// report gives the entries that are correctly rounded, the largest error
+// and a histogram of the errors, and names the slip that explains a bad
+// table; --list gives the entries beyond the tolerance instead, and --plot
+// draws the errors. The exit status is diff's: 0 when every entry is within
+// the tolerance and the table is whole, 1 when not, 2 for trouble.
 
 #include "sine_table/angles.hpp"
 #include "sine_table/program.hpp"

@@ -25,8 +25,10 @@ constexpr const char* help_start = "Measure each entry of a sine table against t
                                    "\n"
                                    "TABLE is read as sine_table_dump reads sintab.bin: little-endian binary32\n"
                                    "entries, entry k for angle k, unless the options give another layout. It is\n"
-                                   "sintab.bin if not given; - reads standard input. An integer entry's error is\n"
-                                   "in units of 1 (LSB) rather than ulps.\n"
+                                   "sintab.bin if not given; - reads standard input. A TABLE kept as source (a\n"
+                                   "C array, a Python or JSON list, CSV, text, numpy's .npy) is read as its\n"
+                                   "compiler or interpreter stores it, its declared type giving the format. An\n"
+                                   "integer entry's error is in units of 1 (LSB) rather than ulps.\n"
                                    "\n";
 constexpr const char* help_end = "\n"
                                  "Exit status is 0 if every entry is within the tolerance, 1 if some entry is\n"

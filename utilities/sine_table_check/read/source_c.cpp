@@ -286,14 +286,14 @@ public:
         for (Token token = lexer_.next();; token = lexer_.next()) {
             if (token.kind == Token::end) {
                 if (!open_.empty()) {
-                    fail_unclosed(open_.back());
+                    open_.fail_unclosed();
                 }
                 break;
             }
             if (token.is('(') || token.is('[')) {
-                open_.push_back(token);
+                open_.push(token);
             } else if (token.is(')') || token.is(']') || token.is('}')) {
-                close(token);
+                open_.close(token);
                 if (token.is('}')) {
                     declaration.clear();
                     previous = token;
@@ -311,7 +311,7 @@ public:
                 } else if (previous.is('=')) {
                     skip_braces(token);
                 } else {
-                    open_.push_back(token);
+                    open_.push(token);
                     declaration.clear();
                 }
                 previous = token;
@@ -503,42 +503,12 @@ private:
         });
     }
 
-    [[noreturn]] static void fail_unclosed(const Token& open)
-    {
-        SourceText::fail_at(open.line, open.column, "the " + open.text + " here is never closed");
-    }
-
-    void close(const Token& token)
-    {
-        const char opening = token.is(')') ? '(' : token.is(']') ? '[' : '{';
-        if (open_.empty()) {
-            SourceText::fail_at(token.line, token.column, "a " + token.text + " with no " + opening + " before it");
-        }
-        if (!open_.back().is(opening)) {
-            std::string what;
-            sine_table::append(what, "a %s where the %s of line %u, column %u is open", token.text.c_str(),
-                               open_.back().text.c_str(), open_.back().line, open_.back().column);
-            SourceText::fail_at(token.line, token.column, what);
-        }
-        open_.pop_back();
-    }
-
     // Past the braces that open opens, balanced.
     void skip_braces(const Token& open)
     {
         const std::size_t depth = open_.size();
-        open_.push_back(open);
-        while (open_.size() > depth) {
-            const Token token = lexer_.next();
-            if (token.kind == Token::end) {
-                fail_unclosed(open_.back());
-            }
-            if (token.is('(') || token.is('[') || token.is('{')) {
-                open_.push_back(token);
-            } else if (token.is(')') || token.is(']') || token.is('}')) {
-                close(token);
-            }
-        }
+        open_.push(open);
+        open_.skip_to(depth, [&] { return lexer_.next(); });
     }
 
     // The name, type and size of an array's declaration.
@@ -625,23 +595,13 @@ private:
             return;
         }
         const std::size_t depth = open_.size();
-        open_.push_back(open);
+        open_.push(open);
         try {
             read_elements(candidate, open);
         } catch (const SourceError& error) {
             candidate.error = error;
             // The rest of it, balanced, to find the arrays after it.
-            while (open_.size() > depth) {
-                const Token token = lexer_.next();
-                if (token.kind == Token::end) {
-                    fail_unclosed(open_.back());
-                }
-                if (token.is('(') || token.is('[') || token.is('{')) {
-                    open_.push_back(token);
-                } else if (token.is(')') || token.is(']') || token.is('}')) {
-                    close(token);
-                }
-            }
+            open_.skip_to(depth, [&] { return lexer_.next(); });
         }
         candidates_.push_back(std::move(candidate));
     }
@@ -662,7 +622,7 @@ private:
         Token last = open;
         // The closing brace, and an inner one's outer brace after it.
         auto close_list = [&](const Token& closing) {
-            close(closing);
+            open_.close(closing);
             last = closing;
             if (inner) {
                 Token after = lexer_.next();
@@ -673,7 +633,7 @@ private:
                     SourceText::fail_at(after.line, after.column,
                                         "the std::array " + candidate.name + " is an array of arrays");
                 }
-                close(after);
+                open_.close(after);
                 last = after;
             }
         };
@@ -688,11 +648,11 @@ private:
             Token token = lexer_.next();
             if (token.is('{')) {
                 if (candidate.std_array && !inner && table.values.empty()) {
-                    open_.push_back(token);
+                    open_.push(token);
                     inner = true;
                     continue;
                 }
-                open_.push_back(token);
+                open_.push(token);
                 SourceText::fail_at(token.line, token.column, "the array " + candidate.name + " is an array of arrays");
             }
             if (token.is('}')) {
@@ -700,7 +660,7 @@ private:
                 break;
             }
             if (token.kind == Token::end) {
-                fail_unclosed(open_.back());
+                open_.fail_unclosed();
             }
             read_element(table, values, token);
             token = lexer_.next();
@@ -768,7 +728,7 @@ private:
                     cast = declared_type(words).format;
                 } else {
                     ++parentheses;
-                    open_.push_back(token);
+                    open_.push(token);
                     token = inside;
                     continue;
                 }
@@ -786,7 +746,7 @@ private:
             if (!closing.is(')')) {
                 fail_no_number(closing, "a )");
             }
-            close(closing);
+            open_.close(closing);
         }
         store(table, values, token.text, negative, cast, written, token.line, token.column);
     }
@@ -873,7 +833,7 @@ private:
     Lexer lexer_;
     const SourceChoice& choice_;
     std::string_view mapped_;
-    std::vector<Token> open_;
+    OpenBrackets<Token> open_;
     std::vector<Candidate> candidates_;
 };
 

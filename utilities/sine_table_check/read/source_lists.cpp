@@ -165,14 +165,14 @@ public:
         for (Token token = lexer_.next();; token = lexer_.next()) {
             if (token.kind == Token::end) {
                 if (!open_.empty()) {
-                    fail_unclosed(open_.back());
+                    open_.fail_unclosed();
                 }
                 break;
             }
             if (token.is('[')) {
                 read_list(token, name_before(before));
             } else if (token.is('(') || token.is('{')) {
-                open_.push_back(token);
+                open_.push(token);
                 if (token.is('(') && is_array_call(before.back())) {
                     array_call_ = open_.size();
                     array_name_ = before[1].is('=') && before[0].kind == Token::name ? before[0].text : "";
@@ -210,27 +210,14 @@ private:
         return "";
     }
 
-    [[noreturn]] static void fail_unclosed(const Token& open)
-    {
-        SourceText::fail_at(open.line, open.column, "the " + open.text + " here is never closed");
-    }
-
+    // Closes the last bracket; the call of np.array, where it is that.
     void close(const Token& token)
     {
-        const char opening = token.is(')') ? '(' : token.is(']') ? '[' : '{';
-        if (open_.empty()) {
-            SourceText::fail_at(token.line, token.column, "a " + token.text + " with no " + opening + " before it");
-        }
-        if (!open_.back().is(opening)) {
-            std::string what;
-            sine_table::append(what, "a %s where the %s of line %u, column %u is open", token.text.c_str(),
-                               open_.back().text.c_str(), open_.back().line, open_.back().column);
-            SourceText::fail_at(token.line, token.column, what);
-        }
-        if (open_.size() == array_call_ && token.is(')')) {
+        const bool call_closes = open_.size() == array_call_ && token.is(')');
+        open_.close(token);
+        if (call_closes) {
             array_call_ = 0;
         }
-        open_.pop_back();
     }
 
     // dtype=np.int16 or dtype='<i2', in the call of np.array: the type of
@@ -281,40 +268,25 @@ private:
 
     void read_list(const Token& open, const std::string& name)
     {
+        const std::size_t depth = open_.size();
+        open_.push(open);
+        in_call_ = array_call_ != 0 && array_call_ == depth;
+        // A list that --array does not name is skipped.
+        if (!choice_.array.empty() && choice_.array != name) {
+            open_.skip_to(depth, [&] { return lexer_.next(); });
+            return;
+        }
         Candidate candidate;
         candidate.table.array = name;
         candidate.line = open.line;
-        const std::size_t depth = open_.size();
-        open_.push_back(open);
-        in_call_ = array_call_ != 0 && array_call_ == depth;
-        const bool wanted = choice_.array.empty() || choice_.array == name;
         try {
-            if (!wanted) {
-                throw SourceError{open.line, open.column, "not wanted"};
-            }
             read_elements(candidate.table, open);
         } catch (const SourceError& error) {
+            // The rest of it, to find the lists after it.
             candidate.error = error;
-            while (open_.size() > depth) {
-                const Token token = lexer_.next();
-                if (token.kind == Token::end) {
-                    fail_unclosed(open_.back());
-                }
-                if (token.is('(') || token.is('[') || token.is('{')) {
-                    open_.push_back(token);
-                } else if (token.is(')') || token.is(']') || token.is('}')) {
-                    close(token);
-                }
-            }
-            if (!wanted) {
-                candidate.error.reset();
-                candidate.table.values.clear();
-                candidate.line = 0;
-            }
+            open_.skip_to(depth, [&] { return lexer_.next(); });
         }
-        if (wanted) {
-            candidates_.push_back(std::move(candidate));
-        }
+        candidates_.push_back(std::move(candidate));
     }
 
     void read_elements(SourceTable& table, const Token& open)
@@ -327,7 +299,7 @@ private:
                 break;
             }
             if (token.is('[') || token.is('(')) {
-                open_.push_back(token);
+                open_.push(token);
                 SourceText::fail_at(token.line, token.column, "a list of lists: a table is one list of numbers");
             }
             bool negative = false;
@@ -412,7 +384,7 @@ private:
 
     Lexer lexer_;
     const SourceChoice& choice_;
-    std::vector<Token> open_;
+    OpenBrackets<Token> open_;
     std::vector<Candidate> candidates_;
     // The depth of the parenthesis of a call of np.array that is open, the
     // name it is bound to, and whether the last list was made in it.

@@ -181,6 +181,71 @@ private:
     std::uint32_t column_ = 1;
 };
 
+// The brackets open in a text, (, [ and {, each the token that opened it:
+// one that closes must close the last, and the text must end with none
+// open. Token is a reader's token: its text, line and column, is(c), and
+// its kind end at the end of the text.
+template <typename Token>
+class OpenBrackets {
+public:
+    void push(const Token& token)
+    {
+        open_.push_back(token);
+    }
+    [[nodiscard]] std::size_t size() const
+    {
+        return open_.size();
+    }
+    [[nodiscard]] bool empty() const
+    {
+        return open_.empty();
+    }
+
+    // Closes the last with token, a ), ] or }, or fails where it does not
+    // close it.
+    void close(const Token& token)
+    {
+        const char opening = token.is(')') ? '(' : token.is(']') ? '[' : '{';
+        if (open_.empty()) {
+            SourceText::fail_at(token.line, token.column, "a " + token.text + " with no " + opening + " before it");
+        }
+        const Token& last = open_.back();
+        if (!last.is(opening)) {
+            std::string what = "a " + token.text;
+            what += " where the " + last.text + " of line " + std::to_string(last.line) + ", column " +
+                    std::to_string(last.column) + " is open";
+            SourceText::fail_at(token.line, token.column, what);
+        }
+        open_.pop_back();
+    }
+
+    [[noreturn]] void fail_unclosed() const
+    {
+        const Token& last = open_.back();
+        SourceText::fail_at(last.line, last.column, "the " + last.text + " here is never closed");
+    }
+
+    // Reads tokens with next() until the brackets open are depth again.
+    template <typename Next>
+    void skip_to(std::size_t depth, Next next)
+    {
+        while (open_.size() > depth) {
+            const Token token = next();
+            if (token.kind == Token::end) {
+                fail_unclosed();
+            }
+            if (token.is('(') || token.is('[') || token.is('{')) {
+                open_.push_back(token);
+            } else if (token.is(')') || token.is(']') || token.is('}')) {
+                close(token);
+            }
+        }
+    }
+
+private:
+    std::vector<Token> open_;
+};
+
 // A number as the text writes it, with what its digits say.
 struct Number {
     // Its value rounded to binary64, and its digits rounded straight to
