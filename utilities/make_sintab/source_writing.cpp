@@ -5,6 +5,7 @@
 #include "sine_table/source_kinds.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace make_sintab {
@@ -142,11 +143,17 @@ std::vector<unsigned char> npy_file(const sine_table::Layout& layout, const std:
         header += ' ';
     }
     header += '\n';
-    std::vector<unsigned char> file = {0x93, 'N', 'U', 'M', 'P', 'Y', 1, 0};
-    file.push_back(static_cast<unsigned char>(header.size() & 0xFF));
-    file.push_back(static_cast<unsigned char>(header.size() >> 8));
-    file.insert(file.end(), header.begin(), header.end());
-    file.insert(file.end(), entries.begin(), entries.end());
+    // The magic, version 1.0, the header's length, the header, the data.
+    constexpr std::size_t before_header = 10;
+    std::vector<unsigned char> file(before_header + header.size() + entries.size());
+    constexpr unsigned char magic[] = {0x93, 'N', 'U', 'M', 'P', 'Y', 1, 0};
+    std::memcpy(file.data(), magic, sizeof magic);
+    file[8] = static_cast<unsigned char>(header.size() & 0xFF);
+    file[9] = static_cast<unsigned char>(header.size() >> 8);
+    std::memcpy(file.data() + before_header, header.data(), header.size());
+    if (!entries.empty()) {
+        std::memcpy(file.data() + before_header + header.size(), entries.data(), entries.size());
+    }
     return file;
 }
 
