@@ -418,26 +418,32 @@ std::optional<CNumber> c_number(std::string_view text, bool binary32)
     // Out of range, as a compiler takes it: an infinity, or 0 below the
     // least subnormal.
     const bool small = body.find('-') != std::string_view::npos;
-    const auto read = std::from_chars(first, last, number.value, format);
-    if (read.ptr != last || (read.ec != std::errc() && read.ec != std::errc::result_out_of_range)) {
-        return std::nullopt;
-    }
-    if (read.ec == std::errc::result_out_of_range) {
-        number.value = small ? 0.0 : INFINITY;
-    }
-    if (binary32 || literal.is_float_suffix) {
-        if (std::from_chars(first, last, number.binary32, format).ec == std::errc::result_out_of_range) {
+    // An f literal is its binary32 value, which is all its reader takes.
+    if (literal.is_float_suffix) {
+        const auto read = std::from_chars(first, last, number.binary32, format);
+        if (read.ptr != last || (read.ec != std::errc() && read.ec != std::errc::result_out_of_range)) {
+            return std::nullopt;
+        }
+        if (read.ec == std::errc::result_out_of_range) {
             number.binary32 = small ? 0.0F : INFINITY;
         }
+        number.value = number.binary32;
     } else {
-        number.binary32 = static_cast<float>(number.value);
-    }
-    if (literal.is_long_suffix) {
-        if (std::from_chars(first, last, literal.long_value, format).ec == std::errc::result_out_of_range) {
-            literal.long_value = small ? 0.0L : static_cast<long double>(INFINITY);
+        const auto read = std::from_chars(first, last, number.value, format);
+        if (read.ptr != last || (read.ec != std::errc() && read.ec != std::errc::result_out_of_range)) {
+            return std::nullopt;
         }
-    } else {
-        literal.long_value = number.value;
+        if (read.ec == std::errc::result_out_of_range) {
+            number.value = small ? 0.0 : INFINITY;
+        }
+        number.binary32 = static_cast<float>(number.value);
+        if (binary32 && std::from_chars(first, last, number.binary32, format).ec == std::errc::result_out_of_range) {
+            number.binary32 = small ? 0.0F : INFINITY;
+        }
+    }
+    if (literal.is_long_suffix &&
+        std::from_chars(first, last, literal.long_value, format).ec == std::errc::result_out_of_range) {
+        literal.long_value = small ? 0.0L : static_cast<long double>(INFINITY);
     }
     if (hex) {
         number.whole = false;

@@ -280,7 +280,8 @@ struct CNumber {
     long double long_value = 0;
 };
 // Its binary32 and long double values are worked out only where the
-// literal's suffix asks for them or binary32 is set.
+// literal's suffix asks for them or binary32 is set (long_value only for an
+// l or L suffix).
 std::optional<CNumber> c_number(std::string_view text, bool binary32 = true);
 
 } // namespace sine_table_check
