@@ -20,27 +20,7 @@ namespace sine_table_check {
 
 namespace {
 
-struct Token {
-    enum Kind { end, identifier, number, punctuator, literal } kind = end;
-    std::string text;
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-
-    [[nodiscard]] bool is(char c) const
-    {
-        return kind == punctuator && text.size() == 1 && text[0] == c;
-    }
-};
-
-bool is_identifier_start(int c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool is_identifier_part(int c)
-{
-    return is_identifier_start(c) || (c >= '0' && c <= '9');
-}
+using Token = SourceToken;
 
 class Lexer {
 public:
@@ -57,9 +37,9 @@ public:
         if (c < 0) {
             return token;
         }
-        if (is_identifier_start(c)) {
-            token.kind = Token::identifier;
-            text_.read_token(token.text, [](int d, int) { return is_identifier_part(d); });
+        if (is_name_start(c)) {
+            token.kind = Token::name;
+            text_.read_token(token.text, [](int d, int) { return is_name_part(d); });
             // A string's prefix (u8"", L'').
             if (text_.peek() == '"' || text_.peek() == '\'') {
                 if (token.text == "L" || token.text == "u" || token.text == "U" || token.text == "u8" ||
@@ -75,7 +55,7 @@ public:
             // A preprocessing number: digits, letters, points and the sign
             // of an exponent.
             text_.read_token(token.text, [](int d, int last) {
-                return is_identifier_part(d) || d == '.' || d == '\'' ||
+                return is_name_part(d) || d == '.' || d == '\'' ||
                        ((d == '+' || d == '-') && (last == 'e' || last == 'E' || last == 'p' || last == 'P'));
             });
             token.text.erase(std::remove(token.text.begin(), token.text.end(), '\''), token.text.end());
@@ -240,7 +220,7 @@ Declared declared_type(const std::vector<Token>& words)
     bool is_char = false;
     bool is_int = false;
     for (const Token& word : words) {
-        if (word.kind != Token::identifier) {
+        if (word.kind != Token::name) {
             continue;
         }
         is_unsigned = is_unsigned || word.text == "unsigned";
@@ -264,7 +244,7 @@ Declared declared_type(const std::vector<Token>& words)
         return declared;
     }
     for (const Token& word : words) {
-        if (word.kind == Token::identifier && !is_qualifier(word.text)) {
+        if (word.kind == Token::name && !is_qualifier(word.text)) {
             if (const sine_table::Format* format = sine_table::format_of_c_type(word.text)) {
                 return {word.text, format};
             }
@@ -304,8 +284,7 @@ public:
                 previous = token;
                 continue;
             } else if (token.is('{')) {
-                if (is_array(declaration) &&
-                    (previous.is('=') || previous.is(']') || previous.kind == Token::identifier)) {
+                if (is_array(declaration) && (previous.is('=') || previous.is(']') || previous.kind == Token::name)) {
                     read_initialiser(declaration, token);
                     declaration.clear();
                 } else if (previous.is('=')) {
@@ -499,7 +478,7 @@ private:
     static bool is_array(const std::vector<Token>& declaration)
     {
         return std::any_of(declaration.begin(), declaration.end(), [](const Token& token) {
-            return token.is('[') || (token.kind == Token::identifier && token.text == "array");
+            return token.is('[') || (token.kind == Token::name && token.text == "array");
         });
     }
 
@@ -525,7 +504,7 @@ private:
         }
         std::vector<Token> type_words;
         if (bracket < declaration.size()) {
-            if (bracket > 0 && declaration[bracket - 1].kind == Token::identifier) {
+            if (bracket > 0 && declaration[bracket - 1].kind == Token::name) {
                 candidate.name = declaration[bracket - 1].text;
                 candidate.line = declaration[bracket - 1].line;
             }
@@ -550,8 +529,7 @@ private:
             // std::array<T, N> name: its type's words and its size within
             // the angle brackets, its name the last word before them.
             std::size_t k = 0;
-            while (k < declaration.size() &&
-                   !(declaration[k].kind == Token::identifier && declaration[k].text == "array")) {
+            while (k < declaration.size() && !(declaration[k].kind == Token::name && declaration[k].text == "array")) {
                 ++k;
             }
             std::size_t close = k;
@@ -560,7 +538,7 @@ private:
             }
             for (std::size_t j = k + 2; j < close && !declaration[j].is(','); ++j) {
                 type_words.push_back(declaration[j]);
-                if (declaration[j].kind == Token::identifier && declaration[j].text == "array") {
+                if (declaration[j].kind == Token::name && declaration[j].text == "array") {
                     candidate.error =
                         SourceError{declaration[j].line, declaration[j].column, "the std::array is an array of arrays"};
                 }
@@ -571,7 +549,7 @@ private:
                 }
             }
             for (std::size_t j = close; j < declaration.size(); ++j) {
-                if (declaration[j].kind == Token::identifier) {
+                if (declaration[j].kind == Token::name) {
                     candidate.name = declaration[j].text;
                     candidate.line = declaration[j].line;
                 }
@@ -715,10 +693,10 @@ private:
                 written += token.text;
             } else if (token.is('(')) {
                 Token inside = lexer_.next();
-                if (inside.kind == Token::identifier) {
+                if (inside.kind == Token::name) {
                     // A cast: its type's words, to the parenthesis.
                     std::vector<Token> words;
-                    while (inside.kind == Token::identifier || inside.is(':')) {
+                    while (inside.kind == Token::name || inside.is(':')) {
                         words.push_back(inside);
                         inside = lexer_.next();
                     }

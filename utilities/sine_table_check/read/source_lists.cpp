@@ -16,22 +16,7 @@ namespace sine_table_check {
 
 namespace {
 
-struct Token {
-    enum Kind { end, name, number, string, punctuator } kind = end;
-    std::string text;
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-
-    [[nodiscard]] bool is(char c) const
-    {
-        return kind == punctuator && text.size() == 1 && text[0] == c;
-    }
-};
-
-bool is_name_start(int c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+using Token = SourceToken;
 
 class Lexer {
 public:
@@ -50,11 +35,10 @@ public:
         if (is_name_start(c)) {
             // A dotted name (np.int16) as one.
             token.kind = Token::name;
-            text_.read_token(token.text,
-                             [](int d, int) { return is_name_start(d) || (d >= '0' && d <= '9') || d == '.'; });
+            text_.read_token(token.text, [](int d, int) { return is_name_part(d) || d == '.'; });
             if (python_ && (text_.peek() == '\'' || text_.peek() == '"') && token.text.size() <= 2) {
                 // A string's prefix: b'', r"", f''.
-                token.kind = Token::string;
+                token.kind = Token::literal;
                 token.text = read_string();
             }
             return token;
@@ -62,13 +46,12 @@ public:
         if ((c >= '0' && c <= '9') || (c == '.' && text_.peek_next() >= '0' && text_.peek_next() <= '9')) {
             token.kind = Token::number;
             text_.read_token(token.text, [](int d, int last) {
-                return is_name_start(d) || (d >= '0' && d <= '9') || d == '.' ||
-                       ((d == '+' || d == '-') && (last == 'e' || last == 'E'));
+                return is_name_part(d) || d == '.' || ((d == '+' || d == '-') && (last == 'e' || last == 'E'));
             });
             return token;
         }
         if (c == '"' || (python_ && c == '\'')) {
-            token.kind = Token::string;
+            token.kind = Token::literal;
             token.text = read_string();
             return token;
         }
@@ -204,7 +187,7 @@ private:
             return array_name_;
         }
         if ((before[2].is('=') && before[1].kind == Token::name) ||
-            (before[2].is(':') && (before[1].kind == Token::string || before[1].kind == Token::name))) {
+            (before[2].is(':') && (before[1].kind == Token::literal || before[1].kind == Token::name))) {
             return before[1].text;
         }
         return "";
@@ -226,7 +209,7 @@ private:
     {
         const Token equals = lexer_.next();
         const Token type = lexer_.next();
-        if (!equals.is('=') || (type.kind != Token::name && type.kind != Token::string)) {
+        if (!equals.is('=') || (type.kind != Token::name && type.kind != Token::literal)) {
             SourceText::fail_at(equals.line, equals.column, "a dtype that is not a name or a string");
         }
         if (candidates_.empty() || !in_call_) {
@@ -238,7 +221,7 @@ private:
                                 "dtype " + SourceText::quoted(type.text) + " is none of the formats a table holds");
         }
         Candidate& candidate = candidates_.back();
-        candidate.table.type = type.kind == Token::string ? "'" + type.text + "'" : type.text;
+        candidate.table.type = type.kind == Token::literal ? "'" + type.text + "'" : type.text;
         convert(candidate.table, *dtype->format);
     }
 
@@ -310,9 +293,9 @@ private:
                 token = lexer_.next();
             }
             if (token.kind != Token::number) {
-                const std::string found = token.kind == Token::end      ? "the end of the file"
-                                          : token.kind == Token::string ? "a string"
-                                                                        : SourceText::quoted(token.text);
+                const std::string found = token.kind == Token::end       ? "the end of the file"
+                                          : token.kind == Token::literal ? "a string"
+                                                                         : SourceText::quoted(token.text);
                 std::string what;
                 sine_table::append(what, "%s where a number should be", found.c_str());
                 SourceText::fail_at(token.line, token.column, what);

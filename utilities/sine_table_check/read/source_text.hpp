@@ -181,6 +181,31 @@ private:
     std::uint32_t column_ = 1;
 };
 
+// A token of source, as the readers of C and of lists split the text: a
+// name (an identifier, a keyword, a dotted name), a number, a string or
+// character literal, or a punctuator; where it starts.
+struct SourceToken {
+    enum Kind { end, name, number, literal, punctuator } kind = end;
+    std::string text;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+
+    [[nodiscard]] bool is(char c) const
+    {
+        return kind == punctuator && text.size() == 1 && text[0] == c;
+    }
+};
+
+// The characters a name starts with, and those of the rest of it.
+inline bool is_name_start(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+inline bool is_name_part(int c)
+{
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
+
 // The brackets open in a text, (, [ and {, each the token that opened it:
 // one that closes must close the last, and the text must end with none
 // open. Token is a reader's token: its text, line and column, is(c), and
