@@ -122,24 +122,21 @@ std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, SourceT
         }
         return bytes;
     }
+    // Converted, each value the format cannot hold noted.
     for (std::size_t k = 0; k < source.count(); ++k) {
-        double value = straight_to_binary32 ? static_cast<double>(source.binary32[k]) : source.values[k];
-        if (!own) {
-            const double stored = sine_table::stored_in(format, value);
-            const bool held = stored == value || (std::isnan(stored) && std::isnan(value)) ||
-                              (!format.integer && std::isfinite(stored));
-            if (!held) {
-                if (source.not_held.size() < 8) {
-                    source.not_held.push_back(
-                        {k, source.lines[k],
-                         sine_table::round_trip_digits(*sine_table::format_named("binary64"), value), stored,
-                         std::isfinite(value) && value == std::trunc(value)});
-                }
-                ++source.not_held_count;
+        const double value = straight_to_binary32 ? static_cast<double>(source.binary32[k]) : source.values[k];
+        const double stored = sine_table::stored_in(format, value);
+        const bool held =
+            stored == value || (std::isnan(stored) && std::isnan(value)) || (!format.integer && std::isfinite(stored));
+        if (!held) {
+            if (source.not_held.size() < 8) {
+                source.not_held.push_back({k, source.lines[k],
+                                           sine_table::round_trip_digits(*sine_table::format_named("binary64"), value),
+                                           stored, std::isfinite(value) && value == std::trunc(value)});
             }
-            value = stored;
+            ++source.not_held_count;
         }
-        const auto bits = format.encode(format, value);
+        const auto bits = format.encode(format, stored);
         sine_table::put_bits(bits.value_or(0), format, false, &bytes[k * format.bytes]);
     }
     return bytes;
