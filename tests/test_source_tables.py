@@ -285,6 +285,8 @@ class AsForBinaryTest(SourceCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("note: the entries are the cosines of their angles, not the sines, and the table holds 16-bit "
                       "integers", run.stdout.decode())
+        # Numbers written in source have no byte order.
+        self.assertNotIn("endian", run.stdout.decode())
         listed = self.check("--angles=turn=64", "--format=int16", "--list=all", path).stdout.decode().splitlines()
         self.assertEqual(len(listed), n)
         # Index, angle, entry, correctly rounded, ulps, absolute error, line.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace sine_table_check {
 
@@ -20,13 +21,25 @@ const char* entries_word(std::size_t count)
     return count == 1 ? "entry" : "entries";
 }
 
+// The entries' format in words; of a table kept as source, whose numbers
+// have no byte order, without one.
+std::string format_text(const Options& options, const sine_table::Layout& layout)
+{
+    std::string words = sine_table::format_words(layout);
+    constexpr std::string_view order = "little-endian ";
+    if (options.source != nullptr && words.starts_with(order)) {
+        words.erase(0, order.size());
+    }
+    return words;
+}
+
 // What the entries are for: their angles, and their format where it is not
 // sintab.bin's.
-std::string layout_text(const sine_table::Layout& layout)
+std::string layout_text(const Options& options, const sine_table::Layout& layout)
 {
     std::string text = sine_table::angles_words(layout.angles);
     if (!layout.is_default_but_angles()) {
-        text += ", as " + sine_table::format_words(layout);
+        text += ", as " + format_text(options, layout);
     }
     return text;
 }
@@ -122,7 +135,7 @@ std::string read_as_text(const Options& options, const Note& note)
 {
     const sine_table::Layout& reading = *note.reading;
     const Summary& summary = *note.read_as;
-    std::string text = "read as " + sine_table::format_words(reading);
+    std::string text = "read as " + format_text(options, reading);
     if (reading.angles != options.layout.angles) {
         text += " for " + sine_table::angles_words(reading.angles);
     }
@@ -157,11 +170,11 @@ std::string report(const Options& options, const Table& table, const Measured& m
     }
     if (diagnosed) {
         append(out, "the figures below are for the table as the options read it: %s, %s\n",
-               sine_table::format_words(layout).c_str(), sine_table::angles_words(angles).c_str());
+               format_text(options, layout).c_str(), sine_table::angles_words(angles).c_str());
     }
     append(out, "table: %s%s, %zu %s%s, against %s\n", escaped(table.name()).c_str(), source_words(options).c_str(),
            summary.entries, options.source != nullptr ? stored_words(options).c_str() : "",
-           entries_word(summary.entries), layout_text(layout).c_str());
+           entries_word(summary.entries), layout_text(options, layout).c_str());
     append(out, "correctly rounded: %zu of %zu\n", summary.correctly_rounded, summary.entries);
     if (summary.entries == 0) {
         append(out, "max error: none, the table holds no whole entry\n");
@@ -255,7 +268,7 @@ PlotWords plot_words(const Options& options, const Table& table, const Measured&
                options.tolerance_text.c_str(), unit, readable_error(options, summary.worst).c_str(), unit);
     }
     words.subtitle = std::to_string(summary.entries) + " " + entries_word(summary.entries) + " against " +
-                     layout_text(options.layout) + "; the largest error in each half degree";
+                     layout_text(options, options.layout) + "; the largest error in each half degree";
     return words;
 }
 
