@@ -26,9 +26,8 @@
 
 namespace sine_table_check {
 
-// What picks the table out of its file: --kind, --array, --column.
+// What picks the table out of its file: --array, --column.
 struct SourceChoice {
-    std::optional<sine_table::SourceKind> kind;
     std::string array;
     std::string column;
 };

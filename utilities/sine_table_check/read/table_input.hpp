@@ -75,12 +75,6 @@ public:
         return source_ ? &*source_ : nullptr;
     }
 
-    // The line of entry k, where the table is kept as source and has one.
-    [[nodiscard]] std::uint32_t line_of(std::size_t k) const
-    {
-        return source_ && k < source_->lines.size() ? source_->lines[k] : 0;
-    }
-
     // Reads on, where the file holds more after the entries, until the
     // bytes read after the header are total.
     void read_on(std::size_t total);

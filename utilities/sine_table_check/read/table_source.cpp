@@ -175,7 +175,7 @@ Options read_table_kind(const Options& options, Table& table, void (*on_error)(c
         sine_table::fail(status_trouble, table.name(), what.c_str());
     };
     try {
-        SourceChoice choice{options.kind, options.array, options.column};
+        SourceChoice choice{options.array, options.column};
         SourceTable source = read_source(table.stream(), kind, choice, table.mapped_text());
         Options read = options;
         read.layout = layout_for(options, source);
