@@ -11,7 +11,10 @@ namespace sine_table_check {
 Checked check_table(const Options& options, const Plan& plan, Table& table)
 {
     table.read_entries(options.layout);
-    const Measured measured = measure_entries(options, plan, table.bytes());
+    Measured measured = measure_entries(options, plan, table.bytes());
+    if (options.use && !measured.is_short()) {
+        measured.use = measure_use(options, sine_table::Entries(options.layout, table.bytes()));
+    }
     // The diagnosis may look on in the table, past its entries.
     table.read_on(diagnosed_bytes(options, measured.summary, measured.is_short()));
     const TableView view{table.bytes(), table.read_whole(), table.size()};

@@ -6,6 +6,7 @@
 #include "sine_table/entries.hpp"
 #include "sine_table_check/measure/error_bins.hpp"
 #include "sine_table_check/measure/summary.hpp"
+#include "sine_table_check/measure/use_error.hpp"
 #include "sine_table_check/read/options.hpp"
 #include "sine_table_check/read/plan.hpp"
 
@@ -29,6 +30,8 @@ struct Measured {
     // value is normal, where the largest of all is at 0 or a subnormal,
     // whose ulp is tiny: a residual of 2.8e-9 at 0 is 2e36 ulps.
     std::optional<Named> worst_normal;
+    // With --use, the figures of the table's function, where it is whole.
+    std::optional<UseFigures> use;
 
     [[nodiscard]] bool is_short() const
     {

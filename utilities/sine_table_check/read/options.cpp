@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,11 @@ enum Id {
     kind_option,
     array_option,
     column_option,
+    use_option,
+    phase_bits_option,
+    arithmetic_option,
+    tone_option,
+    samples_option,
     help_option,
     version_option
 };
@@ -76,6 +83,19 @@ sine_table::OptionRow own_rows[] = {
     {column_option, "column", 0, OptionValue::required, "N|NAME",
      "of a CSV, the column of the values, by its number from 1 or its header's name (default: the only one, or "
      "the second of two, whose first holds the angles)"},
+    {use_option, "use", 0, OptionValue::required, "nearest|linear",
+     "also measure the function that code makes of the table through a phase accumulator, reading the entry a "
+     "phase falls in (nearest) or interpolating to the next (linear): its largest and RMS error over every phase, "
+     "against the exact sine, beside those of the correctly rounded table and the best one for that use"},
+    {phase_bits_option, "phase-bits", 0, OptionValue::required, "B",
+     "with --use, the bits of the phase, from the bits that index the turn's steps to 64 (default 32)"},
+    {arithmetic_option, "arithmetic", 0, OptionValue::required, "exact|binary32",
+     "with --use, how the interpolation is computed: exactly (the default), or rounded a step at a time as float "
+     "code rounds a + f * (b - a), which evaluates every phase (at most 32 bits of them)"},
+    {tone_option, "tone", 0, OptionValue::required, "K",
+     "with --use, also the spectrum of a tone of K cycles in a coherent record: its SFDR, THD and SINAD"},
+    {samples_option, "samples", 0, OptionValue::required, "L",
+     "with --tone, the samples of the record, a power of two from 16 to 2^26 (default 2^20)"},
     {help_option, "help", 0, OptionValue::none, "", "display this help and exit"},
     {version_option, "version", 0, OptionValue::none, "", "output version information and exit"},
 };
@@ -102,6 +122,67 @@ bool names_stdout(const char* path)
                                            named.st_dev == out.st_dev && named.st_ino == out.st_ino);
 }
 
+// A whole number, all of text, up to most.
+std::optional<std::uint64_t> whole_number(const char* text, std::uint64_t most)
+{
+    std::uint64_t value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || text == end || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// log2 of a power of two.
+int bits_of(std::uint64_t power)
+{
+    return std::countr_zero(power);
+}
+
+// What is wrong with the options of --use together, with the layout, or "".
+std::string use_refusal(const Options& options, bool phase_bits_given, bool arithmetic_given, bool samples_given)
+{
+    if (!options.use) {
+        const char* alone = phase_bits_given    ? "--phase-bits"
+                            : arithmetic_given  ? "--arithmetic"
+                            : options.tone != 0 ? "--tone"
+                            : samples_given     ? "--samples"
+                                                : nullptr;
+        return alone == nullptr
+                   ? ""
+                   : std::string(alone) + " measures the function of the table: give --use=nearest or --use=linear";
+    }
+    const std::string use = "--use=" + std::string(sine_table::use_spelling(*options.use));
+    if (options.list && !options.json) {
+        return use + " and --list: the list has no room for the function's figures (--json holds both)";
+    }
+    std::string refusal;
+    const auto steps = sine_table::turn_steps(options.layout.angles, refusal);
+    if (!steps) {
+        return use + ": " + refusal;
+    }
+    if (options.phase_bits < 64 && (std::uint64_t{1} << options.phase_bits) < *steps) {
+        return "--phase-bits=" + std::to_string(options.phase_bits) + ": under the bits that index the turn's " +
+               std::to_string(*steps) + " steps";
+    }
+    if (options.binary32_arithmetic && options.phase_bits > 32) {
+        return "--arithmetic=binary32: evaluates every phase, of at most 32 bits (--phase-bits=" +
+               std::to_string(options.phase_bits) + ")";
+    }
+    if (options.tone != 0 && options.phase_bits < bits_of(options.samples)) {
+        return "--tone=" + std::to_string(options.tone) + ": a record of " + std::to_string(options.samples) +
+               " samples steps the phase by K * 2^B / " + std::to_string(options.samples) +
+               ", which needs --phase-bits of at least " + std::to_string(bits_of(options.samples));
+    }
+    if (options.tone >= options.samples / 2) {
+        return "--tone=" + std::to_string(options.tone) + ": past half the record of " +
+               std::to_string(options.samples) + " samples (--samples), at most " +
+               std::to_string(options.samples / 2 - 1) + " cycles";
+    }
+    return "";
+}
+
 } // namespace
 
 std::span<const sine_table::OptionRow> option_rows()
@@ -124,6 +205,9 @@ std::string tolerance_text(double tolerance)
 std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
 {
     Options options;
+    bool phase_bits_given = false;
+    bool arithmetic_given = false;
+    bool samples_given = false;
     sine_table::LayoutChoice layout;
     sine_table::CommandLine line(rows(), argc, argv);
     auto take = [&](const sine_table::OptionRow& row, const char* value) -> std::string {
@@ -166,6 +250,45 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
             }
             (row.id == array_option ? options.array : options.column) = value;
             return "";
+        case use_option:
+            options.use = sine_table::use_named(value);
+            if (!options.use) {
+                return sine_table::option_fault(row, value, "not nearest or linear");
+            }
+            return "";
+        case phase_bits_option: {
+            const auto bits = whole_number(value, 64);
+            if (!bits || *bits == 0) {
+                return sine_table::option_fault(row, value, "not a number of bits from 1 to 64");
+            }
+            options.phase_bits = static_cast<int>(*bits);
+            phase_bits_given = true;
+            return "";
+        }
+        case arithmetic_option:
+            if (std::strcmp(value, "exact") != 0 && std::strcmp(value, "binary32") != 0) {
+                return sine_table::option_fault(row, value, "not exact or binary32");
+            }
+            options.binary32_arithmetic = std::strcmp(value, "binary32") == 0;
+            arithmetic_given = true;
+            return "";
+        case tone_option: {
+            const auto cycles = whole_number(value, std::uint64_t{1} << 62);
+            if (!cycles || *cycles == 0) {
+                return sine_table::option_fault(row, value, "not a whole number of cycles from 1");
+            }
+            options.tone = *cycles;
+            return "";
+        }
+        case samples_option: {
+            const auto samples = whole_number(value, std::uint64_t{1} << 26);
+            if (!samples || *samples < 16 || !std::has_single_bit(*samples)) {
+                return sine_table::option_fault(row, value, "not a power of two from 16 to 2^26");
+            }
+            options.samples = *samples;
+            samples_given = true;
+            return "";
+        }
         case help_option:
             sine_table::print_help_and_exit(
                 usage, (std::string(help_start) + sine_table::options_help(rows()) + help_end).c_str(), status_trouble);
@@ -174,6 +297,10 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
         }
     };
     if (!sine_table::read_command_line(line, layout, take, options.table, options.layout, refusal)) {
+        return std::nullopt;
+    }
+    refusal = use_refusal(options, phase_bits_given, arithmetic_given, samples_given);
+    if (!refusal.empty()) {
         return std::nullopt;
     }
     options.format_given = layout.format_given();

@@ -7,6 +7,7 @@
 #include "sine_table/command_line.hpp"
 #include "sine_table/layout.hpp"
 #include "sine_table/source_kinds.hpp"
+#include "sine_table/table_use.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,15 @@ struct Options {
     bool format_given = false;
     bool scale_given = false;
     bool offset_given = false;
+    // --use: the function that a phase accumulator of phase_bits makes of
+    // the table, measured beside its entries, in exact arithmetic or in
+    // binary32's; with --tone, a tone of that many cycles in a record of
+    // samples.
+    std::optional<sine_table::Use> use;
+    int phase_bits = 32;
+    bool binary32_arithmetic = false;
+    std::uint64_t tone = 0;
+    std::uint64_t samples = std::uint64_t{1} << 20;
     // The table kept as source, once it is read: its entries' lines and
     // what it declares, for the reports to name.
     const struct SourceTable* source = nullptr;

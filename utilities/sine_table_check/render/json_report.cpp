@@ -229,6 +229,52 @@ std::string listed_object(const Options& options, const Named& named)
     return object.text();
 }
 
+// An error of the function, absolute, and in LSB for an integer table.
+void add_use_error(const sine_table::Layout& layout, JsonObject& object, const char* key, double error)
+{
+    object.add(key, json_number(error));
+    if (layout.format->integer) {
+        object.add(std::string(key) + "_lsb", json_number(error * layout.scale));
+    }
+}
+
+JsonObject use_error_object(const sine_table::Layout& layout, const UseError& error)
+{
+    JsonObject object;
+    add_use_error(layout, object, "max_error", error.max_error);
+    object.add("phase", std::to_string(error.phase)).add("angle", json_number(error.degrees));
+    add_use_error(layout, object, "rms_error", error.rms_error);
+    return object;
+}
+
+// With --use, the function's figures: the table's at the top, the others'
+// in objects of their own.
+std::string use_object(const Options& options, const UseFigures& use)
+{
+    const sine_table::Layout& layout = options.layout;
+    JsonObject object = use_error_object(layout, use.table);
+    object.add("interpolation", json_string(sine_table::use_spelling(*options.use)))
+        .add("phase_bits", std::to_string(options.phase_bits))
+        .add("arithmetic", json_string(options.binary32_arithmetic ? "binary32" : "exact"))
+        .add("steps", std::to_string(use.steps))
+        .add("exact_entries", use_error_object(layout, use.correctly_rounded).text())
+        .add("best_table", use_error_object(layout, use.best_table).text())
+        .add("infinite_precision", use_error_object(layout, use.method).text());
+    if (use.tone) {
+        const ToneFigures& figures = *use.tone;
+        JsonObject tone;
+        tone.add("cycles", std::to_string(options.tone))
+            .add("samples", std::to_string(options.samples))
+            .add("sfdr_dbc", json_number(figures.sfdr_dbc))
+            .add("spur_bin", std::to_string(figures.spur_bin))
+            .add("spur_harmonic", figures.spur_harmonic == 0 ? "null" : std::to_string(figures.spur_harmonic))
+            .add("thd_db", json_number(figures.thd_db))
+            .add("sinad_db", json_number(figures.sinad_db));
+        object.add("tone", tone.text());
+    }
+    return object.text();
+}
+
 } // namespace
 
 JsonReport json_report(const Options& options, const Plan& plan, const Table& table, const Measured& measured,
@@ -287,6 +333,9 @@ JsonReport json_report(const Options& options, const Plan& plan, const Table& ta
     report.add("short", measured.is_short() ? "true" : "false").add("needed", json_number(layout.entries()));
     if (!diagnosed) {
         report.add("notes", note_array.text());
+    }
+    if (measured.use) {
+        report.add("use", use_object(options, *measured.use));
     }
     const std::string status_member = "\"status\":" + std::to_string(status) + "}\n";
     if (plan.listed == Listed::none) {

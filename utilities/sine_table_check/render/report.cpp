@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace sine_table_check {
 
@@ -99,6 +100,69 @@ std::string max_error_lines(const Options& options, const char* what, const Name
 bool leads(const Note& note)
 {
     return note.key != "longer-file";
+}
+
+// An absolute error of the function, and in LSB for an integer table.
+std::string use_error_text(const sine_table::Layout& layout, double error)
+{
+    std::string text;
+    append(text, "%.4g", error);
+    if (layout.format->integer) {
+        append(text, " (%.4g LSB)", error * layout.scale);
+    }
+    return text;
+}
+
+std::string ordinal(unsigned n)
+{
+    const unsigned tens = n % 100;
+    const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                         : n % 10 == 1            ? "st"
+                         : n % 10 == 2            ? "nd"
+                         : n % 10 == 3            ? "rd"
+                                                  : "th";
+    return std::to_string(n) + suffix;
+}
+
+// With --use, the function's figures, and those of the tables beside it.
+std::string use_text(const Options& options, const UseFigures& use)
+{
+    const sine_table::Layout& layout = options.layout;
+    std::string out;
+    append(out, "use: %s, from a %d-bit phase, in %s arithmetic, over the turn's %llu steps\n",
+           std::string(sine_table::use_words(*options.use)).c_str(), options.phase_bits,
+           options.binary32_arithmetic ? "binary32" : "exact", static_cast<unsigned long long>(use.steps));
+    const std::string rule = sine_table::reading_words(layout.angles);
+    if (!rule.empty()) {
+        append(out, "  read so: %s\n", rule.c_str());
+    }
+    append(out, "  max error: %s at phase %llu, angle %.6f\n", use_error_text(layout, use.table.max_error).c_str(),
+           static_cast<unsigned long long>(use.table.phase), use.table.degrees);
+    append(out, "  rms error: %s\n", use_error_text(layout, use.table.rms_error).c_str());
+    const std::string spelling(sine_table::use_spelling(*options.use));
+    const std::string best = "the best for " + spelling + " (make_sintab --for=" + spelling + ")";
+    const std::pair<std::string, const UseError*> others[] = {
+        {"correctly rounded", &use.correctly_rounded},
+        {best, &use.best_table},
+        {"entries of infinite precision", &use.method},
+    };
+    append(out, "  of other tables of the layout, read so:\n");
+    for (const auto& [name, error] : others) {
+        append(out, "    %s: max %s, rms %s\n", name.c_str(), use_error_text(layout, error->max_error).c_str(),
+               use_error_text(layout, error->rms_error).c_str());
+    }
+    if (use.tone) {
+        const ToneFigures& tone = *use.tone;
+        append(out, "  tone: %llu %s in %llu samples: SFDR %.2f dBc, THD %.2f dB, SINAD %.2f dB\n",
+               static_cast<unsigned long long>(options.tone), options.tone == 1 ? "cycle" : "cycles",
+               static_cast<unsigned long long>(options.samples), tone.sfdr_dbc, tone.thd_db, tone.sinad_db);
+        append(out, "  largest spur: bin %llu", static_cast<unsigned long long>(tone.spur_bin));
+        if (tone.spur_harmonic != 0) {
+            append(out, ", the %s harmonic", ordinal(tone.spur_harmonic).c_str());
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 } // namespace
@@ -207,6 +271,9 @@ std::string report(const Options& options, const Table& table, const Measured& m
         if (!leads(note)) {
             out += note_text(options, table.name(), note) + "\n";
         }
+    }
+    if (measured.use) {
+        out += use_text(options, *measured.use);
     }
     if (measured.is_short()) {
         append(out, "table too short: %zu of %zu entries\n", summary.entries, measured.needed);
