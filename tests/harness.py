@@ -128,6 +128,16 @@ def random_table(seed):
     return table_of(patterns)
 
 
+def numpy_python():
+    """An interpreter that imports numpy, an oracle of several tests: this
+    one, or Debian's (python3-numpy), or none."""
+    for python in [sys.executable, "/usr/bin/python3"]:
+        if os.access(python, os.X_OK) and subprocess.run([python, "-c", "import numpy"],
+                                                         capture_output=True).returncode == 0:
+            return python
+    return None
+
+
 class Run:
     """A finished run: its exit status, stdout as bytes and stderr as text."""
 

@@ -33,17 +33,7 @@ CXX = shutil.which("c++") or shutil.which("g++")
 mpmath.mp.prec = 200
 
 
-def numpy_python():
-    """An interpreter that imports numpy, the oracle of .npy: this one, or
-    Debian's (python3-numpy), or none."""
-    for python in [sys.executable, "/usr/bin/python3"]:
-        if os.access(python, os.X_OK) and subprocess.run([python, "-c", "import numpy"],
-                                                         capture_output=True).returncode == 0:
-            return python
-    return None
-
-
-NUMPY = numpy_python()
+NUMPY = harness.numpy_python()
 
 
 def np_loaded(path):

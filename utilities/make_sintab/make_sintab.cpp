@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     const Options options = make_sintab::parse_options(argc, argv);
     file_for_messages = std::strcmp(options.file, "-") == 0 ? "standard output" : options.file;
     try {
-        std::vector<unsigned char> contents = make_sintab::entry_bytes(options.layout);
+        std::vector<unsigned char> contents = make_sintab::entry_bytes(options.layout, options.for_use);
         // Source is written whole, its header its own.
         const bool binary = options.kind == sine_table::SourceKind::binary;
         sine_table::Layout written = options.layout;

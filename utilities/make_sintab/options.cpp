@@ -28,7 +28,7 @@ constexpr const char* help_end = "\n"
 constexpr const char* built_without = "\nThis make_sintab was built without MPFR: an entry whose rounding the double\n"
                                       "sine cannot decide is its nearest value, which may be an ulp off.\n";
 
-enum Id { force_option, nominal_option, kind_option, name_option, help_option, version_option };
+enum Id { force_option, nominal_option, for_option, kind_option, name_option, help_option, version_option };
 
 // Whether name is an identifier, as C and Python take one.
 bool is_identifier(const char* name)
@@ -79,6 +79,10 @@ using sine_table::OptionValue;
 sine_table::OptionRow own_rows[] = {
     {force_option, "force", 'f', OptionValue::none, "", "replace FILE if it exists"},
     {nominal_option, "nominal", 0, OptionValue::none, "", "the same as --angles=nominal"},
+    {for_option, "for", 0, OptionValue::required, "nearest|linear",
+     "write the table that best serves code reading it through a phase accumulator, by the entry a phase falls in "
+     "(nearest) or interpolating to the next (linear), rather than the correctly rounded sines; each entry is "
+     "rounded to the format, and sine_table_check --use measures the function it makes"},
     {kind_option, "kind", 0, OptionValue::required, "KIND", ""},
     {name_option, "name", 0, OptionValue::required, "NAME", "the name of the array in source (default sintab)"},
 };
@@ -128,6 +132,9 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
         case force_option:
             options.force = true;
             return "";
+        case for_option:
+            options.for_use = sine_table::use_named(value);
+            return options.for_use ? "" : sine_table::option_fault(row, value, "not nearest or linear");
         case nominal_option:
             return layout.take(*sine_table::layout_option_named("angles"), "nominal");
         case help_option:
@@ -142,6 +149,13 @@ std::optional<Options> read_options(int argc, char** argv, std::string& refusal)
     };
     if (!sine_table::read_command_line(line, layout, take, options.file, options.layout, refusal)) {
         return std::nullopt;
+    }
+    if (options.for_use) {
+        std::string why;
+        if (!sine_table::turn_steps(options.layout.angles, why)) {
+            refusal = "--for=" + std::string(sine_table::use_spelling(*options.for_use)) + ": " + why;
+            return std::nullopt;
+        }
     }
     options.kind = kind.value_or(sine_table::kind_of_name(options.file).value_or(sine_table::SourceKind::binary));
     if (options.kind != sine_table::SourceKind::binary) {

@@ -5,6 +5,7 @@
 #include "sine_table/command_line.hpp"
 #include "sine_table/layout.hpp"
 #include "sine_table/source_kinds.hpp"
+#include "sine_table/table_use.hpp"
 
 #include <optional>
 #include <span>
@@ -18,6 +19,9 @@ inline constexpr int status_usage = 2;
 struct Options {
     sine_table::Layout layout;
     bool force = false;
+    // With --for, the use whose best table is written in place of the
+    // correctly rounded one.
+    std::optional<sine_table::Use> for_use;
     const char* file = "sintab.bin";
     // What the file is written as (--kind, else what FILE's extension says,
     // else bare bytes), the array's name in source, and the command line,

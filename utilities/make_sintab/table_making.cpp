@@ -2,6 +2,8 @@
 
 #include "sine_table/rounding.hpp"
 #include "sine_table/sine.hpp"
+
+#include <string>
 #if SINE_TABLE_EXACT
 #include "sine_table/exact.hpp"
 #else
@@ -31,8 +33,31 @@ double nearest_without_mpfr(const sine_table::Layout& layout, sine_table::Angle 
 } // namespace
 #endif
 
-std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout)
+namespace {
+
+// The values best for use, each rounded to the format as a sine is.
+std::vector<unsigned char> best_bytes(const sine_table::Layout& layout, sine_table::Use use)
 {
+    const sine_table::Format& format = *layout.format;
+    std::string refusal;
+    const std::uint64_t steps = sine_table::turn_steps(layout.angles, refusal).value_or(0);
+    const std::vector<double> values = sine_table::best_values(layout.angles, steps, use);
+    std::vector<unsigned char> bytes(values.size() * format.bytes);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double value = sine_table::round_to(format, sine_table::target_of(layout, values[k]));
+        const auto bits = format.encode(format, value);
+        sine_table::put_bits(bits.value_or(0), format, layout.big_endian, &bytes[k * format.bytes]);
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, std::optional<sine_table::Use> use)
+{
+    if (use) {
+        return best_bytes(layout, *use);
+    }
     const sine_table::Format& format = *layout.format;
     std::vector<unsigned char> bytes(layout.entries() * format.bytes);
     sine_table::AnglesInOrder angles(layout.angles);

@@ -7,10 +7,12 @@
 #define MAKE_SINTAB_TABLE_MAKING_HPP
 
 #include "sine_table/layout.hpp"
+#include "sine_table/table_use.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace make_sintab {
@@ -20,8 +22,10 @@ namespace make_sintab {
 // double-double sine's, for binary64) and may be an ulp off.
 extern const bool exact;
 
-// The layout's entries in its format and byte order, no header.
-std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout);
+// The layout's entries in its format and byte order, no header: the
+// correctly rounded sines, or with a use the values best for it, rounded.
+std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout,
+                                       std::optional<sine_table::Use> use = std::nullopt);
 
 // Calls put(bytes, size) for each block of the whole table, in order: the
 // header's zeros, then the entries; stops where put returns false, and

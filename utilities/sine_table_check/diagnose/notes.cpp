@@ -1,6 +1,7 @@
 #include "sine_table_check/diagnose/notes.hpp"
 
 #include "sine_table_check/diagnose/layouts.hpp"
+#include "sine_table_check/diagnose/made_for_use.hpp"
 #include "sine_table_check/diagnose/slip.hpp"
 #include "sine_table_check/diagnose/slips.hpp"
 #include "sine_table_check/diagnose/source_notes.hpp"
@@ -106,7 +107,13 @@ std::vector<Note> diagnose(const Options& options, const Plan& plan, const Table
     const sine_table::Layout& layout = options.layout;
     const sine_table::AngleSet& angles = layout.angles;
     std::vector<Note> of_source = source_notes(options, summary);
-    if (diagnosed_bytes(options, summary, is_short) != 0) {
+    std::optional<Note> made_for_use;
+    if (summary.beyond != 0 && !is_short) {
+        made_for_use = made_for_use_note(layout, table.bytes);
+    }
+    if (made_for_use) {
+        out.push_back(std::move(*made_for_use));
+    } else if (diagnosed_bytes(options, summary, is_short) != 0) {
         // The whole file may be a table of another layout, or of this one
         // with a slip on top, wherever the whole file is at hand.
         auto recognise = [&] {

@@ -1,6 +1,7 @@
 #include "sine_table_check/render/note_words.hpp"
 
 #include "sine_table/layout_options.hpp"
+#include "sine_table/table_use.hpp"
 #include "sine_table/text.hpp"
 
 #include <algorithm>
@@ -304,6 +305,12 @@ std::string note_text(const Options& options, const char* table_name, const Note
     }
     if (note.key == "longer-file") {
         return longer_text(options, table_name, note);
+    }
+    if (note.key == "made-for-use") {
+        const std::string use = text(note.parameters, "use");
+        return "note: each entry is the one that serves " +
+               std::string(sine_table::use_words(*sine_table::use_named(use))) + " best (make_sintab --for=" + use +
+               "), rounded, not the correctly rounded sine: --use=" + use + " measures the function it was made for";
     }
     if (note.key == "declared-size" || note.key == "not-held" || note.key == "angle-column" ||
         note.key == "too-few-digits") {
