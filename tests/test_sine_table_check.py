@@ -1324,7 +1324,12 @@ class FailureTest(CheckTestCase):
         self.write_table(reference("sweep").table())
         expected = self.run_check()
         outcomes = set()
-        for limit in range(2 << 20, 24 << 20, 256 << 10):
+        # From the executable's own size up: under it, the kernel maps the
+        # file but leaves the dynamic loader no room for itself, which then
+        # dies of SIGSEGV before anything of the checker's has run.
+        step = 256 << 10
+        least = max(2 << 20, (os.path.getsize(EXE) + 2 * step - 1) // step * step)
+        for limit in range(least, 24 << 20, step):
             def small_address_space(limit=limit):
                 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 

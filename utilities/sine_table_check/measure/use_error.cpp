@@ -312,6 +312,20 @@ struct SegmentError {
     std::uint64_t k = 0;
     double f = 0;
     double squares = 0;
+    // The least and largest signed error.
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+
+    void take(double error, std::uint64_t at, double fraction)
+    {
+        low = std::min(low, error);
+        high = std::max(high, error);
+        if (std::fabs(error) > largest) {
+            largest = std::fabs(error);
+            k = at;
+            f = fraction;
+        }
+    }
 };
 
 SegmentError smooth_segment(const Setting& setting, const TableFunction& function, std::uint64_t i, bool exact,
@@ -322,10 +336,7 @@ SegmentError smooth_segment(const Setting& setting, const TableFunction& functio
     out.squares = quadratic_form(sums, v);
     auto consider = [&](std::uint64_t k) {
         const double f = grid.c + static_cast<double>(k) * grid.d;
-        const double error = std::fabs(dot(v, setting.basis.at(f)));
-        if (error > out.largest) {
-            out = {error, k, f, out.squares};
-        }
+        out.take(dot(v, setting.basis.at(f)), k, f);
     };
     consider(0);
     consider(grid.n - 1);
@@ -364,26 +375,36 @@ SegmentError every_phase(const Setting& setting, const TableFunction& function, 
         const Vector phi{1, f, versine - f * series.sag, f * series.sin_h - sine};
         const double error = dot(v, phi) + (exact ? 0 : rounded.at(f) - (a + f * (b - a)));
         out.squares += error * error;
-        if (std::fabs(error) > out.largest) {
-            out.largest = std::fabs(error);
-            out.k = k;
-            out.f = f;
-        }
+        out.take(error, k, f);
     }
     return out;
 }
 
-// The figures of one table's function; exact measures the method alone.
-UseError measure_function(const Setting& setting, const TableFunction& function, bool exact)
+// The half degrees that step i of W spans, at least the one it starts in.
+std::pair<std::size_t, std::size_t> bins_of_step(std::uint64_t i, std::uint64_t steps)
+{
+    const std::uint64_t bins = ErrorEnvelope::bins;
+    const std::uint64_t first = i * bins / steps;
+    const std::uint64_t end = std::max(first + 1, ((i + 1) * bins + steps - 1) / steps);
+    return {first, std::min(end, bins)};
+}
+
+// The figures of one table's function, and where envelope is given, its
+// error over the turn; exact measures the method alone.
+UseError measure_function(const Setting& setting, const TableFunction& function, bool exact,
+                          ErrorEnvelope* envelope = nullptr)
 {
     const bool every = setting.float_arithmetic && setting.use == Use::linear && !exact;
     struct Part {
         SegmentError worst;
         std::uint64_t i = 0;
         double squares = 0;
+        ErrorEnvelope envelope;
     };
     auto measure = [&](std::size_t begin, std::size_t end) {
         Part part;
+        part.envelope.low.assign(ErrorEnvelope::bins, HUGE_VAL);
+        part.envelope.high.assign(ErrorEnvelope::bins, -HUGE_VAL);
         std::map<std::pair<std::uint64_t, std::uint64_t>, Moments> local;
         for (std::size_t i = begin; i < end; ++i) {
             const Grid grid = grid_of(i, setting.steps, setting.phase_bits);
@@ -399,6 +420,11 @@ UseError measure_function(const Setting& setting, const TableFunction& function,
                 segment = smooth_segment(setting, function, i, exact, grid, found->second);
             }
             part.squares += segment.squares;
+            const auto [first, last] = bins_of_step(i, setting.steps);
+            for (std::size_t bin = first; bin < last; ++bin) {
+                part.envelope.low[bin] = std::min(part.envelope.low[bin], segment.low);
+                part.envelope.high[bin] = std::max(part.envelope.high[bin], segment.high);
+            }
             if (segment.largest > part.worst.largest) {
                 part.worst = segment;
                 part.i = i;
@@ -409,8 +435,16 @@ UseError measure_function(const Setting& setting, const TableFunction& function,
     const std::vector<Part> parts = in_parallel(setting.steps, measure, every ? 16 : 1U << 14);
     Part worst;
     double squares = 0;
+    if (envelope != nullptr) {
+        envelope->low.assign(ErrorEnvelope::bins, HUGE_VAL);
+        envelope->high.assign(ErrorEnvelope::bins, -HUGE_VAL);
+    }
     for (const Part& part : parts) {
         squares += part.squares;
+        for (std::size_t bin = 0; envelope != nullptr && bin < ErrorEnvelope::bins; ++bin) {
+            envelope->low[bin] = std::min(envelope->low[bin], part.envelope.low[bin]);
+            envelope->high[bin] = std::max(envelope->high[bin], part.envelope.high[bin]);
+        }
         if (part.worst.largest > worst.worst.largest) {
             worst = part;
         }
@@ -474,7 +508,7 @@ UseFigures measure_use(const Options& options, const sine_table::Entries& entrie
     const TableFunction table(layout, steps, use, table_values(layout, entries));
     UseFigures figures;
     figures.steps = steps;
-    figures.table = measure_function(setting, table, false);
+    figures.table = measure_function(setting, table, false, &figures.envelope);
     figures.correctly_rounded =
         measure_function(setting, TableFunction(layout, steps, use, correctly_rounded_values(layout)), false);
     figures.best_table =

@@ -38,6 +38,7 @@
 #include "sine_table/entries.hpp"
 #include "sine_table_check/read/options.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -66,9 +67,18 @@ struct ToneFigures {
     std::vector<float> spectrum_dbc;
 };
 
+// The table's function's error over the turn, for the plot: the least and
+// the largest (signed) in each half degree.
+struct ErrorEnvelope {
+    static constexpr std::size_t bins = 720;
+    std::vector<double> low = std::vector<double>(bins, 0);
+    std::vector<double> high = std::vector<double>(bins, 0);
+};
+
 struct UseFigures {
     std::uint64_t steps = 0;
     UseError table;
+    ErrorEnvelope envelope;
     UseError correctly_rounded;
     UseError best_table;
     UseError method;
