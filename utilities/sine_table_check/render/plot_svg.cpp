@@ -486,7 +486,7 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
     // About 160 bytes a bar drawn, and some thousands for the rest: grown
     // once, not doubled from empty.
     out.reserve(4096 + page.shown * 192);
-    put_header(out, page, words, page_height + shift);
+    put_header(out, page, words, page_height + shift + use_panels_height(words.use));
     append(out, "<g transform=\"translate(0 %.0f)\">\n", shift);
     put_grid_and_ticks(out, page, words);
     put_missing_angles(out, page, words);
@@ -496,6 +496,7 @@ std::string plot_svg(const ErrorBins& errors, const PlotWords& words, double tol
     put_tolerance(out, line, top - band_height(rows));
     put_labels(out, labels, rows);
     append(out, "</g>\n");
+    put_use_panels(out, words.use, page_height + shift);
     append(out, "</svg>\n");
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "sine_table/angles.hpp"
 #include "sine_table_check/measure/error_bins.hpp"
+#include "sine_table_check/render/plot_use.hpp"
 
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct PlotWords {
     // Where the largest error is at 0 or a subnormal: the largest where the
     // correctly rounded value is normal, which the error axis spans.
     std::optional<double> normal_most;
+    // With --use, the panels of the function's error and the tone's
+    // spectrum, under the plot.
+    UsePlot use;
 };
 
 // The document, of those bins, at that tolerance (printed as

@@ -336,6 +336,25 @@ PlotWords plot_words(const Options& options, const Table& table, const Measured&
     }
     words.subtitle = std::to_string(summary.entries) + " " + entries_word(summary.entries) + " against " +
                      layout_text(options, options.layout) + "; the largest error in each half degree";
+    if (measured.use) {
+        const UseFigures& use = *measured.use;
+        const sine_table::Layout& layout = options.layout;
+        UsePlot& plot = words.use;
+        plot.figures = &use;
+        plot.unit = layout.format->integer ? "LSB" : "";
+        plot.per_unit = layout.format->integer ? layout.scale : 1;
+        plot.samples = options.samples;
+        append(plot.function_title, "the function's error, %s from a %d-bit phase: max %s, rms %s",
+               std::string(sine_table::use_words(*options.use)).c_str(), options.phase_bits,
+               use_error_text(layout, use.table.max_error).c_str(),
+               use_error_text(layout, use.table.rms_error).c_str());
+        if (use.tone) {
+            append(plot.tone_title, "a tone of %llu %s in %llu samples: SFDR %.2f dBc, THD %.2f dB, SINAD %.2f dB",
+                   static_cast<unsigned long long>(options.tone), options.tone == 1 ? "cycle" : "cycles",
+                   static_cast<unsigned long long>(options.samples), use.tone->sfdr_dbc, use.tone->thd_db,
+                   use.tone->sinad_db);
+        }
+    }
     return words;
 }
 
