@@ -81,6 +81,14 @@ SOURCE_TABLES = (
     ("2^20 Q15 entries a turn", "q15turn20", ["--angles=turn=1048576", "--format=q15"]),
     ("2^20 binary32 entries a turn", "f32turn20", ["--angles=turn=1048576"]),
 )
+# The function a 2^16-entry table makes through a 32-bit phase, against
+# the plain check of the same table, on one CPU: (name, extra options).
+USE_TABLE = ("2^16 binary32 entries a turn", "turn16.bin", ["--angles=turn=65536"])
+USE_ROWS = (
+    ("plain", []),
+    ("--use=linear", ["--use=linear"]),
+    ("--use=linear --tone=12345 (2^20 samples)", ["--use=linear", "--tone=12345"]),
+)
 # Their plain checks, whose status is 1: the table is not sintab.bin.
 RECOGNISED = ", recognised"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
@@ -170,6 +178,10 @@ def is_one_cpu(name):
 
 def source_row(title, kind):
     return "%s %s, %s, one CPU" % (CHECK, title, kind)
+
+
+def use_row(title, row):
+    return "%s %s, %s, one CPU" % (CHECK, title, row)
 
 
 def interleaved_times(programs, work, outputs, rounds):
@@ -263,6 +275,10 @@ def main():
                     subprocess.run([exe["make_sintab"], *options, file], cwd=work, check=True)
                     layouts[source_row(title, kind)] = [exe["sine_table_check"], *options, file]
                 source_bytes[title] = os.path.getsize(os.path.join(work, stem + ".h"))
+            use_title, use_table, use_options = USE_TABLE
+            subprocess.run([exe["make_sintab"], *use_options, use_table], cwd=work, check=True)
+            for row, extra in USE_ROWS:
+                layouts[use_row(use_title, row)] = [exe["sine_table_check"], *use_options, *extra, use_table]
         layout_outputs = {name: os.path.join(work, "layout%d.txt" % k) for k, name in enumerate(layouts)}
         layout_rounds = max(1, args.rounds // 5)
 
@@ -345,6 +361,12 @@ def main():
             ratios["%s: C parsed, MB/s, one CPU" % title] = source_bytes[title] / (source - binary) / 1e6
             print("  %s: a C array / binary = %.1f, the C parsed at %.0f MB/s (one CPU)"
                   % (title, source / binary, ratios["%s: C parsed, MB/s, one CPU" % title]))
+        plain = layout_times[use_row(USE_TABLE[0], USE_ROWS[0][0])][1]
+        for row, _ in USE_ROWS[1:]:
+            ratios["%s: %s, seconds, one CPU" % (USE_TABLE[0], row)] = layout_times[use_row(USE_TABLE[0], row)][1]
+            print("  %s: %s takes %.3f s, %.2f s past the plain check (one CPU)"
+                  % (USE_TABLE[0], row, layout_times[use_row(USE_TABLE[0], row)][1],
+                     layout_times[use_row(USE_TABLE[0], row)][1] - plain))
     print()
     print("wall, output to a file (ratios of the medians):")
     for name in [tool, *dumps]:

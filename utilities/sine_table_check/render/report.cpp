@@ -229,7 +229,8 @@ std::string report(const Options& options, const Table& table, const Measured& m
             if (note.read_as) {
                 out += "  " + read_as_text(options, note) + "\n";
             }
-            diagnosed = true;
+            // A table made for a use is read as the options read it.
+            diagnosed = diagnosed || note.key != "made-for-use";
         }
     }
     if (diagnosed) {
