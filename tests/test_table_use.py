@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 import unittest
+from xml.etree import ElementTree
 
 import mpmath
 
@@ -150,6 +151,26 @@ class FiguresTest(UseTest):
         for key in ("sfdr_dbc", "thd_db", "sinad_db"):
             self.assertAlmostEqual(got[key], want[key], delta=1e-3, msg=key)
         self.assertEqual(got["spur_bin"], want["spur_bin"])
+
+
+class PlotTest(UseTest):
+    def test_panels_of_the_function_and_the_tone(self):
+        """The plot gains the function's error over the turn and the tone's
+        spectrum, each titled with its figures, in a document that parses."""
+        values = binary32_table(256, "full", False)
+        table = self.write("t.bin", struct.pack("<256f", *values))
+        run = self.run_tool(CHECK, ["--angles=turn=256", "--use=linear", "--tone=5", "--samples=4096",
+                                    "--plot=p.svg", table])
+        self.assertIn(run.status, (0, 1), run.stderr)
+        tree = ElementTree.parse(os.path.join(self.dir, "p.svg"))
+        groups = {g.get("class"): g for g in tree.iter("{http://www.w3.org/2000/svg}g")}
+        self.assertIn("use", groups)
+        self.assertIn("tone", groups)
+        use = self.use(["--angles=turn=256", "--use=linear", "--tone=5", "--samples=4096", table])
+        titles = "".join(groups["use"].itertext()) + "".join(groups["tone"].itertext())
+        self.assertIn("max %.4g, rms %.4g" % (use["max_error"], use["rms_error"]), titles)
+        self.assertIn("SFDR %.2f dBc" % use["tone"]["sfdr_dbc"], titles)
+        self.assertIn("largest spur, %.2f dBc, bin %d" % (-use["tone"]["sfdr_dbc"], use["tone"]["spur_bin"]), titles)
 
 
 class BestTableTest(UseTest):

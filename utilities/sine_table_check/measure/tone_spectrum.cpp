@@ -60,6 +60,10 @@ ToneFigures tone_figures(const Options& options, const TableFunction& function)
     const std::uint64_t samples = options.samples;
     const std::uint64_t cycles = options.tone;
     const std::uint64_t steps = function.steps();
+    // The options hold the tone below half a record of 16 samples or more.
+    if (samples < 16 || cycles == 0 || cycles >= samples / 2) {
+        return {};
+    }
     // The tone's error from the exact sine, sample by sample.
     std::vector<float> errors(samples);
     for (std::uint64_t n = 0; n < samples; ++n) {
