@@ -194,6 +194,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((choice & 8U) != 0 && given.plot == nullptr) {
         given.plot = "plot.svg";
     }
+    // The function of the table is measured at every phase in binary32
+    // arithmetic, and a tone's record may be 2^26 samples: each a run of
+    // many seconds, which the fuzzer would report as a hang. Both are kept
+    // to what takes milliseconds.
+    constexpr int most_rounded_phase_bits = 20;
+    constexpr std::uint64_t most_samples = std::uint64_t{1} << 16;
+    if (given.binary32_arithmetic && given.phase_bits > most_rounded_phase_bits) {
+        given.binary32_arithmetic = false;
+    }
+    if (given.samples > most_samples) {
+        given.samples = most_samples;
+        given.tone = given.tone < most_samples / 2 ? given.tone : 0;
+    }
     const sine_table_check::Plan plan = sine_table_check::plan_of(given);
 
     // Bytes that are text are read as a table kept as source, as the tool

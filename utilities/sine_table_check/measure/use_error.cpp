@@ -206,12 +206,14 @@ struct StepSines {
     explicit StepSines(std::uint64_t steps) : sines(steps + 1), cosines(steps)
     {
         const auto unit = static_cast<unsigned long>(steps);
-        for (std::uint64_t i = 0; i <= steps; ++i) {
-            sines[i] = sine_table::precise_sine({static_cast<double>(i % steps), unit});
-        }
-        for (std::uint64_t i = 0; i < steps; ++i) {
-            cosines[i] = sine_table::sine({static_cast<double>(4 * i + steps), 4 * unit});
-        }
+        sines[steps] = {0, 0};
+        (void)in_parallel(steps, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                sines[i] = sine_table::precise_sine({static_cast<double>(i), unit});
+                cosines[i] = sine_table::sine({static_cast<double>(4 * i + steps), 4 * unit});
+            }
+            return 0;
+        });
     }
 };
 
