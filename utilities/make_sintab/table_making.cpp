@@ -5,7 +5,18 @@
 
 #include <string>
 #if SINE_TABLE_EXACT
+#include "sine_table/cpu.hpp"
+#include "sine_table/entry_decisions.hpp"
 #include "sine_table/exact.hpp"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #else
 #include "sine_table/precise_sine.hpp"
 #endif
@@ -53,6 +64,77 @@ std::vector<unsigned char> best_bytes(const sine_table::Layout& layout, sine_tab
 
 } // namespace
 
+#if SINE_TABLE_EXACT
+namespace {
+
+// Entries first to end - 1 of a layout that the lanes decide, into bytes
+// (entry first's first): a chunk at a time, each entry the double sine's
+// decision, or MPFR's where it leaves it open, then stored (binary32 in
+// little-endian order as it is).
+void make_stretch(const sine_table::Layout& layout, std::size_t first, std::size_t end, unsigned char* bytes)
+{
+    const sine_table::Format& format = *layout.format;
+    const bool plain_binary32 = &format == &sine_table::binary32_format && !layout.big_endian;
+    const unsigned long unit = sine_table::unit_of(layout.angles);
+    std::array<double, sine_table::decision_chunk> values;
+    for (std::size_t start = first, count = 0; start < end; start += count) {
+        const sine_table::Progression angles = sine_table::progression_at(layout.angles, start);
+        count = std::min({sine_table::decision_chunk, end - start, angles.count});
+        sine_table::decide_entries(layout, angles, count, values.data());
+        for (std::size_t k = 0; k < count; ++k) {
+            if (std::isnan(values[k])) {
+                values[k] = sine_table::correctly_rounded_exactly(layout, {angles.x(static_cast<int>(k)), unit});
+            }
+        }
+        unsigned char* out = bytes + (start - first) * format.bytes;
+        if (plain_binary32) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto value = static_cast<float>(values[k]);
+                std::memcpy(out + 4 * k, &value, sizeof value);
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            // A correctly rounded value is one of the format's.
+            const auto bits = format.encode(format, values[k]);
+            sine_table::put_bits(bits.value_or(0), format, layout.big_endian, out + k * format.bytes);
+        }
+    }
+}
+
+// The whole table, in stretches of at least a few chunks each, one a
+// thread where there are CPUs for them. MPFR's caches are a thread's own,
+// freed as it ends.
+void make_in_stretches(const sine_table::Layout& layout, unsigned char* bytes)
+{
+    constexpr std::size_t least_stretch = std::size_t{1} << 16;
+    const std::size_t entries = layout.entries();
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(sine_table::usable_cpus(), entries / least_stretch));
+    const std::size_t per = (entries + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t first = std::min(entries, t * per);
+        const std::size_t end = std::min(entries, first + per);
+        try {
+            helpers.emplace_back([&layout, first, end, bytes] {
+                make_stretch(layout, first, end, bytes + first * layout.entry_bytes());
+                mpfr_free_cache();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one makes the stretch.
+            make_stretch(layout, first, end, bytes + first * layout.entry_bytes());
+        }
+    }
+    make_stretch(layout, 0, std::min(entries, per), bytes);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+} // namespace
+#endif
+
 std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, std::optional<sine_table::Use> use)
 {
     if (use) {
@@ -60,6 +142,12 @@ std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, std::op
     }
     const sine_table::Format& format = *layout.format;
     std::vector<unsigned char> bytes(layout.entries() * format.bytes);
+#if SINE_TABLE_EXACT
+    if (sine_table::lanes_decide(layout)) {
+        make_in_stretches(layout, bytes.data());
+        return bytes;
+    }
+#endif
     sine_table::AnglesInOrder angles(layout.angles);
     for (std::size_t k = 0; k < layout.entries(); ++k) {
         const sine_table::Angle angle = angles(k);

@@ -15,6 +15,11 @@
 #endif
 #endif
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace sine_table {
 
 unsigned cpu_features()
@@ -41,6 +46,20 @@ unsigned cpu_features()
 bool cpu_has(unsigned needs)
 {
     return (needs & ~cpu_features()) == 0;
+}
+
+// From the C library alone (not std::thread), which the dump links on its
+// own.
+unsigned usable_cpus()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    return static_cast<unsigned>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 } // namespace sine_table

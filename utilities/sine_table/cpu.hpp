@@ -22,6 +22,10 @@ unsigned cpu_features();
 // Whether the CPU has every feature of needs.
 bool cpu_has(unsigned needs);
 
+// The CPUs this process may run on: fewer than the machine has under
+// taskset or a container's limit, where more threads would only take turns.
+unsigned usable_cpus();
+
 // The first implementation of a list, fastest first, whose needs (its
 // CpuFeature bits) the CPU has: the last needs nothing, and is taken where
 // none before it runs.

@@ -3,9 +3,7 @@
 #ifndef SINE_TABLE_CHECK_MEASURE_PARALLEL_HPP
 #define SINE_TABLE_CHECK_MEASURE_PARALLEL_HPP
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "sine_table/cpu.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -21,18 +19,7 @@
 
 namespace sine_table_check {
 
-// The CPUs this process may run on: fewer than the machine has under
-// taskset or a container's limit, where more threads would only take turns.
-inline unsigned usable_cpus()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-#endif
-    return std::thread::hardware_concurrency();
-}
+using sine_table::usable_cpus;
 
 // Threads that help the calling thread with its work, started when first
 // needed and kept for the rest of the run: a check asks for help three

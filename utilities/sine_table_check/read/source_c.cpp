@@ -7,6 +7,7 @@
 // in the declared type.
 #include "sine_table_check/read/source_table.hpp"
 
+#include "sine_table/cpu.hpp"
 #include "sine_table/source_kinds.hpp"
 #include "sine_table/text.hpp"
 
@@ -330,7 +331,7 @@ private:
         const std::string_view body = mapped_.substr(static_cast<std::size_t>(at), end - at);
         // On one CPU, the elements are read a token at a time, which is no
         // slower.
-        const std::size_t count = std::min<std::size_t>(usable_cpus(), body.size() / least_chunk);
+        const std::size_t count = std::min<std::size_t>(sine_table::usable_cpus(), body.size() / least_chunk);
         if (count < 2) {
             return false;
         }

@@ -1,14 +1,11 @@
 #include "sine_table_check/read/source_table.hpp"
 
-#include <sched.h>
-
 #include "sine_table/source_kinds.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 namespace sine_table_check {
 
@@ -164,16 +161,6 @@ SourceTable read_source(std::FILE* file, SourceKind kind, const SourceChoice& ch
     table.kind = kind;
     settle_source(table);
     return table;
-}
-
-unsigned usable_cpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 void SourceValues::count_one(std::uint32_t line, std::uint32_t column)

@@ -148,10 +148,6 @@ private:
     SourceTable& table_;
 };
 
-// The CPUs this process may run on, which a large source is read and
-// converted on.
-unsigned usable_cpus();
-
 // Settles what the values leave open once all are read: the format the
 // values suggest where none is declared, and how the decimals were
 // printed.

@@ -1,5 +1,6 @@
 #include "sine_table_check/read/table_source.hpp"
 
+#include "sine_table/cpu.hpp"
 #include "sine_table/layout_options.hpp"
 #include "sine_table/program.hpp"
 #include "sine_table/source_kinds.hpp"
@@ -105,7 +106,7 @@ std::vector<unsigned char> entry_bytes(const sine_table::Layout& layout, SourceT
         // many.
         constexpr std::size_t least_stretch = std::size_t{1} << 17;
         const std::size_t threads =
-            std::max<std::size_t>(1, std::min<std::size_t>(usable_cpus(), source.count() / least_stretch));
+            std::max<std::size_t>(1, std::min<std::size_t>(sine_table::usable_cpus(), source.count() / least_stretch));
         auto encode = [&](std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k) {
                 const auto bits = format.encode(format, source.values[k]);
