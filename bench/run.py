@@ -89,6 +89,16 @@ USE_ROWS = (
     ("--use=linear", ["--use=linear"]),
     ("--use=linear --tone=12345 (2^20 samples)", ["--use=linear", "--tone=12345"]),
 )
+# make_sintab writing tables to stdout, beside a bare write of as many
+# bytes and a numpy script that makes the 2^24 binary32 table, on one CPU:
+# (name, options, bytes).
+MADE_TABLES = (
+    ("the default table", [], 4 * 358428),
+    ("2^24 binary32 entries a turn", ["--angles=turn=16777216"], 4 << 24),
+    ("2^24 Q15 entries a turn", ["--angles=turn=16777216", "--format=q15"], 2 << 24),
+)
+NUMPY_TABLE = ("import sys, numpy; k = numpy.arange(1 << 24); "
+               "sys.stdout.buffer.write(numpy.sin(numpy.deg2rad(k * (360 / (1 << 24)))).astype('<f4').tobytes())")
 # Their plain checks, whose status is 1: the table is not sintab.bin.
 RECOGNISED = ", recognised"
 SPARSE = "sine_table_dump, 8 GiB sparse table"
@@ -178,6 +188,19 @@ def is_one_cpu(name):
 
 def source_row(title, kind):
     return "%s %s, %s, one CPU" % (CHECK, title, kind)
+
+
+def made_row(title, maker):
+    return "%s, %s, one CPU" % (title, maker)
+
+
+def numpy_python():
+    """An interpreter that imports numpy: this one, or Debian's, or none."""
+    for python in [sys.executable, "/usr/bin/python3"]:
+        if os.access(python, os.X_OK) and subprocess.run([python, "-c", "import numpy"],
+                                                         capture_output=True).returncode == 0:
+            return python
+    return None
 
 
 def use_row(title, row):
@@ -275,6 +298,12 @@ def main():
                     subprocess.run([exe["make_sintab"], *options, file], cwd=work, check=True)
                     layouts[source_row(title, kind)] = [exe["sine_table_check"], *options, file]
                 source_bytes[title] = os.path.getsize(os.path.join(work, stem + ".h"))
+            for title, options, size in MADE_TABLES:
+                layouts[made_row(title, "make_sintab")] = [exe["make_sintab"], *options, "-"]
+                layouts[made_row(title, "bare write")] = [exe["bare_write"], str(size)]
+            numpy = numpy_python()
+            if numpy:
+                layouts[made_row(MADE_TABLES[1][0], "numpy")] = [numpy, "-c", NUMPY_TABLE]
             use_title, use_table, use_options = USE_TABLE
             subprocess.run([exe["make_sintab"], *use_options, use_table], cwd=work, check=True)
             for row, extra in USE_ROWS:
@@ -361,6 +390,18 @@ def main():
             ratios["%s: C parsed, MB/s, one CPU" % title] = source_bytes[title] / (source - binary) / 1e6
             print("  %s: a C array / binary = %.1f, the C parsed at %.0f MB/s (one CPU)"
                   % (title, source / binary, ratios["%s: C parsed, MB/s, one CPU" % title]))
+        for title, _, _ in MADE_TABLES:
+            made = layout_times[made_row(title, "make_sintab")][1]
+            bare = layout_times[made_row(title, "bare write")][1]
+            ratios["make_sintab %s / bare write, one CPU" % title] = made / bare
+            print("  make_sintab, %s: %.2f times a bare write (one CPU)"
+                  % (title, ratios["make_sintab %s / bare write, one CPU" % title]))
+        big = MADE_TABLES[1][0]
+        if made_row(big, "numpy") in layout_times:
+            ratios["numpy / make_sintab, 2^24 binary32, one CPU"] = \
+                layout_times[made_row(big, "numpy")][1] / layout_times[made_row(big, "make_sintab")][1]
+            print("  a numpy script / make_sintab, 2^24 binary32 entries: %.2f (one CPU)"
+                  % ratios["numpy / make_sintab, 2^24 binary32, one CPU"])
         plain = layout_times[use_row(USE_TABLE[0], USE_ROWS[0][0])][1]
         for row, _ in USE_ROWS[1:]:
             ratios["%s: %s, seconds, one CPU" % (USE_TABLE[0], row)] = layout_times[use_row(USE_TABLE[0], row)][1]

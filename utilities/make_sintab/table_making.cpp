@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -67,6 +68,34 @@ std::vector<unsigned char> best_bytes(const sine_table::Layout& layout, sine_tab
 #if SINE_TABLE_EXACT
 namespace {
 
+// Integers of size bytes each, in two's complement, in that byte order:
+// what the format's codec stores of the integers in its range that a
+// correctly rounded entry is, a size known to the loop.
+template <std::size_t size>
+void store_integers_of(const double* values, std::size_t count, bool big_endian, unsigned char* out)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(values[k]));
+        for (std::size_t b = 0; b < size; ++b) {
+            out[k * size + b] = static_cast<unsigned char>(bits >> (8 * (big_endian ? size - 1 - b : b)));
+        }
+    }
+}
+
+void store_integers(const double* values, std::size_t count, std::size_t size, bool big_endian, unsigned char* out)
+{
+    switch (size) {
+    case 1:
+        return store_integers_of<1>(values, count, big_endian, out);
+    case 2:
+        return store_integers_of<2>(values, count, big_endian, out);
+    case 3:
+        return store_integers_of<3>(values, count, big_endian, out);
+    default:
+        return store_integers_of<4>(values, count, big_endian, out);
+    }
+}
+
 // Entries first to end - 1 of a layout that the lanes decide, into bytes
 // (entry first's first): a chunk at a time, each entry the double sine's
 // decision, or MPFR's where it leaves it open, then stored (binary32 in
@@ -92,6 +121,10 @@ void make_stretch(const sine_table::Layout& layout, std::size_t first, std::size
                 const auto value = static_cast<float>(values[k]);
                 std::memcpy(out + 4 * k, &value, sizeof value);
             }
+            continue;
+        }
+        if (format.integer) {
+            store_integers(values.data(), count, format.bytes, layout.big_endian, out);
             continue;
         }
         for (std::size_t k = 0; k < count; ++k) {
