@@ -21,7 +21,8 @@ namespace sine_table {
 inline constexpr std::size_t decision_chunk = 4096;
 
 // Whether the lanes decide entries of the layout's format: binary32, whose
-// rounding a float conversion is, and the integers.
+// rounding a float conversion is, the integers, and binary64, from the
+// precise sine (precise_sine.hpp), which the lanes compute with FMA.
 bool lanes_decide(const Layout& layout);
 
 // For the first count angles of angles (count at most its count and
@@ -29,6 +30,11 @@ bool lanes_decide(const Layout& layout);
 // correctly rounded value where the double sine decides it, else NaN, which
 // no entry's value is.
 void decide_entries(const Layout& layout, const Progression& angles, std::size_t count, double* values);
+
+// The precise sines of the first count angles of angles (at most its count
+// and decision_chunk), in units of unit a turn: hi[k] + lo[k], the same
+// bits as precise_sine gives them.
+void precise_sines(const Progression& angles, unsigned long unit, std::size_t count, double* hi, double* lo);
 
 // The instruction set of the lanes taken: "avx512", "avx2" or "scalar".
 std::string_view entry_decisions_name();

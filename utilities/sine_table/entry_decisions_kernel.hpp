@@ -69,3 +69,35 @@ void decide(const Progression& angles, std::size_t count, const detail::UnitScal
         }
     });
 }
+
+// The precise sines of a progression's angles, hi and lo apart; the
+// coefficients are copied, as the angles are, out of the loop's way.
+template <Polynomials polynomials>
+[[gnu::noinline]] void precise_along_of(const Progression& along, std::size_t count, const detail::UnitScales& of_unit,
+                                        double unit, const Coefficients& coefficients, double* __restrict hi,
+                                        double* __restrict lo)
+{
+    const Progression angles = along;
+    const detail::UnitScales scales = of_unit;
+    Coefficients c;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        c[i].hi = coefficients[i].hi;
+        c[i].lo = coefficients[i].lo;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const DoubleDouble sine = precise_sine_of<polynomials>(angles.x(static_cast<int>(k)), scales, unit, c);
+        hi[k] = sine.hi;
+        lo[k] = sine.lo;
+    }
+}
+
+void precise_along(const Progression& angles, std::size_t count, const detail::UnitScales& scales, double unit,
+                   const Coefficients& coefficients, double* hi, double* lo)
+{
+    const Polynomials polynomials =
+        count == 0 ? Polynomials::both
+                   : polynomials_between(angles.x(0), angles.x(static_cast<int>(count - 1)), scales);
+    with_polynomials(polynomials, [&](auto chosen) {
+        precise_along_of<decltype(chosen)::value>(angles, count, scales, unit, coefficients, hi, lo);
+    });
+}

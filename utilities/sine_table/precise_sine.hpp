@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace sine_table {
 
@@ -61,7 +62,7 @@ struct DoubleDouble {
 namespace detail {
 
 // a + b exactly, as a double-word (Knuth's TwoSum).
-inline DoubleDouble two_sum(double a, double b)
+[[gnu::always_inline]] inline DoubleDouble two_sum(double a, double b)
 {
     const double sum = a + b;
     const double b_part = sum - a;
@@ -70,21 +71,21 @@ inline DoubleDouble two_sum(double a, double b)
 }
 
 // The same where |a| >= |b| (Dekker's Fast2Sum).
-inline DoubleDouble fast_two_sum(double a, double b)
+[[gnu::always_inline]] inline DoubleDouble fast_two_sum(double a, double b)
 {
     const double sum = a + b;
     return {sum, b - (sum - a)};
 }
 
 // a * b exactly.
-inline DoubleDouble two_product(double a, double b)
+[[gnu::always_inline]] inline DoubleDouble two_product(double a, double b)
 {
     const double product = a * b;
     return {product, std::fma(a, b, -product)};
 }
 
 // x + y, within 3u^2 of itself (the accurate sum of double-words).
-inline DoubleDouble add(DoubleDouble x, DoubleDouble y)
+[[gnu::always_inline]] inline DoubleDouble add(DoubleDouble x, DoubleDouble y)
 {
     const DoubleDouble high = two_sum(x.hi, y.hi);
     const DoubleDouble low = two_sum(x.lo, y.lo);
@@ -93,7 +94,7 @@ inline DoubleDouble add(DoubleDouble x, DoubleDouble y)
 }
 
 // x * y, within 5u^2 of itself.
-inline DoubleDouble multiply(DoubleDouble x, DoubleDouble y)
+[[gnu::always_inline]] inline DoubleDouble multiply(DoubleDouble x, DoubleDouble y)
 {
     const DoubleDouble high = two_product(x.hi, y.hi);
     const double cross = std::fma(x.lo, y.hi, std::fma(x.hi, y.lo, x.lo * y.lo));
@@ -131,29 +132,85 @@ inline const std::array<DoubleDouble, 28>& inverse_factorials()
 static_assert(power(reduced_bound, 29) / factorial(29) / (0.9 * reduced_bound) < 0x1p-105, "sine's terms left out");
 static_assert(power(reduced_bound, 28) / factorial(28) / 0.7 < 0x1p-105, "cosine's terms left out");
 
-// sin t and cos t for |t| <= T, by Horner's rule in v = t^2 from the
-// highest coefficient: odd ones for the sine, even ones for the cosine.
-inline DoubleDouble polynomial_of_reduced(DoubleDouble t, bool cosine)
+// Coefficient k of the polynomials, with the series' sign: -1 / k! where
+// k / 2 is odd.
+[[gnu::always_inline]] inline DoubleDouble signed_coefficient(const std::array<DoubleDouble, 28>& c, int k)
 {
-    const std::array<DoubleDouble, 28>& c = inverse_factorials();
+    // Each half loaded alone, which a loop in lanes can broadcast.
+    const double hi = c[static_cast<std::size_t>(k)].hi;
+    const double lo = c[static_cast<std::size_t>(k)].lo;
+    return (k / 2) % 2 == 1 ? DoubleDouble{-hi, -lo} : DoubleDouble{hi, lo};
+}
+
+// Horner's steps from coefficient last - 2 down, two at a time, written out
+// (a fold, not a loop), so that a loop over many angles around them runs in
+// lanes.
+template <int last, std::size_t... step>
+[[gnu::always_inline]] inline DoubleDouble horner_steps(DoubleDouble p, DoubleDouble v,
+                                                        const std::array<DoubleDouble, 28>& c,
+                                                        std::index_sequence<step...> /*steps*/)
+{
+    ((p = add(signed_coefficient(c, last - 2 - 2 * static_cast<int>(step)), multiply(v, p))), ...);
+    return p;
+}
+
+// sin t (or with cosine, cos t) for |t| <= T, by Horner's rule in v = t^2
+// from the highest coefficient c[k] = 1 / k!: odd ones for the sine, even
+// ones for the cosine.
+template <bool cosine>
+[[gnu::always_inline]] inline DoubleDouble polynomial_of(DoubleDouble t, const std::array<DoubleDouble, 28>& c)
+{
     const DoubleDouble v = multiply(t, t);
-    const int first = cosine ? 2 : 3;
-    const int last = cosine ? 26 : 27;
-    auto signed_coefficient = [&](int k) {
-        const DoubleDouble coefficient = c[static_cast<std::size_t>(k)];
-        return (k / 2) % 2 == 1 ? DoubleDouble{-coefficient.hi, -coefficient.lo} : coefficient;
-    };
-    DoubleDouble p = signed_coefficient(last);
-    for (int k = last - 2; k >= first; k -= 2) {
-        p = add(signed_coefficient(k), multiply(v, p));
-    }
-    if (cosine) {
+    constexpr int first = cosine ? 2 : 3;
+    constexpr int last = cosine ? 26 : 27;
+    const DoubleDouble p =
+        horner_steps<last>(signed_coefficient(c, last), v, c, std::make_index_sequence<(last - first) / 2>{});
+    if constexpr (cosine) {
         return add({1, 0}, multiply(v, p));
     }
     return add(t, multiply(t, multiply(v, p)));
 }
 
+inline DoubleDouble select(bool when, DoubleDouble a, DoubleDouble b)
+{
+    return {select(when, a.hi, b.hi), select(when, a.lo, b.lo)};
+}
+
 } // namespace detail
+
+// The precise sine of x / unit of a turn, with the unit's scales and the
+// coefficients 1 / k!: the loop body of a batch, without a branch. Given
+// the polynomials of x's quarter, it evaluates only that one, to the same
+// bits; 0 is +0, exactly.
+template <Polynomials polynomials>
+[[gnu::always_inline]] inline DoubleDouble precise_sine_of(double x, const detail::UnitScales& scales, double unit,
+                                                           const std::array<DoubleDouble, 28>& c)
+{
+    const double shifted = detail::shifted_quarters(x, scales);
+    const double quarters = shifted - detail::round_to_integer;
+    const auto quarter = std::bit_cast<std::uint64_t>(shifted) & 3;
+    const double r = x - quarters * scales.quarter;
+    const double h = r / unit;
+    const DoubleDouble fraction{h, std::fma(-h, unit, r) / unit};
+    const DoubleDouble t = detail::multiply(detail::fast_two_sum(fraction.hi, fraction.lo), detail::two_pi);
+    DoubleDouble sine{};
+    if constexpr (polynomials == Polynomials::sine) {
+        sine = detail::polynomial_of<false>(t, c);
+    } else if constexpr (polynomials == Polynomials::cosine) {
+        sine = detail::polynomial_of<true>(t, c);
+    } else {
+        sine =
+            detail::select((quarter & 1) != 0, detail::polynomial_of<false>(t, c), detail::polynomial_of<true>(t, c));
+    }
+    // Masks of 64 bits, as the lanes hold the quarters: the sign flipped in
+    // the second half of the turn, and +0 where r is 0 in an even quarter.
+    const std::uint64_t negated = (quarter & 2) << 62;
+    const std::uint64_t zero = (0 - static_cast<std::uint64_t>(r == 0)) & ((quarter & 1) - 1);
+    auto finished = [&](double part) {
+        return std::bit_cast<double>((std::bit_cast<std::uint64_t>(part) ^ negated) & ~zero);
+    };
+    return {finished(sine.hi), finished(sine.lo)};
+}
 
 // The sine of x / unit of a turn (|x| * 4 / unit < 2^50), within
 // precise_sine_relative_error of the exact one; exactly +0 where x is a
@@ -161,26 +218,23 @@ inline DoubleDouble polynomial_of_reduced(DoubleDouble t, bool cosine)
 inline DoubleDouble precise_sine(Angle angle)
 {
     const detail::UnitScales scales = detail::unit_scales(angle.unit);
-    const double shifted = detail::shifted_quarters(angle.x, scales);
-    const double quarters = shifted - detail::round_to_integer;
-    const auto quarter = std::bit_cast<std::uint64_t>(shifted) & 3;
-    const double r = angle.x - quarters * scales.quarter;
-    if (r == 0 && (quarter & 1) == 0) {
-        return {0, 0};
-    }
     const auto unit = static_cast<double>(angle.unit);
-    const double h = r / unit;
-    const DoubleDouble fraction{h, std::fma(-h, unit, r) / unit};
-    const DoubleDouble t = detail::multiply(detail::fast_two_sum(fraction.hi, fraction.lo), detail::two_pi);
-    const DoubleDouble sine = detail::polynomial_of_reduced(t, (quarter & 1) != 0);
-    return (quarter & 2) != 0 ? DoubleDouble{-sine.hi, -sine.lo} : sine;
+    const auto quarter = std::bit_cast<std::uint64_t>(detail::shifted_quarters(angle.x, scales)) & 3;
+    const std::array<DoubleDouble, 28>& c = detail::inverse_factorials();
+    return (quarter & 1) != 0 ? precise_sine_of<Polynomials::cosine>(angle.x, scales, unit, c)
+                              : precise_sine_of<Polynomials::sine>(angle.x, scales, unit, c);
 }
 
 // The ulp of binary64 at a normal magnitude: 2^(E - 52) for 2^E <= it <
 // 2^(E+1).
 inline double binary64_ulp(double magnitude)
 {
-    return std::ldexp(1.0, ulp_exponent(53, -1022, std::ilogb(magnitude)));
+    if (magnitude < 0x1p-1022) {
+        return std::ldexp(1.0, ulp_exponent(53, -1022, std::ilogb(magnitude)));
+    }
+    // The power of two of its binade, from its exponent bits, without a call.
+    constexpr std::uint64_t exponent_bits = 0x7ff0000000000000;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) & exponent_bits) * 0x1p-52;
 }
 
 // A bound on |S - s| for the precise sine S = hi + lo of a sine s: |S - s|

@@ -1,6 +1,7 @@
 #include "sine_table_check/measure/measure_entries.hpp"
 
 #include "sine_table/entries.hpp"
+#include "sine_table/entry_decisions.hpp"
 #include "sine_table/rounding.hpp"
 #include "sine_table/sweep.hpp"
 #include "sine_table_check/measure/parallel.hpp"
@@ -65,6 +66,8 @@ Measured measure_other_format(const Options& options, const sine_table::Entries&
     std::array<double, quick_chunk> values;
     std::array<std::uint64_t, quick_chunk> bits;
     std::array<double, quick_chunk> sines;
+    std::array<double, quick_chunk> precise_hi;
+    std::array<double, quick_chunk> precise_lo;
     SettledVerdicts settled;
     // The kernels settle the formats whose rounding the double sine decides.
     const bool counted_whole =
@@ -99,9 +102,16 @@ Measured measure_other_format(const Options& options, const sine_table::Entries&
                 continue;
             }
         }
+        // binary64's verdicts start from the precise sines, in lanes too.
+        if (!sine_table::double_sine_decides(*layout.format)) {
+            sine_table::precise_sines(progression, unit, count, precise_hi.data(), precise_lo.data());
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const Angle angle{progression.x(static_cast<int>(k)), unit};
-            const Verdict verdict = layout_verdict(layout, angle, sines[k], values[k], classes.thresholds());
+            const Verdict verdict =
+                sine_table::double_sine_decides(*layout.format)
+                    ? layout_verdict(layout, angle, sines[k], values[k], classes.thresholds())
+                    : precise_verdict(layout, angle, {precise_hi[k], precise_lo[k]}, values[k], classes.thresholds());
             count_entry(part, classes, *layout.format, pass, listed_all,
                         {start + k, angle, values[k], verdict, false, bits[k], {}});
         }

@@ -284,11 +284,17 @@ Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sin
         return bounded_verdict(layout, angle, entry, settling_bounds(target, sine, entry),
                                absolute_error(target, sine, entry), thresholds);
     }
-    // The others (binary64) from the precise sine, but where that is
-    // exactly 0.
-    const sine_table::DoubleDouble precise = sine_table::precise_sine(angle);
+    // The others (binary64) from the precise sine.
+    return precise_verdict(layout, angle, sine_table::precise_sine(angle), entry, thresholds);
+}
+
+Verdict precise_verdict(const sine_table::Layout& layout, Angle angle, const sine_table::DoubleDouble& precise,
+                        double entry, Thresholds thresholds)
+{
+    // But where that is exactly 0.
     if (precise.hi == 0) {
-        return bounded_verdict(layout, angle, entry, bounds_at_zero(format, entry), std::fabs(entry), thresholds);
+        return bounded_verdict(layout, angle, entry, bounds_at_zero(*layout.format, entry), std::fabs(entry),
+                               thresholds);
     }
     double absolute_error = 0;
     const SettlingBounds bounds = bounds_from_precise_sine(precise, entry, absolute_error);

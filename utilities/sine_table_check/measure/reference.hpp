@@ -24,6 +24,7 @@
 
 #include "sine_table/exact.hpp"
 #include "sine_table/layout.hpp"
+#include "sine_table/precise_sine.hpp"
 #include "sine_table/sine.hpp"
 #include "sine_table_check/measure/quick_verdicts.hpp"
 
@@ -69,6 +70,11 @@ Verdict measure_exactly(const sine_table::Layout& layout, Angle angle, double en
 // measure() judges a chunk at a time), from sine, the angle's double sine,
 // where that decides, else from MPFR.
 Verdict layout_verdict(const sine_table::Layout& layout, Angle angle, double sine, double entry, Thresholds thresholds);
+
+// The same for a binary64 entry, from the angle's precise sine
+// (sine_table/precise_sine.hpp), which the lanes give a chunk at a time.
+Verdict precise_verdict(const sine_table::Layout& layout, Angle angle, const sine_table::DoubleDouble& precise,
+                        double entry, Thresholds thresholds);
 
 // The verdicts on entries[k] at angles[k], into verdicts[k], for every k: the
 // same as measure_exactly's, the error within the same bounds, from a
