@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace sine_table {
 
@@ -76,7 +77,27 @@ const Lanes& chosen_lanes()
     return chosen;
 }
 
+// The lanes of that name, else the chosen ones.
+const Lanes& lanes_named(std::string_view name)
+{
+    for (const Lanes& lanes : all_lanes) {
+        if (lanes.name == name) {
+            return lanes;
+        }
+    }
+    return chosen_lanes();
+}
+
 } // namespace
+
+std::vector<LanesName> decision_lanes()
+{
+    std::vector<LanesName> names;
+    for (const Lanes& lanes : all_lanes) {
+        names.push_back({lanes.name, lanes.needs});
+    }
+    return names;
+}
 
 bool lanes_decide(const Layout& layout)
 {
@@ -85,8 +106,10 @@ bool lanes_decide(const Layout& layout)
            (format.bytes == 8 && format.precision == 53);
 }
 
-void decide_entries(const Layout& layout, const Progression& angles, std::size_t count, double* values)
+void decide_entries(const Layout& layout, const Progression& angles, std::size_t count, double* values,
+                    std::string_view lanes_name)
 {
+    const Lanes& lanes = lanes_name.empty() ? chosen_lanes() : lanes_named(lanes_name);
     const Format& format = *layout.format;
     const unsigned long unit = unit_of(layout.angles);
     const detail::UnitScales scales = detail::unit_scales(unit);
@@ -94,8 +117,8 @@ void decide_entries(const Layout& layout, const Progression& angles, std::size_t
         // binary64, which only the precise sine decides: exactly +0 where
         // the sine is 0, as the double sine decides it.
         std::array<double, decision_chunk> lo;
-        chosen_lanes().precise_along(angles, count, scales, static_cast<double>(unit), detail::inverse_factorials(),
-                                     values, lo.data());
+        lanes.precise_along(angles, count, scales, static_cast<double>(unit), detail::inverse_factorials(), values,
+                            lo.data());
         for (std::size_t k = 0; k < count; ++k) {
             values[k] = values[k] == 0
                             ? 0.0
@@ -105,18 +128,15 @@ void decide_entries(const Layout& layout, const Progression& angles, std::size_t
     }
     const Target target{format.integer, layout.scale, layout.offset,
                         format.least,   format.most,  format.integer ? integer_target_slack(layout) : 0};
-    chosen_lanes().decide(angles, count, scales, target, values);
+    lanes.decide(angles, count, scales, target, values);
 }
 
-void precise_sines(const Progression& angles, unsigned long unit, std::size_t count, double* hi, double* lo)
+void precise_sines(const Progression& angles, unsigned long unit, std::size_t count, double* hi, double* lo,
+                   std::string_view lanes_name)
 {
-    chosen_lanes().precise_along(angles, count, detail::unit_scales(unit), static_cast<double>(unit),
-                                 detail::inverse_factorials(), hi, lo);
-}
-
-std::string_view entry_decisions_name()
-{
-    return chosen_lanes().name;
+    const Lanes& lanes = lanes_name.empty() ? chosen_lanes() : lanes_named(lanes_name);
+    lanes.precise_along(angles, count, detail::unit_scales(unit), static_cast<double>(unit),
+                        detail::inverse_factorials(), hi, lo);
 }
 
 } // namespace sine_table

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace sine_table {
 
@@ -29,15 +30,24 @@ bool lanes_decide(const Layout& layout);
 // decision_chunk), of a layout that lanes_decide: values[k] the entry's
 // correctly rounded value where the double sine decides it, else NaN, which
 // no entry's value is.
-void decide_entries(const Layout& layout, const Progression& angles, std::size_t count, double* values);
+// With lanes_name, those lanes (which the CPU must run), for the tests.
+void decide_entries(const Layout& layout, const Progression& angles, std::size_t count, double* values,
+                    std::string_view lanes_name = {});
 
 // The precise sines of the first count angles of angles (at most its count
 // and decision_chunk), in units of unit a turn: hi[k] + lo[k], the same
 // bits as precise_sine gives them.
-void precise_sines(const Progression& angles, unsigned long unit, std::size_t count, double* hi, double* lo);
+void precise_sines(const Progression& angles, unsigned long unit, std::size_t count, double* hi, double* lo,
+                   std::string_view lanes_name = {});
 
-// The instruction set of the lanes taken: "avx512", "avx2" or "scalar".
-std::string_view entry_decisions_name();
+// The lanes of each instruction set of this build, fastest first, the last
+// needing nothing: their names ("avx512", "avx2", "scalar") and the
+// CpuFeature bits they need. The fastest that the CPU runs is taken, once.
+struct LanesName {
+    std::string_view name;
+    unsigned needs;
+};
+std::vector<LanesName> decision_lanes();
 
 } // namespace sine_table
 
