@@ -118,8 +118,8 @@ TEST(EntryDecisions, EachLanesDecideAsTheScalarCode)
         }
     }
     for (const std::string& name : not_run) {
-        std::fprintf(stderr, "entry_decisions_test: this CPU cannot run the %s lanes, which were not tested\n",
-                     name.c_str());
+        (void)std::fprintf(stderr, "entry_decisions_test: this CPU cannot run the %s lanes, which were not tested\n",
+                           name.c_str());
     }
 }
 
