@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -98,12 +99,14 @@ void store_integers(const double* values, std::size_t count, std::size_t size, b
 
 // Entries first to end - 1 of a layout that the lanes decide, into bytes
 // (entry first's first): a chunk at a time, each entry the double sine's
-// decision, or MPFR's where it leaves it open, then stored (binary32 in
-// little-endian order as it is).
+// decision, or MPFR's where it leaves it open, then stored (little-endian
+// binary32 as it is, on a little-endian host).
 void make_stretch(const sine_table::Layout& layout, std::size_t first, std::size_t end, unsigned char* bytes)
 {
     const sine_table::Format& format = *layout.format;
-    const bool plain_binary32 = &format == &sine_table::binary32_format && !layout.big_endian;
+    // binary32 in the host's own order, where that is the layout's.
+    const bool plain_binary32 =
+        &format == &sine_table::binary32_format && !layout.big_endian && std::endian::native == std::endian::little;
     const unsigned long unit = sine_table::unit_of(layout.angles);
     std::array<double, sine_table::decision_chunk> values;
     for (std::size_t start = first, count = 0; start < end; start += count) {
