@@ -53,8 +53,8 @@ def q15_entries(steps, wave, closed):
             for k in range(entry_count(steps, wave, closed))]
 
 
-def oracle(**spec):
-    run = subprocess.run([NUMPY, ORACLE], input=json.dumps(spec).encode(), capture_output=True, check=True)
+def oracle(**case):
+    run = subprocess.run([NUMPY, ORACLE], input=json.dumps(case).encode(), capture_output=True, check=True)
     return json.loads(run.stdout)
 
 

@@ -13,7 +13,7 @@ Reads a JSON object on stdin: values (the entries in units of the sine),
 steps, wave, closed, use, bits, arithmetic, stride, and tone and samples
 (or 0); writes a JSON object of the figures.
 
-Usage: python3 use_oracle.py < spec.json   (with numpy)
+Usage: python3 use_oracle.py < case.json   (with numpy)
 """
 
 import json
@@ -58,20 +58,20 @@ def step_ends(table, steps, wave, closed):
     return start, end
 
 
-def function(spec, phases):
-    table = np.array(spec["values"], dtype=np.float64)
-    steps, bits = spec["steps"], spec["bits"]
-    if spec["use"] == "linear" and spec["wave"] == "quarter" and spec["arithmetic"] == "exact":
+def function(case, phases):
+    table = np.array(case["values"], dtype=np.float64)
+    steps, bits = case["steps"], case["bits"]
+    if case["use"] == "linear" and case["wave"] == "quarter" and case["arithmetic"] == "exact":
         return quarter_linear(table, steps, bits, phases)
-    start, end = step_ends(table, steps, spec["wave"], spec["closed"])
+    start, end = step_ends(table, steps, case["wave"], case["closed"])
     wide = phases * steps if bits + int(steps).bit_length() < 63 else phases.astype(object) * steps
     step = np.array(wide >> bits, dtype=np.int64)
     fraction = np.array(wide & ((1 << bits) - 1), dtype=np.float64) / 2.0 ** bits
     a, b = start[step], end[step]
-    if spec["use"] == "nearest":
+    if case["use"] == "nearest":
         return a
-    if spec["arithmetic"] == "binary32":
-        scale = spec.get("scale", 1.0)
+    if case["arithmetic"] == "binary32":
+        scale = case.get("scale", 1.0)
         a32 = (a * scale).astype(np.float32)
         b32 = (b * scale).astype(np.float32)
         f32 = fraction.astype(np.float32)
@@ -79,19 +79,19 @@ def function(spec, phases):
     return a + fraction * (b - a)
 
 
-def error_figures(spec):
-    bits, stride = spec["bits"], spec["stride"]
+def error_figures(case):
+    bits, stride = case["bits"], case["stride"]
     phases = np.arange(0, 1 << bits, stride, dtype=np.int64)
-    error = function(spec, phases) - np.sin(2 * np.pi * phases / 2.0 ** bits)
+    error = function(case, phases) - np.sin(2 * np.pi * phases / 2.0 ** bits)
     worst = int(np.argmax(np.abs(error)))
     return {"max_error": float(np.abs(error[worst])), "phase": int(phases[worst]),
             "rms_error": float(np.sqrt(np.mean(error * error)))}
 
 
-def tone_figures(spec):
-    cycles, samples, bits = spec["tone"], spec["samples"], spec["bits"]
+def tone_figures(case):
+    cycles, samples, bits = case["tone"], case["samples"], case["bits"]
     phases = (np.arange(samples, dtype=np.int64) * cycles % samples) << (bits - samples.bit_length() + 1)
-    power = np.abs(np.fft.rfft(function(spec, phases))) ** 2
+    power = np.abs(np.fft.rfft(function(case, phases))) ** 2
     power[1:-1] *= 2
     tone = power[cycles]
     rest = power.copy()
@@ -108,10 +108,10 @@ def tone_figures(spec):
 
 
 def main():
-    spec = json.load(sys.stdin)
-    figures = error_figures(spec) if spec["stride"] else {}
-    if spec.get("tone"):
-        figures["tone"] = tone_figures(spec)
+    case = json.load(sys.stdin)
+    figures = error_figures(case) if case["stride"] else {}
+    if case.get("tone"):
+        figures["tone"] = tone_figures(case)
     json.dump(figures, sys.stdout)
 
 

@@ -179,4 +179,17 @@ std::optional<double> decimal_number(std::string_view text)
     return value + 0.0;
 }
 
+std::optional<std::uint64_t> whole_number(std::string_view text, std::size_t most_digits)
+{
+    std::uint64_t value = 0;
+    if (text.empty() || text.size() > most_digits) {
+        return std::nullopt;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace sine_table

@@ -11,6 +11,7 @@
 #include <getopt.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -102,6 +103,9 @@ std::string option_fault(const OptionRow& row, const char* value, std::string_vi
 // A decimal number, finite, all of text, as people write one: "2", "+2",
 // "5.", ".25", "1e-3"; no hexadecimal, no spaces, no "inf" or "nan". -0 is 0.
 std::optional<double> decimal_number(std::string_view text);
+
+// A whole number of at most most_digits digits, all of text: no sign.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::size_t most_digits);
 
 } // namespace sine_table
 

@@ -1,7 +1,6 @@
 #include "sine_table/layout_options.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numeric>
 
@@ -56,20 +55,6 @@ const std::vector<OptionRow>& rows()
         {header_option, "header", 0, OptionValue::required, "BYTES", "the entries start after a header of BYTES bytes"},
     };
     return all;
-}
-
-// A whole number of at most most_digits digits, all of text.
-std::optional<std::uint64_t> whole_number(std::string_view text, std::size_t most_digits)
-{
-    std::uint64_t value = 0;
-    if (text.empty() || text.size() > most_digits) {
-        return std::nullopt;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 bool digits_only(std::string_view text)

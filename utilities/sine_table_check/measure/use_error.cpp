@@ -6,7 +6,7 @@
 #include "sine_table/sine.hpp"
 #include "sine_table_check/measure/parallel.hpp"
 #include "sine_table_check/measure/table_function.hpp"
-#include "sine_table_check/measure/tone_spectrum.hpp"
+#include "sine_table_check/measure/tone_figures.hpp"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,13 +124,9 @@ bool names_stdout(const char* path)
 // A whole number, all of text, up to most.
 std::optional<std::uint64_t> whole_number(const char* text, std::uint64_t most)
 {
-    std::uint64_t value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || text == end || value > most) {
-        return std::nullopt;
-    }
-    return value;
+    constexpr std::size_t most_digits = 19;
+    const auto value = sine_table::whole_number(text, most_digits);
+    return value && *value <= most ? value : std::nullopt;
 }
 
 // log2 of a power of two.

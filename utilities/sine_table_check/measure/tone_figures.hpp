@@ -12,8 +12,8 @@
 //   SFDR = 10 log10(P_K / max P_k), k not 0 or K
 //   THD = 10 log10(sum of P at the 2nd to the 10th harmonics / P_K)
 //   SINAD = 10 log10(P_K / sum P_k), k not 0 or K
-#ifndef SINE_TABLE_CHECK_MEASURE_TONE_SPECTRUM_HPP
-#define SINE_TABLE_CHECK_MEASURE_TONE_SPECTRUM_HPP
+#ifndef SINE_TABLE_CHECK_MEASURE_TONE_FIGURES_HPP
+#define SINE_TABLE_CHECK_MEASURE_TONE_FIGURES_HPP
 
 #include "sine_table_check/measure/table_function.hpp"
 #include "sine_table_check/measure/use_error.hpp"

@@ -1,4 +1,4 @@
-#include "sine_table_check/measure/tone_spectrum.hpp"
+#include "sine_table_check/measure/tone_figures.hpp"
 
 #include "sine_table/sine.hpp"
 
