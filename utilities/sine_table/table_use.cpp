@@ -125,31 +125,35 @@ std::string reading_words(const AngleSet& angles)
            "first";
 }
 
-std::vector<double> best_values(const AngleSet& angles, std::uint64_t steps, Use use)
+double best_value(const AngleSet& angles, std::uint64_t steps, Use use, std::size_t k)
 {
-    const std::size_t count = angle_count(angles);
-    std::vector<double> values(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        values[k] = step_sine(k, steps);
-    }
     if (use == Use::linear) {
         const double half_step = std::numbers::pi / static_cast<double>(steps);
-        const double lift = 2 / (1 + std::cos(half_step));
-        for (double& value : values) {
-            value *= lift;
-        }
-        return values;
+        return step_sine(k, steps) * (2 / (1 + std::cos(half_step)));
     }
-    // The range of the sine, as each entry is read (negated or not), over
-    // every step that starts from it: its ends, and a peak inside it.
-    std::vector<double> low(count, HUGE_VAL);
-    std::vector<double> high(count, -HUGE_VAL);
-    for (std::uint64_t i = 0; i < steps; ++i) {
+    // The steps that start from entry k are among these, by the waves'
+    // symmetries (k itself, the next half's, and a quarter wave's mirrored
+    // quadrants); each is taken once.
+    const std::uint64_t per = steps / waves_per_turn(angles.wave);
+    std::array<std::uint64_t, 6> candidates{k, per + k, 2 * per - k, 2 * per + k, 3 * per + k, 4 * per - k};
+    std::sort(candidates.begin(), candidates.end());
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const std::uint64_t i = candidates[c];
+        if (i >= steps || (c > 0 && i == candidates[c - 1])) {
+            continue;
+        }
         const End from = segment_of(angles, steps, i).from;
+        if (from.k != k) {
+            continue;
+        }
+        // The range of the sine, as the entry is read (negated or not),
+        // over the step: its ends, and a peak inside it.
         const double sign = from.negated ? -1 : 1;
         auto take = [&](double sine) {
-            low[from.k] = std::min(low[from.k], sign * sine);
-            high[from.k] = std::max(high[from.k], sign * sine);
+            low = std::min(low, sign * sine);
+            high = std::max(high, sign * sine);
         };
         take(step_sine(i, steps));
         take(step_sine((i + 1) % steps, steps));
@@ -161,10 +165,14 @@ std::vector<double> best_values(const AngleSet& angles, std::uint64_t steps, Use
             }
         }
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        if (low[k] <= high[k]) {
-            values[k] = low[k] + (high[k] - low[k]) / 2;
-        }
+    return low <= high ? low + (high - low) / 2 : step_sine(k, steps);
+}
+
+std::vector<double> best_values(const AngleSet& angles, std::uint64_t steps, Use use)
+{
+    std::vector<double> values(angle_count(angles));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        values[k] = best_value(angles, steps, use, k);
     }
     return values;
 }

@@ -58,14 +58,17 @@ Segment segment_of(const AngleSet& angles, std::uint64_t steps, std::uint64_t i)
 // first", "the second half negates the first", ...
 std::string reading_words(const AngleSet& angles);
 
-// The values that best serve use, entry by entry, in units of the sine,
-// before they are rounded to a format:
+// The value that best serves use at entry k, in units of the sine, before
+// it is rounded to a format:
 // - linear: the sine scaled by 2 / (1 + cos(h / 2)), h a step in radians,
 //   which lifts each segment's chord by half its sag below the arc, so that
 //   the error swings evenly either side of the sine, about half the sag;
 // - nearest: the middle of the sine's range over the angles that read the
 //   entry, in every segment that starts from it (an entry that none
 //   starts from, a closing one, is the sine).
+double best_value(const AngleSet& angles, std::uint64_t steps, Use use, std::size_t k);
+
+// The same for every entry.
 std::vector<double> best_values(const AngleSet& angles, std::uint64_t steps, Use use);
 
 } // namespace sine_table

@@ -19,10 +19,12 @@ std::optional<Note> made_for_use_note(const sine_table::Layout& layout, sine_tab
     std::vector<double> held(entries.count());
     entries.read(0, held.size(), held.data(), nullptr);
     for (const sine_table::Use use : {sine_table::Use::linear, sine_table::Use::nearest}) {
-        const std::vector<double> best = sine_table::best_values(layout.angles, *steps, use);
+        // Entry by entry, to the first that is not the best: a bad table
+        // costs a few.
         bool all = true;
         for (std::size_t k = 0; k < held.size() && all; ++k) {
-            all = held[k] == sine_table::round_to(*layout.format, sine_table::target_of(layout, best[k]));
+            const double best = sine_table::best_value(layout.angles, *steps, use, k);
+            all = held[k] == sine_table::round_to(*layout.format, sine_table::target_of(layout, best));
         }
         if (all) {
             Note note;
