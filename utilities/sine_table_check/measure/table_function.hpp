@@ -27,10 +27,6 @@ public:
     {
         return steps_;
     }
-    [[nodiscard]] sine_table::Use use() const
-    {
-        return use_;
-    }
 
     // The values that step i reads at its two ends.
     [[nodiscard]] std::pair<double, double> ends(std::uint64_t i) const

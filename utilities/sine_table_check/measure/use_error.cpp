@@ -355,10 +355,9 @@ SegmentError smooth_segment(const Setting& setting, const TableFunction& functio
 // exact error plus what the rounding adds to the exact function's value.
 // The chord's error is summed from its Taylor series in f, which over a
 // step needs a few terms, rather than from two sines a phase.
-SegmentError every_phase(const Setting& setting, const TableFunction& function, std::uint64_t i, bool exact,
-                         const Grid& grid)
+SegmentError every_phase(const Setting& setting, const TableFunction& function, std::uint64_t i, const Grid& grid)
 {
-    const Vector v = segment_vector(setting, function, i, exact);
+    const Vector v = segment_vector(setting, function, i, false);
     const auto [a, b] = function.ends(i);
     const TableFunction::FloatStep rounded = function.float_step(i);
     const Series& series = setting.series;
@@ -375,7 +374,7 @@ SegmentError every_phase(const Setting& setting, const TableFunction& function, 
         sine *= f;
         versine *= u;
         const Vector phi{1, f, versine - f * series.sag, f * series.sin_h - sine};
-        const double error = dot(v, phi) + (exact ? 0 : rounded.at(f) - (a + f * (b - a)));
+        const double error = dot(v, phi) + (rounded.at(f) - (a + f * (b - a)));
         out.squares += error * error;
         out.take(error, k, f);
     }
@@ -412,7 +411,7 @@ UseError measure_function(const Setting& setting, const TableFunction& function,
             const Grid grid = grid_of(i, setting.steps, setting.phase_bits);
             SegmentError segment;
             if (every) {
-                segment = every_phase(setting, function, i, exact, grid);
+                segment = every_phase(setting, function, i, grid);
             } else {
                 const auto key = std::pair{grid.offset, grid.n};
                 auto found = local.find(key);
